@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+// Every message box and question of the program goes through the one installed message service:
+// title, text, icon and buttons in, the answer out. The window layer installs a message-box
+// implementation; tests install a recorder that is told its next answers.
+namespace dossaro {
+
+enum class MessageIcon { None, Information, Question, Warning, Critical };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+struct Message
+{
+    QString title;
+    QString text;
+    MessageIcon icon = MessageIcon::None;
+    MessageButtons buttons = MessageButtons::Ok;
+};
+
+class MessageService
+{
+public:
+    virtual ~MessageService() = default;
+    virtual MessageAnswer ask(const Message& message) = 0;
+
+    // The installed service; a silent one answering the default button when none is installed.
+    static MessageService& instance();
+    // Does not take ownership; nullptr restores the silent default.
+    static void install(MessageService* service);
+};
+
+MessageAnswer showMessage(const QString& title, const QString& text, MessageIcon icon = MessageIcon::None,
+                          MessageButtons buttons = MessageButtons::Ok);
+
+// The answer a dialog gives when it is dismissed without a choice.
+MessageAnswer defaultAnswer(MessageButtons buttons);
+
+} // namespace dossaro

@@ -1,0 +1,130 @@
+#include "core/Settings.h"
+
+#include "core/AppInfo.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QDir>
+
+namespace dossaro {
+
+namespace {
+
+// QSettings reserves the backslash; registry-style paths become groups.
+QString groupFor(const QString& keyPath)
+{
+    QString group = keyPath;
+    group.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (group.endsWith(QLatin1Char('/'))) {
+        group.chop(1);
+    }
+    return group;
+}
+
+QString settingOr(const QString& valueName, const QString& fallback)
+{
+    const QString value = readSetting(valueName);
+    return value.isEmpty() ? fallback : value;
+}
+
+} // namespace
+
+QString SettingsKey()
+{
+    return QStringLiteral("SOFTWARE\\") + companyName() + QLatin1Char('\\') + appTitle() + QStringLiteral("\\3.00.000");
+}
+
+QString settingsFilePath()
+{
+    const QString named = qEnvironmentVariable("DOSSARO_SETTINGS");
+    if (!named.isEmpty()) {
+        return named;
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(folder).filePath(QStringLiteral("Dossaro/Dossaro.ini"));
+}
+
+QString RegGetString(SettingsRoot root, const QString& keyPath, const QString& valueName)
+{
+    Q_UNUSED(root);
+    if (keyPath.isEmpty() || valueName.isEmpty()) {
+        return {};
+    }
+    const QSettings store(settingsFilePath(), QSettings::IniFormat);
+    const QVariant value = store.value(groupFor(keyPath) + QLatin1Char('/') + valueName);
+    if (value.typeId() != QMetaType::QString) {
+        return {};
+    }
+    QString text = value.toString();
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0) {
+        text.truncate(nul);
+    }
+    return text;
+}
+
+int RegSetString(const QString& keyPath, const QString& valueName, const QString& value)
+{
+    if (keyPath.isEmpty() || valueName.isEmpty()) {
+        return kSettingsErrorBadArgument;
+    }
+    QSettings store(settingsFilePath(), QSettings::IniFormat);
+    store.setValue(groupFor(keyPath) + QLatin1Char('/') + valueName, value);
+    store.sync();
+    switch (store.status()) {
+    case QSettings::NoError:
+        return 0;
+    case QSettings::AccessError:
+        return kSettingsErrorAccessDenied;
+    case QSettings::FormatError:
+        return kSettingsErrorFormat;
+    }
+    return kSettingsErrorAccessDenied;
+}
+
+QString readSetting(const QString& valueName)
+{
+    return RegGetString(SettingsRoot::LocalMachine, SettingsKey(), valueName);
+}
+
+int writeSetting(const QString& valueName, const QString& value)
+{
+    return RegSetString(SettingsKey(), valueName, value);
+}
+
+bool isTrueText(const QString& value)
+{
+    return value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+bool isFalseText(const QString& value)
+{
+    return value.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0;
+}
+
+bool ensureSwitchDefault(const QString& valueName)
+{
+    const QString value = readSetting(valueName);
+    if (value.isEmpty()) {
+        writeSetting(valueName, QStringLiteral("True"));
+        return true;
+    }
+    return !isFalseText(value);
+}
+
+QString engineUserName()
+{
+    return settingOr(setting::EngineUser, QStringLiteral("mossfen"));
+}
+
+QString engineUserPassword()
+{
+    return settingOr(setting::EnginePassword, QStringLiteral("plumvessel"));
+}
+
+QString databasePassword()
+{
+    return settingOr(setting::DatabasePassword, QStringLiteral("plumvessel"));
+}
+
+} // namespace dossaro

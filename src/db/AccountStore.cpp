@@ -1,0 +1,80 @@
+#include "db/AccountStore.h"
+
+#include "db/Database.h"
+
+namespace dossaro::account_store {
+
+namespace {
+
+EngineError refused()
+{
+    return EngineError{engine_error::AccountRefused, QStringLiteral("Not a valid account name or password.")};
+}
+
+} // namespace
+
+QString schema()
+{
+    return QStringLiteral(
+        "CREATE TABLE Users (Name TEXT PRIMARY KEY COLLATE NOCASE, PersonalId TEXT NOT NULL,"
+        " Salt BLOB NOT NULL, Hash BLOB NOT NULL, Iterations INTEGER NOT NULL);"
+        "CREATE TABLE Groups (Name TEXT PRIMARY KEY COLLATE NOCASE, PersonalId TEXT NOT NULL);"
+        "CREATE TABLE Memberships (UserName TEXT NOT NULL COLLATE NOCASE REFERENCES Users(Name),"
+        " GroupName TEXT NOT NULL COLLATE NOCASE REFERENCES Groups(Name), PRIMARY KEY (UserName, GroupName));");
+}
+
+bool createUser(Database& store, const QString& user, const QString& personalId, const QString& password,
+                EngineError* error)
+{
+    const PasswordHash hash = hashPassword(password);
+    return store.execute(QStringLiteral("INSERT INTO Users (Name, PersonalId, Salt, Hash, Iterations) VALUES (?, ?, ?, ?, ?)"),
+                         {user, personalId, hash.salt, hash.hash, hash.iterations}, error);
+}
+
+bool createGroup(Database& store, const QString& group, const QString& personalId, EngineError* error)
+{
+    return store.execute(QStringLiteral("INSERT INTO Groups (Name, PersonalId) VALUES (?, ?)"), {group, personalId},
+                         error);
+}
+
+bool addMembership(Database& store, const QString& user, const QString& group, EngineError* error)
+{
+    return store.execute(QStringLiteral("INSERT INTO Memberships (UserName, GroupName) VALUES (?, ?)"), {user, group},
+                         error);
+}
+
+bool verifyLogin(Database& store, const QString& user, const QString& password, EngineError* error)
+{
+    RowSet rows;
+    EngineError readError;
+    if (!store.snapshot(QStringLiteral("SELECT Salt, Hash, Iterations FROM Users WHERE Name = ?"), {user}, &rows,
+                        &readError)) {
+        if (error) {
+            *error = EngineError{engine_error::AccountStoreUnreadable,
+                                 QStringLiteral("The account store cannot be read (") + readError.description +
+                                     QStringLiteral(").")};
+        }
+        return false;
+    }
+    if (rows.recordCount() != 1) {
+        // An unknown user costs the same time as a wrong password.
+        pbkdf2Sha256(password.toUtf8(), QByteArray(16, '\0'), kPasswordIterations, 32);
+        if (error) {
+            *error = refused();
+        }
+        return false;
+    }
+    PasswordHash stored;
+    stored.salt = rows.value(0).toByteArray();
+    stored.hash = rows.value(1).toByteArray();
+    stored.iterations = rows.value(2).toInt();
+    if (!verifyPasswordCached(password, stored)) {
+        if (error) {
+            *error = refused();
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace dossaro::account_store

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "db/EngineError.h"
+#include "db/PasswordHash.h"
+
+#include <QString>
+
+namespace dossaro {
+
+class Database;
+
+// The engine's account store (the workgroup file): users with salted password hashes, groups and
+// memberships. Account names ignore letter case; passwords do not.
+namespace account_store {
+
+QString schema();
+bool createUser(Database& store, const QString& user, const QString& personalId, const QString& password,
+                EngineError* error);
+bool createGroup(Database& store, const QString& group, const QString& personalId, EngineError* error);
+bool addMembership(Database& store, const QString& user, const QString& group, EngineError* error);
+// True when the user exists and the password matches; false with an engine error otherwise.
+bool verifyLogin(Database& store, const QString& user, const QString& password, EngineError* error);
+
+} // namespace account_store
+} // namespace dossaro

@@ -1,0 +1,90 @@
+#include "db/DataFileBuilder.h"
+
+#include "db/AccountStore.h"
+#include "db/Database.h"
+#include "db/PasswordHash.h"
+
+#include <QFile>
+
+namespace dossaro::data_files {
+
+namespace {
+
+bool createFresh(const QString& path, const QString& script, std::unique_ptr<Database>* out, EngineError* error)
+{
+    QFile::remove(path);
+    *out = Database::openFile(path, true, false, error);
+    if (!*out) {
+        return false;
+    }
+    return (*out)->executeScript(script, error);
+}
+
+} // namespace
+
+QString recordsTableSchema()
+{
+    // Names compare without regard to letter case for all of Unicode (UNICODE_NOCASE is registered on every
+    // connection). Booleans are 0/1, dates ISO text.
+    return QStringLiteral(
+        "CREATE TABLE Records ("
+        " Counter INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " Folder_Owner TEXT COLLATE UNICODE_NOCASE,"
+        " File_Cabinet TEXT COLLATE UNICODE_NOCASE,"
+        " Hanging_Folder TEXT COLLATE UNICODE_NOCASE,"
+        " File_Folder TEXT COLLATE UNICODE_NOCASE,"
+        " Document TEXT COLLATE UNICODE_NOCASE,"
+        " Active_Document TEXT COLLATE UNICODE_NOCASE,"
+        " Document_Date TEXT,"
+        " Comments TEXT COLLATE UNICODE_NOCASE,"
+        " Record_Marked INTEGER NOT NULL DEFAULT 0,"
+        " Document_Link_HadDocumentLink INTEGER NOT NULL DEFAULT 0,"
+        " Document_Link TEXT COLLATE UNICODE_NOCASE,"
+        " Document_Link_CreationDate TEXT,"
+        " Document_Link_LastAccessDate TEXT,"
+        " Document_Link_LastModified TEXT,"
+        " Document_Link_Type TEXT COLLATE UNICODE_NOCASE,"
+        " Document_Link_Size INTEGER,"
+        " Document_Link_Directory TEXT COLLATE UNICODE_NOCASE,"
+        " Document_Link_IsReadOnly INTEGER NOT NULL DEFAULT 0,"
+        " Document_Link_IsNormal INTEGER NOT NULL DEFAULT 0,"
+        " Document_Link_IsHidden INTEGER NOT NULL DEFAULT 0,"
+        " Document_Link_IsDirectory INTEGER NOT NULL DEFAULT 0,"
+        " Document_Link_IsCompressed INTEGER NOT NULL DEFAULT 0,"
+        " Document_Link_IsTemporary INTEGER NOT NULL DEFAULT 0,"
+        " Document_Link_IsSystem INTEGER NOT NULL DEFAULT 0,"
+        " Document_Link_IsArchived INTEGER NOT NULL DEFAULT 0"
+        ");"
+        "CREATE INDEX Records_Path ON Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document);"
+        "CREATE INDEX Records_Marked ON Records (Record_Marked);");
+}
+
+bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error)
+{
+    std::unique_ptr<Database> db;
+    const QString script = QStringLiteral("PRAGMA user_version = ") + QString::number(kSchemaVersion) +
+                           QStringLiteral(";") + recordsTableSchema() +
+                           QStringLiteral("CREATE TABLE DatabaseKey (Salt BLOB NOT NULL, Hash BLOB NOT NULL,"
+                                          " Iterations INTEGER NOT NULL);");
+    if (!createFresh(path, script, &db, error)) {
+        return false;
+    }
+    const PasswordHash hash = hashPassword(databasePassword);
+    return db->execute(QStringLiteral("INSERT INTO DatabaseKey (Salt, Hash, Iterations) VALUES (?, ?, ?)"),
+                       {hash.salt, hash.hash, hash.iterations}, error);
+}
+
+bool createAccountStore(const QString& path, const QString& user, const QString& password, EngineError* error)
+{
+    std::unique_ptr<Database> store;
+    if (!createFresh(path, account_store::schema(), &store, error)) {
+        return false;
+    }
+    return store->begin(error) && account_store::createGroup(*store, QStringLiteral("Admins"), QStringLiteral("admins"), error) &&
+           account_store::createGroup(*store, QStringLiteral("Users"), QStringLiteral("users"), error) &&
+           account_store::createUser(*store, user, QStringLiteral("engine"), password, error) &&
+           account_store::addMembership(*store, user, QStringLiteral("Admins"), error) &&
+           account_store::addMembership(*store, user, QStringLiteral("Users"), error) && store->commit(error);
+}
+
+} // namespace dossaro::data_files

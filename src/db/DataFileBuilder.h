@@ -1,0 +1,18 @@
+#pragma once
+
+#include "db/EngineError.h"
+
+#include <QString>
+
+// Makes the empty data files that ship in the program folder: the filing database with its Records table,
+// and the account store with the engine's account. The program itself never calls these; the build does,
+// and so do tests that need fresh files.
+namespace dossaro::data_files {
+
+inline constexpr int kSchemaVersion = 1;
+
+QString recordsTableSchema();
+bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error);
+bool createAccountStore(const QString& path, const QString& user, const QString& password, EngineError* error);
+
+} // namespace dossaro::data_files

@@ -1,0 +1,365 @@
+#include "db/Database.h"
+
+#include "db/Engine.h"
+#include "db/TextMatching.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace dossaro {
+
+namespace {
+
+int collateNoCase(void*, int aLength, const void* a, int bLength, const void* b)
+{
+    return compareUtf8NoCase(static_cast<const char*>(a), aLength, static_cast<const char*>(b), bLength);
+}
+
+QString textArgument(sqlite3_value* value)
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return QString::fromUtf8(bytes, sqlite3_value_bytes(value));
+}
+
+void patternMatchFunction(sqlite3_context* context, int, sqlite3_value** args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_int(context, matchesPattern(textArgument(args[0]), textArgument(args[1])) ? 1 : 0);
+}
+
+bool prepareConnection(sqlite3* db, EngineError* error)
+{
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    int rc = sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr, &collateNoCase);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_create_function(db, "PATTERN_MATCH", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                     &patternMatchFunction, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        if (error) {
+            *error = engineErrorFrom(db, rc);
+        }
+        return false;
+    }
+    return true;
+}
+
+int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        return sqlite3_bind_null(statement, index);
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, index, value.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob64(statement, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                   SQLITE_TRANSIENT);
+    }
+    case QMetaType::QDate:
+        return bindValue(statement, index, value.toDate().toString(Qt::ISODate));
+    case QMetaType::QDateTime:
+        return bindValue(statement, index, value.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    default: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        return sqlite3_bind_text64(statement, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+}
+
+} // namespace
+
+EngineError engineErrorFrom(sqlite3* db, int resultCode)
+{
+    EngineError error;
+    error.number = db ? sqlite3_extended_errcode(db) : resultCode;
+    if (error.number == SQLITE_OK) {
+        error.number = resultCode;
+    }
+    const int primary = error.number & 0xff;
+    if (primary == SQLITE_FULL || error.number == SQLITE_IOERR_WRITE || error.number == SQLITE_IOERR_FSYNC
+        || error.number == SQLITE_IOERR_TRUNCATE) {
+        // Under a file-size limit a full disk shows as a write error: the user is told the same.
+        error.description = QStringLiteral("database or disk is full");
+    } else if (db) {
+        error.description = QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        error.description = QString::fromUtf8(sqlite3_errstr(resultCode));
+    }
+    return error;
+}
+
+// ---- Query
+
+Query::~Query()
+{
+    if (m_statement) {
+        sqlite3_finalize(m_statement);
+    }
+}
+
+Query::Query(Query&& other) noexcept
+    : m_db(other.m_db), m_statement(other.m_statement), m_error(std::move(other.m_error))
+{
+    other.m_statement = nullptr;
+}
+
+Query& Query::operator=(Query&& other) noexcept
+{
+    if (this != &other) {
+        if (m_statement) {
+            sqlite3_finalize(m_statement);
+        }
+        m_db = other.m_db;
+        m_statement = other.m_statement;
+        m_error = std::move(other.m_error);
+        other.m_statement = nullptr;
+    }
+    return *this;
+}
+
+bool Query::next()
+{
+    if (!m_statement) {
+        return false;
+    }
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc != SQLITE_DONE) {
+        m_error = engineErrorFrom(m_db, rc);
+    }
+    return false;
+}
+
+int Query::columnCount() const
+{
+    return m_statement ? sqlite3_column_count(m_statement) : 0;
+}
+
+QString Query::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_statement, column));
+}
+
+bool Query::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+QString Query::text(int column) const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+}
+
+qint64 Query::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+QVariant Query::value(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant::fromValue<qlonglong>(sqlite3_column_int64(m_statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_statement, column);
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+        return QByteArray(bytes, sqlite3_column_bytes(m_statement, column));
+    }
+    default:
+        return text(column);
+    }
+}
+
+// ---- Database
+
+Database::Database(sqlite3* db, QString path) : m_db(db), m_path(std::move(path))
+{
+    Engine::instance().registerOpen(this);
+}
+
+Database::~Database()
+{
+    Engine::instance().unregisterOpen(this);
+    if (m_db) {
+        if (!sqlite3_get_autocommit(m_db)) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close_v2(m_db);
+    }
+}
+
+std::unique_ptr<Database> Database::openFile(const QString& path, bool create, bool readOnly, EngineError* error)
+{
+    if (!create && !QFile::exists(path)) {
+        if (error) {
+            *error = EngineError{SQLITE_CANTOPEN, QStringLiteral("unable to open database file")};
+        }
+        return nullptr;
+    }
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (create && !readOnly) {
+        flags |= SQLITE_OPEN_CREATE;
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error) {
+            *error = engineErrorFrom(db, rc);
+        }
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    if (!prepareConnection(db, error)) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    std::unique_ptr<Database> database(new Database(db, path));
+    if (!readOnly && !database->executeScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"),
+                                              error)) {
+        return nullptr;
+    }
+    return database;
+}
+
+bool Database::execute(const QString& sql, const QVariantList& params, EngineError* error)
+{
+    Query statement = query(sql, params, error);
+    if (!statement.isValid()) {
+        return false;
+    }
+    while (statement.next()) {
+    }
+    if (statement.error().isError()) {
+        if (error) {
+            *error = statement.error();
+        }
+        return false;
+    }
+    return true;
+}
+
+bool Database::executeScript(const QString& sql, EngineError* error)
+{
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error) {
+            *error = engineErrorFrom(m_db, rc);
+        }
+        return false;
+    }
+    return true;
+}
+
+Query Database::query(const QString& sql, const QVariantList& params, EngineError* error)
+{
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &statement, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < params.size(); ++i) {
+        rc = bindValue(statement, i + 1, params[i]);
+    }
+    if (rc != SQLITE_OK) {
+        if (error) {
+            *error = engineErrorFrom(m_db, rc);
+        }
+        sqlite3_finalize(statement);
+        return {};
+    }
+    return Query(m_db, statement);
+}
+
+bool Database::snapshot(const QString& sql, const QVariantList& params, RowSet* rows, EngineError* error)
+{
+    Query cursor = query(sql, params, error);
+    if (!cursor.isValid()) {
+        return false;
+    }
+    QStringList columns;
+    for (int i = 0; i < cursor.columnCount(); ++i) {
+        columns << cursor.columnName(i);
+    }
+    QList<QVariantList> values;
+    while (cursor.next()) {
+        QVariantList row;
+        row.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i) {
+            row << cursor.value(i);
+        }
+        values << row;
+    }
+    if (cursor.error().isError()) {
+        if (error) {
+            *error = cursor.error();
+        }
+        return false;
+    }
+    *rows = RowSet(columns, values);
+    return true;
+}
+
+bool Database::begin(EngineError* error)
+{
+    return executeScript(QStringLiteral("BEGIN IMMEDIATE"), error);
+}
+
+bool Database::commit(EngineError* error)
+{
+    if (sqlite3_get_autocommit(m_db)) {
+        // The engine already undid the transaction (it does so on some I/O and full-disk errors).
+        if (error) {
+            *error = EngineError{engine_error::NoTransaction, QStringLiteral("The transaction was cancelled by the engine.")};
+        }
+        return false;
+    }
+    return executeScript(QStringLiteral("COMMIT"), error);
+}
+
+void Database::rollback()
+{
+    if (!sqlite3_get_autocommit(m_db)) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+bool Database::inTransaction() const
+{
+    return !sqlite3_get_autocommit(m_db);
+}
+
+qint64 Database::changes() const
+{
+    return sqlite3_changes64(m_db);
+}
+
+qint64 Database::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+} // namespace dossaro

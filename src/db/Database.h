@@ -1,0 +1,88 @@
+#pragma once
+
+#include "db/EngineError.h"
+#include "db/RowSet.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dossaro {
+
+// A forward-only cursor over a query's rows, for reading large results without holding them.
+// Columns are 0-based.
+class Query
+{
+public:
+    Query() = default;
+    ~Query();
+    Query(Query&& other) noexcept;
+    Query& operator=(Query&& other) noexcept;
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    bool isValid() const { return m_statement != nullptr; }
+    // Steps to the next row; false at the end or on an error (see error()).
+    bool next();
+    int columnCount() const;
+    QString columnName(int column) const;
+    bool isNull(int column) const;
+    QString text(int column) const;
+    qint64 integer(int column) const;
+    QVariant value(int column) const;
+    const EngineError& error() const { return m_error; }
+
+private:
+    friend class Database;
+    Query(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement) {}
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+    EngineError m_error;
+};
+
+// One open connection to a database file. Values enter statements only as bound parameters (1-based
+// placeholders `?`); QString binds as text, bool and integers as integers, QDate as "yyyy-MM-dd",
+// QDateTime as "yyyy-MM-ddTHH:mm:ss", a null QVariant as NULL. Closed when destroyed.
+class Database
+{
+public:
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    bool execute(const QString& sql, const QVariantList& params = {}, EngineError* error = nullptr);
+    // Several statements without parameters, e.g. a schema.
+    bool executeScript(const QString& sql, EngineError* error = nullptr);
+    Query query(const QString& sql, const QVariantList& params = {}, EngineError* error = nullptr);
+    bool snapshot(const QString& sql, const QVariantList& params, RowSet* rows, EngineError* error = nullptr);
+
+    bool begin(EngineError* error = nullptr);
+    bool commit(EngineError* error = nullptr);
+    // Undoes the open transaction, if the engine has not already done so.
+    void rollback();
+    bool inTransaction() const;
+
+    qint64 changes() const;
+    qint64 lastInsertId() const;
+
+    // Opens a file with no login, for building and mending data files. `create` makes a missing file.
+    static std::unique_ptr<Database> openFile(const QString& path, bool create, bool readOnly, EngineError* error);
+
+private:
+    friend class Engine;
+    Database(sqlite3* db, QString path);
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+};
+
+EngineError engineErrorFrom(sqlite3* db, int resultCode);
+
+} // namespace dossaro

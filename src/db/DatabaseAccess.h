@@ -1,0 +1,48 @@
+#pragma once
+
+#include "db/Database.h"
+#include "db/EngineError.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+// Access to the filing database of the program folder. No connection stays open: every operation opens
+// the file, works and closes it; every change runs in a transaction of its own and is rolled back, with
+// one message, when the engine refuses it.
+namespace dossaro {
+
+inline const QString kDatabaseFileName = QStringLiteral("Dossaros.mdb");
+inline const QString kWorkgroupFileName = QStringLiteral("Dossaros.mdw");
+inline const QString kErrorTitle = QStringLiteral("Error!.");
+inline const QString kMissingFileTitle = QStringLiteral("Missing File.");
+inline const QString kCrLf = QStringLiteral("\r\n");
+
+QString databaseFilePath();
+QString workgroupFilePath();
+
+// Sets the engine's account store, user and password from the settings.
+void setupEngineLogin();
+
+std::unique_ptr<Database> OpenFilingDatabase(EngineError* error);
+
+// Runs `work` between begin and commit on a freshly opened filing database. On any failure: rolls back,
+// shows the transaction message under `title` and answers false.
+bool runTransaction(const QString& title, const std::function<bool(Database&, EngineError*)>& work);
+
+// One changing statement in its own transaction; the message title is "Error!.".
+bool ExecuteStatement(const QString& sql, const QVariantList& params = {});
+
+QString transactionErrorText(const QString& description);
+QString readErrorText(const QString& description);
+// The message of a failed read, under `title`.
+void showReadError(const QString& title, const EngineError& error);
+
+QString missingFileText(const QString& fileName);
+// Shows the "Missing File." message for the first data file that is missing and answers false;
+// true when both exist.
+bool checkDataFiles();
+
+} // namespace dossaro

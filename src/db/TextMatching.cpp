@@ -1,0 +1,147 @@
+#include "db/TextMatching.h"
+
+#include <QList>
+
+#include <vector>
+
+namespace dossaro {
+
+int compareUtf8NoCase(const char* a, int aLength, const char* b, int bLength)
+{
+    const int common = aLength < bLength ? aLength : bLength;
+    for (int i = 0; i < common; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 0x80 || cb >= 0x80) {
+            const QString sa = QString::fromUtf8(a + i, aLength - i);
+            const QString sb = QString::fromUtf8(b + i, bLength - i);
+            return sa.compare(sb, Qt::CaseInsensitive);
+        }
+        const int la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
+        const int lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
+        if (la != lb) {
+            return la - lb;
+        }
+    }
+    return aLength - bLength;
+}
+
+namespace {
+
+struct PatternToken
+{
+    enum Kind { Literal, AnyRun, AnyOne, Digit, Set } kind = Literal;
+    char32_t ch = 0;
+    bool negated = false;
+    std::vector<std::pair<char32_t, char32_t>> ranges;
+
+    bool matches(char32_t c) const
+    {
+        switch (kind) {
+        case Literal:
+            return c == ch;
+        case AnyOne:
+            return true;
+        case Digit:
+            return c >= U'0' && c <= U'9';
+        case Set: {
+            bool inSet = false;
+            for (const auto& [low, high] : ranges) {
+                if (c >= low && c <= high) {
+                    inSet = true;
+                    break;
+                }
+            }
+            return inSet != negated;
+        }
+        case AnyRun:
+            return true;
+        }
+        return false;
+    }
+};
+
+std::vector<PatternToken> parsePattern(const QList<uint>& p)
+{
+    std::vector<PatternToken> tokens;
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        const char32_t c = p[i];
+        PatternToken token;
+        if (c == U'*') {
+            token.kind = PatternToken::AnyRun;
+        } else if (c == U'?') {
+            token.kind = PatternToken::AnyOne;
+        } else if (c == U'#') {
+            token.kind = PatternToken::Digit;
+        } else if (c == U'[') {
+            qsizetype close = i + 1;
+            if (close < p.size() && p[close] == U'!') {
+                ++close;
+            }
+            // A ']' right after the opening (or the '!') belongs to the list.
+            if (close < p.size() && p[close] == U']') {
+                ++close;
+            }
+            while (close < p.size() && p[close] != U']') {
+                ++close;
+            }
+            if (close >= p.size()) {
+                token.kind = PatternToken::Literal;
+                token.ch = c;
+            } else {
+                token.kind = PatternToken::Set;
+                qsizetype j = i + 1;
+                if (p[j] == U'!') {
+                    token.negated = true;
+                    ++j;
+                }
+                for (; j < close; ++j) {
+                    if (j + 2 < close && p[j + 1] == U'-') {
+                        token.ranges.emplace_back(p[j], p[j + 2]);
+                        j += 2;
+                    } else {
+                        token.ranges.emplace_back(p[j], p[j]);
+                    }
+                }
+                i = close;
+            }
+        } else {
+            token.kind = PatternToken::Literal;
+            token.ch = c;
+        }
+        tokens.push_back(std::move(token));
+    }
+    return tokens;
+}
+
+} // namespace
+
+bool matchesPattern(const QString& text, const QString& pattern)
+{
+    const QList<uint> t = text.toCaseFolded().toUcs4();
+    const std::vector<PatternToken> tokens = parsePattern(pattern.toCaseFolded().toUcs4());
+
+    // reachable[j]: the first j characters of the text are matched by the tokens seen so far.
+    std::vector<char> reachable(static_cast<size_t>(t.size()) + 1, 0);
+    reachable[0] = 1;
+    for (const PatternToken& token : tokens) {
+        std::vector<char> next(reachable.size(), 0);
+        if (token.kind == PatternToken::AnyRun) {
+            bool seen = false;
+            for (size_t j = 0; j < reachable.size(); ++j) {
+                seen = seen || reachable[j];
+                next[j] = seen ? 1 : 0;
+            }
+        } else {
+            for (size_t j = 0; j + 1 < reachable.size(); ++j) {
+                if (reachable[j] && token.matches(t[static_cast<qsizetype>(j)])) {
+                    next[j + 1] = 1;
+                }
+            }
+        }
+        reachable.swap(next);
+    }
+    return reachable.back() != 0;
+}
+
+} // namespace dossaro

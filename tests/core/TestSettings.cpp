@@ -1,0 +1,141 @@
+#include "core/AppInfo.h"
+#include "core/Settings.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace dossaro;
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        qputenv("DOSSARO_SETTINGS", QFile::encodeName(m_dir->filePath(QStringLiteral("Dossaro.ini"))));
+    }
+
+    void settingsKeyHasTheFixedLastComponent()
+    {
+        QVERIFY(SettingsKey().startsWith(QStringLiteral("SOFTWARE\\")));
+        QVERIFY(SettingsKey().endsWith(QStringLiteral("\\Dossaro\\3.00.000")));
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << QStringLiteral("True");
+        QTest::newRow("empty value exists and reads empty") << QString();
+        QTest::newRow("tree key with comma and quote") << QStringLiteral("File Cabinet: Och39Brien, Anna\"s");
+        QTest::newRow("backslashes and equals") << QStringLiteral("a\\b=c;d");
+        QTest::newRow("non-latin") << QStringLiteral("Ärzte – Δοκιμή – 書類");
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, value);
+        QCOMPARE(RegSetString(SettingsKey(), setting::CurrentState, value), 0);
+        QCOMPARE(RegGetString(SettingsRoot::LocalMachine, SettingsKey(), setting::CurrentState), value);
+    }
+
+    void emptyValueIsCreated()
+    {
+        QCOMPARE(writeSetting(QStringLiteral("Blank"), QString()), 0);
+        QSettings raw(settingsFilePath(), QSettings::IniFormat);
+        const QString group = SettingsKey().replace(QLatin1Char('\\'), QLatin1Char('/'));
+        QVERIFY(raw.contains(group + QStringLiteral("/Blank")));
+        QCOMPARE(readSetting(QStringLiteral("Blank")), QString());
+    }
+
+    void missingKeyOrValueReadsEmpty()
+    {
+        QCOMPARE(readSetting(QStringLiteral("Nothing")), QString());
+        QCOMPARE(RegGetString(SettingsRoot::LocalMachine, QStringLiteral("SOFTWARE\\Other"), setting::CurrentState),
+                 QString());
+    }
+
+    void emptyKeyOrNameIsRefused()
+    {
+        QCOMPARE(RegSetString(QString(), QStringLiteral("x"), QStringLiteral("y")), 1010);
+        QCOMPARE(RegSetString(SettingsKey(), QString(), QStringLiteral("y")), 1010);
+        QVERIFY(!QFile::exists(settingsFilePath()));
+    }
+
+    void switches_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("isTrue");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("True") << QStringLiteral("True") << true << true;
+        QTest::newRow("TRUE") << QStringLiteral("TRUE") << true << true;
+        QTest::newRow("true") << QStringLiteral("true") << true << true;
+        QTest::newRow("false") << QStringLiteral("false") << false << false;
+        QTest::newRow("FALSE") << QStringLiteral("FALSE") << false << false;
+        QTest::newRow("other text") << QStringLiteral("yes") << false << true;
+    }
+    void switches()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, isTrue);
+        QFETCH(bool, checked);
+        writeSetting(setting::PlaySoundOnExit, stored);
+        QCOMPARE(isTrueText(readSetting(setting::PlaySoundOnExit)), isTrue);
+        QCOMPARE(ensureSwitchDefault(setting::PlaySoundOnExit), checked);
+        QCOMPARE(readSetting(setting::PlaySoundOnExit), stored);
+    }
+
+    void absentOrNonStringSwitchIsWrittenTrue_data()
+    {
+        QTest::addColumn<QVariant>("raw");
+        QTest::newRow("absent") << QVariant();
+        QTest::newRow("a number") << QVariant(42);
+        QTest::newRow("a list") << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")});
+    }
+    void absentOrNonStringSwitchIsWrittenTrue()
+    {
+        QFETCH(QVariant, raw);
+        if (raw.isValid()) {
+            QSettings store(settingsFilePath(), QSettings::IniFormat);
+            store.setValue(SettingsKey().replace(QLatin1Char('\\'), QLatin1Char('/')) + QStringLiteral("/AddMoreData"),
+                           raw);
+        }
+        QCOMPARE(readSetting(setting::AddMoreData), QString());
+        QVERIFY(ensureSwitchDefault(setting::AddMoreData));
+        QCOMPARE(readSetting(setting::AddMoreData), QStringLiteral("True"));
+    }
+
+    void engineLoginDefaultsAndOverrides()
+    {
+        QCOMPARE(engineUserName(), QStringLiteral("mossfen"));
+        writeSetting(setting::EngineUser, QStringLiteral("someone"));
+        QCOMPARE(engineUserName(), QStringLiteral("someone"));
+    }
+
+    void versionLabel_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<int>("revision");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("revision 0") << 3 << 1 << 0 << QStringLiteral("Version 3.1");
+        QTest::newRow("revision 3") << 3 << 1 << 3 << QStringLiteral("Version 3.1.3");
+        QTest::newRow("no leading zeros") << 3 << 0 << 12 << QStringLiteral("Version 3.0.12");
+    }
+    void versionLabel()
+    {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(int, revision);
+        QFETCH(QString, label);
+        QCOMPARE(dossaro::versionLabel(major, minor, revision), label);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "TestSettings.moc"

@@ -1,0 +1,345 @@
+#include "core/Settings.h"
+#include "db/DatabaseAccess.h"
+#include "db/Engine.h"
+#include "db/TextMatching.h"
+#include "support/RecordingMessageService.h"
+#include "support/TestProgramFolder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace dossaro;
+using dossaro::test::RecordingMessageService;
+using dossaro::test::TestProgramFolder;
+
+namespace {
+
+const QString kInsertOwner = QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES (?)");
+
+QString transactionMessage(const QString& description)
+{
+    return QStringLiteral("The program encountered the following error:\n\r") + description +
+           QStringLiteral("\n\rThe transaction is canceled.");
+}
+
+bool runningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+} // namespace
+
+class TestEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { Engine::instance().closeWorkspace(); }
+
+    void shippedFilesOpenWithTheConfiguredLogin()
+    {
+        TestProgramFolder folder;
+        EngineError error;
+        auto db = OpenFilingDatabase(&error);
+        QVERIFY2(db, qPrintable(error.description));
+        RowSet rows;
+        QVERIFY(db->snapshot(QStringLiteral("SELECT COUNT(*) FROM Records"), {}, &rows));
+        QCOMPARE(rows.value(0).toInt(), 0);
+    }
+
+    void wrongLoginIsRefused_data()
+    {
+        QTest::addColumn<QString>("settingName");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("number");
+        QTest::newRow("unknown account") << setting::EngineUser << QStringLiteral("intruder")
+                                         << engine_error::AccountRefused;
+        QTest::newRow("wrong account password") << setting::EnginePassword << QStringLiteral("plumvessel ")
+                                                << engine_error::AccountRefused;
+        QTest::newRow("password case counts") << setting::EnginePassword << QStringLiteral("PLUMVESSEL")
+                                              << engine_error::AccountRefused;
+        QTest::newRow("wrong database password") << setting::DatabasePassword << QStringLiteral("guess")
+                                                 << engine_error::DatabasePasswordRefused;
+    }
+    void wrongLoginIsRefused()
+    {
+        QFETCH(QString, settingName);
+        QFETCH(QString, value);
+        QFETCH(int, number);
+        TestProgramFolder folder;
+        QVERIFY(folder.exec(kInsertOwner, {QStringLiteral("Existing")}));
+        // A successful login first, so that a remembered check cannot let the wrong one through.
+        QVERIFY(OpenFilingDatabase(nullptr));
+        writeSetting(settingName, value);
+
+        EngineError error;
+        QVERIFY(!OpenFilingDatabase(&error));
+        QCOMPARE(error.number, number);
+        QVERIFY(!error.description.contains(value));
+
+        RecordingMessageService messages;
+        QVERIFY(!ExecuteStatement(kInsertOwner, {QStringLiteral("New")}));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("Error!."));
+        QCOMPARE(messages.last().text, transactionMessage(error.description));
+        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records")), QStringList{QStringLiteral("Existing")});
+    }
+
+    void accountNamesIgnoreCase()
+    {
+        TestProgramFolder folder;
+        writeSetting(setting::EngineUser, QStringLiteral("MOSSFEN"));
+        QVERIFY(OpenFilingDatabase(nullptr));
+    }
+
+    void refusedStatementRollsBackWithOneMessage()
+    {
+        TestProgramFolder folder;
+        RecordingMessageService messages;
+        const bool ok = runTransaction(QStringLiteral("Dossaro"), [](Database& db, EngineError* error) {
+            return db.execute(kInsertOwner, {QStringLiteral("First")}, error) &&
+                   db.execute(QStringLiteral("INSERT INTO Records (NoSuchColumn) VALUES (1)"), {}, error);
+        });
+        QVERIFY(!ok);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("Dossaro"));
+        QCOMPARE(messages.last().icon, MessageIcon::Critical);
+        QCOMPARE(messages.last().text, transactionMessage(QStringLiteral("table Records has no column named NoSuchColumn")));
+        QCOMPARE(folder.count(), 0);
+    }
+
+    void executeStatementCommits()
+    {
+        TestProgramFolder folder;
+        RecordingMessageService messages;
+        QVERIFY(ExecuteStatement(kInsertOwner, {QStringLiteral("'; DROP TABLE Records; --")}));
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records")),
+                 QStringList{QStringLiteral("'; DROP TABLE Records; --")});
+    }
+
+    void damagedFileGivesAnEngineError_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("keepHeader");
+        QTest::newRow("text file") << QByteArray("Name,Cabinet\nA,B\n") << false;
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("random bytes") << QByteArray(8192, '\x5a') << false;
+        QTest::newRow("database with damaged pages") << QByteArray(4096, '\xff') << true;
+    }
+    void damagedFileGivesAnEngineError()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, keepHeader);
+        TestProgramFolder folder;
+        QFile file(folder.databasePath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (keepHeader) {
+            // The header page stays; the schema page after it is overwritten.
+            file.seek(100);
+        } else {
+            file.resize(0);
+        }
+        file.write(content);
+        file.close();
+
+        EngineError error;
+        QVERIFY(!OpenFilingDatabase(&error));
+        QVERIFY(error.isError());
+        QVERIFY(!error.description.isEmpty());
+
+        RecordingMessageService messages;
+        QVERIFY(!ExecuteStatement(kInsertOwner, {QStringLiteral("x")}));
+        QCOMPARE(messages.count(), 1);
+    }
+
+    void missingDataFiles_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("database") << QStringLiteral("Dossaros.mdb");
+        QTest::newRow("account store") << QStringLiteral("Dossaros.mdw");
+    }
+    void missingDataFiles()
+    {
+        QFETCH(QString, missing);
+        TestProgramFolder folder;
+        QVERIFY(QFile::remove(folder.filePath(missing)));
+        RecordingMessageService messages;
+        QVERIFY(!checkDataFiles());
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("Missing File."));
+        QCOMPARE(messages.last().icon, MessageIcon::Critical);
+        QCOMPARE(messages.last().text,
+                 QStringLiteral("Unable to find the data file ") + missing + QStringLiteral(" in ") + folder.path() +
+                     QStringLiteral(". Please either re-install the application or if you have a backup, copy the file "
+                                    "to the above directory.\r\nThe program will terminate..."));
+        // The engine never makes a missing file.
+        QVERIFY(!OpenFilingDatabase(nullptr));
+        QVERIFY(!QFile::exists(folder.filePath(missing)));
+    }
+
+    void unicodeCaseInsensitiveCollation_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("searched");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("ascii") << QStringLiteral("Taxes") << QStringLiteral("TAXES") << true;
+        QTest::newRow("umlaut") << QStringLiteral("Ärzte") << QStringLiteral("äRZTE") << true;
+        QTest::newRow("greek") << QStringLiteral("ΔΟΚΙΜΉ") << QStringLiteral("δοκιμή") << true;
+        QTest::newRow("cyrillic") << QStringLiteral("Счета") << QStringLiteral("СЧЕТА") << true;
+        QTest::newRow("accent matters") << QStringLiteral("Résumé") << QStringLiteral("Resume") << false;
+        QTest::newRow("prefix is not equal") << QStringLiteral("Tax") << QStringLiteral("Taxes") << false;
+    }
+    void unicodeCaseInsensitiveCollation()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, searched);
+        QFETCH(bool, found);
+        TestProgramFolder folder;
+        QVERIFY(folder.exec(kInsertOwner, {stored}));
+        QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Folder_Owner = '") + searched +
+                              QStringLiteral("'")),
+                 found ? 1 : 0);
+    }
+
+    void collationOrdersLikeQString()
+    {
+        const QStringList words{QStringLiteral("apple"), QStringLiteral("Äpfel"), QStringLiteral("Banana"),
+                                QStringLiteral("_under"), QStringLiteral("zebra"), QStringLiteral("Zebra2"),
+                                QStringLiteral("Ωmega"), QStringLiteral("éclair"), QStringLiteral("ECLAIR")};
+        for (const QString& a : words) {
+            for (const QString& b : words) {
+                const QByteArray ua = a.toUtf8();
+                const QByteArray ub = b.toUtf8();
+                const int ours = compareUtf8NoCase(ua.constData(), static_cast<int>(ua.size()), ub.constData(),
+                                                   static_cast<int>(ub.size()));
+                const int qt = a.compare(b, Qt::CaseInsensitive);
+                QVERIFY2((ours < 0) == (qt < 0) && (ours == 0) == (qt == 0), qPrintable(a + QStringLiteral(" / ") + b));
+            }
+        }
+    }
+
+    void patternMatch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("star any run") << QStringLiteral("Insurance 2024") << QStringLiteral("ins*") << true;
+        QTest::newRow("star in the middle") << QStringLiteral("Tax return") << QStringLiteral("*X R*") << true;
+        QTest::newRow("whole text only") << QStringLiteral("Taxes") << QStringLiteral("tax") << false;
+        QTest::newRow("question one char") << QStringLiteral("Box1") << QStringLiteral("bo?1") << true;
+        QTest::newRow("question not zero chars") << QStringLiteral("Bo1") << QStringLiteral("bo?1") << false;
+        QTest::newRow("hash digit") << QStringLiteral("Box7") << QStringLiteral("box#") << true;
+        QTest::newRow("hash not letter") << QStringLiteral("BoxA") << QStringLiteral("box#") << false;
+        QTest::newRow("list") << QStringLiteral("Cat") << QStringLiteral("[bc]at") << true;
+        QTest::newRow("range") << QStringLiteral("Mat") << QStringLiteral("[a-m]at") << true;
+        QTest::newRow("range ignores case") << QStringLiteral("mat") << QStringLiteral("[A-M]at") << true;
+        QTest::newRow("negated list") << QStringLiteral("Rat") << QStringLiteral("[!bc]at") << true;
+        QTest::newRow("negated list refuses") << QStringLiteral("Bat") << QStringLiteral("[!bc]at") << false;
+        QTest::newRow("bracketed star is literal") << QStringLiteral("a*b") << QStringLiteral("a[*]b") << true;
+        QTest::newRow("bracketed star is literal 2") << QStringLiteral("axb") << QStringLiteral("a[*]b") << false;
+        QTest::newRow("unclosed bracket literal") << QStringLiteral("a[b") << QStringLiteral("a[b") << true;
+        QTest::newRow("non-latin case") << QStringLiteral("ÄRZTE Brief") << QStringLiteral("ärzte*") << true;
+        QTest::newRow("empty pattern") << QStringLiteral("x") << QString() << false;
+        QTest::newRow("empty both") << QString() << QString() << true;
+        QTest::newRow("many stars") << QString(60, QLatin1Char('a')) << QStringLiteral("*a*a*a*a*a*a*a*b") << false;
+    }
+    void patternMatch()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(bool, matches);
+        QCOMPARE(matchesPattern(text, pattern), matches);
+    }
+
+    void patternMatchInStatements()
+    {
+        TestProgramFolder folder;
+        for (const QString& name : {QStringLiteral("Insurance"), QStringLiteral("invoices"), QStringLiteral("Taxes")}) {
+            QVERIFY(folder.exec(kInsertOwner, {name}));
+        }
+        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records WHERE PATTERN_MATCH(Folder_Owner, ?)"
+                                            " ORDER BY Folder_Owner"),
+                             {QStringLiteral("IN*")}),
+                 (QStringList{QStringLiteral("Insurance"), QStringLiteral("invoices")}));
+    }
+
+    void readOnlyProgramFolderRefusesChanges()
+    {
+        TestProgramFolder folder;
+        QVERIFY(folder.exec(kInsertOwner, {QStringLiteral("Before")}));
+        QFile::setPermissions(folder.databasePath(), QFileDevice::Permissions(0x6666));
+        QFile::setPermissions(folder.workgroupPath(), QFileDevice::Permissions(0x6666));
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile::setPermissions(folder.filePath(QStringLiteral("settings")), QFileDevice::Permissions(0x7777));
+
+        QProcess child;
+        if (runningAsRoot()) {
+            // Root ignores the folder's permissions: the child drops to an unprivileged user.
+            child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                                    QStringLiteral("--clear-groups"), QStringLiteral(ENGINE_CHILD),
+                                                    QStringLiteral("insert")});
+        } else {
+            child.start(QStringLiteral(ENGINE_CHILD), {QStringLiteral("insert")});
+        }
+        QVERIFY(child.waitForFinished(30000));
+        const QString output = QString::fromUtf8(child.readAllStandardOutput());
+        QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7700));
+        QVERIFY2(child.exitCode() == 1, qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
+        const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("Error!.|The program encountered the following error:")),
+                 qPrintable(output));
+        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records")), QStringList{QStringLiteral("Before")});
+    }
+
+    void fullDiskRollsBack()
+    {
+        TestProgramFolder folder;
+        QVERIFY(folder.exec(kInsertOwner, {QStringLiteral("Before")}));
+        QProcess child;
+        child.start(QStringLiteral(ENGINE_CHILD), {QStringLiteral("fill"), QStringLiteral("200000")});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAllStandardOutput());
+        QCOMPARE(child.exitCode(), 1);
+        QCOMPARE(output.trimmed(), QStringLiteral("Error!.|") + QString(transactionMessage(QStringLiteral("database or disk is full")))
+                                                                   .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+                                                                   .replace(QLatin1Char('\r'), QStringLiteral("\\r")));
+        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records")), QStringList{QStringLiteral("Before")});
+        QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+    }
+
+    void killedMidTransactionNeverLeavesHalfAChange()
+    {
+        TestProgramFolder folder;
+        constexpr int kBatch = 5000;
+        for (int round = 0; round < 12; ++round) {
+            QProcess child;
+            child.start(QStringLiteral(ENGINE_CHILD), {QStringLiteral("loop")});
+            // Killed at a random moment once the child is past its first commit.
+            QByteArray output;
+            for (int wait = 0; wait < 60 && !output.contains("committed"); ++wait) {
+                child.waitForReadyRead(500);
+                output += child.readAllStandardOutput();
+            }
+            QVERIFY2(output.contains("committed"), output.constData());
+            QTest::qWait(QRandomGenerator::global()->bounded(1, 300));
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+            const qint64 rows = folder.count();
+            QVERIFY2(rows % kBatch == 0, qPrintable(QString::number(rows)));
+            QVERIFY(rows >= kBatch);
+            QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "TestEngine.moc"

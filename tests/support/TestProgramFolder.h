@@ -1,0 +1,46 @@
+#pragma once
+
+#include "db/Database.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariantList>
+
+#include <memory>
+
+namespace dossaro::test {
+
+// A throw-away program folder holding fresh copies of the shipped empty data files, and a throw-away
+// settings file; DOSSARO_HOME and DOSSARO_SETTINGS point at them for the object's lifetime.
+class TestProgramFolder
+{
+public:
+    explicit TestProgramFolder(bool withDataFiles = true);
+    ~TestProgramFolder();
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const;
+    QString settingsPath() const { return m_settings; }
+    QString databasePath() const;
+    QString workgroupPath() const;
+
+    // Direct access to the filing database, without the engine's login, for building fixtures and
+    // checking what operations left behind.
+    std::unique_ptr<Database> openDirect() const;
+    bool exec(const QString& sql, const QVariantList& params = {}) const;
+    // Every row of a query, each row's values joined by "|" (NULL as "<null>").
+    QStringList rows(const QString& sql, const QVariantList& params = {}) const;
+    qint64 count(const QString& sql = QStringLiteral("SELECT COUNT(*) FROM Records")) const;
+
+    static QString templateFolder();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_settings;
+    QByteArray m_oldHome;
+    QByteArray m_oldSettings;
+};
+
+} // namespace dossaro::test
