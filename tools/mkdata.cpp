@@ -26,7 +26,8 @@ bool writeChime(const QString& path)
     for (int i = 0; i < samples; ++i) {
         const double t = static_cast<double>(i) / rate;
         const double first = std::sin(2 * std::numbers::pi * 880.0 * t) * std::exp(-4.0 * t);
-        const double second = t > 0.18 ? std::sin(2 * std::numbers::pi * 660.0 * (t - 0.18)) * std::exp(-4.0 * (t - 0.18)) : 0.0;
+        const double second =
+            t > 0.18 ? std::sin(2 * std::numbers::pi * 660.0 * (t - 0.18)) * std::exp(-4.0 * (t - 0.18)) : 0.0;
         const double attack = std::min(1.0, t * 200.0);
         out << static_cast<qint16>(std::lround(9000.0 * attack * (first + second)));
     }
@@ -39,7 +40,8 @@ bool writeChime(const QString& path)
     header.writeRawData("RIFF", 4);
     header << static_cast<quint32>(36 + pcm.size());
     header.writeRawData("WAVEfmt ", 8);
-    header << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
+    header << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2)
+           << quint16(16);
     header.writeRawData("data", 4);
     header << static_cast<quint32>(pcm.size());
     return header.writeRawData(pcm.constData(), static_cast<int>(pcm.size())) == pcm.size() && file.flush();

@@ -2,9 +2,9 @@
 
 #include "core/AppInfo.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QDir>
 
 namespace dossaro {
 

@@ -27,8 +27,9 @@ bool createUser(Database& store, const QString& user, const QString& personalId,
                 EngineError* error)
 {
     const PasswordHash hash = hashPassword(password);
-    return store.execute(QStringLiteral("INSERT INTO Users (Name, PersonalId, Salt, Hash, Iterations) VALUES (?, ?, ?, ?, ?)"),
-                         {user, personalId, hash.salt, hash.hash, hash.iterations}, error);
+    return store.execute(
+        QStringLiteral("INSERT INTO Users (Name, PersonalId, Salt, Hash, Iterations) VALUES (?, ?, ?, ?, ?)"),
+        {user, personalId, hash.salt, hash.hash, hash.iterations}, error);
 }
 
 bool createGroup(Database& store, const QString& group, const QString& personalId, EngineError* error)
@@ -50,9 +51,9 @@ bool verifyLogin(Database& store, const QString& user, const QString& password, 
     if (!store.snapshot(QStringLiteral("SELECT Salt, Hash, Iterations FROM Users WHERE Name = ?"), {user}, &rows,
                         &readError)) {
         if (error) {
-            *error = EngineError{engine_error::AccountStoreUnreadable,
-                                 QStringLiteral("The account store cannot be read (") + readError.description +
-                                     QStringLiteral(").")};
+            *error =
+                EngineError{engine_error::AccountStoreUnreadable, QStringLiteral("The account store cannot be read (") +
+                                                                      readError.description + QStringLiteral(").")};
         }
         return false;
     }

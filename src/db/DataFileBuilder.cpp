@@ -80,7 +80,8 @@ bool createAccountStore(const QString& path, const QString& user, const QString&
     if (!createFresh(path, account_store::schema(), &store, error)) {
         return false;
     }
-    return store->begin(error) && account_store::createGroup(*store, QStringLiteral("Admins"), QStringLiteral("admins"), error) &&
+    return store->begin(error) &&
+           account_store::createGroup(*store, QStringLiteral("Admins"), QStringLiteral("admins"), error) &&
            account_store::createGroup(*store, QStringLiteral("Users"), QStringLiteral("users"), error) &&
            account_store::createUser(*store, user, QStringLiteral("engine"), password, error) &&
            account_store::addMembership(*store, user, QStringLiteral("Admins"), error) &&

@@ -96,8 +96,8 @@ EngineError engineErrorFrom(sqlite3* db, int resultCode)
         error.number = resultCode;
     }
     const int primary = error.number & 0xff;
-    if (primary == SQLITE_FULL || error.number == SQLITE_IOERR_WRITE || error.number == SQLITE_IOERR_FSYNC
-        || error.number == SQLITE_IOERR_TRUNCATE) {
+    if (primary == SQLITE_FULL || error.number == SQLITE_IOERR_WRITE || error.number == SQLITE_IOERR_FSYNC ||
+        error.number == SQLITE_IOERR_TRUNCATE) {
         // Under a file-size limit a full disk shows as a write error: the user is told the same.
         error.description = QStringLiteral("database or disk is full");
     } else if (db) {
@@ -240,8 +240,8 @@ std::unique_ptr<Database> Database::openFile(const QString& path, bool create, b
         return nullptr;
     }
     std::unique_ptr<Database> database(new Database(db, path));
-    if (!readOnly && !database->executeScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"),
-                                              error)) {
+    if (!readOnly &&
+        !database->executeScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"), error)) {
         return nullptr;
     }
     return database;
@@ -333,7 +333,8 @@ bool Database::commit(EngineError* error)
     if (sqlite3_get_autocommit(m_db)) {
         // The engine already undid the transaction (it does so on some I/O and full-disk errors).
         if (error) {
-            *error = EngineError{engine_error::NoTransaction, QStringLiteral("The transaction was cancelled by the engine.")};
+            *error = EngineError{engine_error::NoTransaction,
+                                 QStringLiteral("The transaction was cancelled by the engine.")};
         }
         return false;
     }

@@ -52,7 +52,8 @@ QString readErrorText(const QString& description)
     const QString folder = programFolderForDisplay();
     return QStringLiteral("The Program encountered an error while accessing the database.") + kCrLf + description +
            kCrLf + QStringLiteral("Make sure that the database files exist in ") + folder + QStringLiteral(".") +
-           kCrLf + QStringLiteral("Also make sure that you have permissions to read, write, and modify the directory ") +
+           kCrLf +
+           QStringLiteral("Also make sure that you have permissions to read, write, and modify the directory ") +
            folder + QStringLiteral(".") + kCrLf + QStringLiteral("The transaction is canceled.");
 }
 
@@ -81,7 +82,8 @@ bool runTransaction(const QString& title, const std::function<bool(Database&, En
 
 bool ExecuteStatement(const QString& sql, const QVariantList& params)
 {
-    return runTransaction(kErrorTitle, [&](Database& db, EngineError* error) { return db.execute(sql, params, error); });
+    return runTransaction(kErrorTitle,
+                          [&](Database& db, EngineError* error) { return db.execute(sql, params, error); });
 }
 
 QString missingFileText(const QString& fileName)
@@ -89,7 +91,8 @@ QString missingFileText(const QString& fileName)
     return QStringLiteral("Unable to find the data file ") + fileName + QStringLiteral(" in ") +
            programFolderForDisplay() +
            QStringLiteral(". Please either re-install the application or if you have a backup,") +
-           QStringLiteral(" copy the file to the above directory.") + kCrLf + QStringLiteral("The program will terminate...");
+           QStringLiteral(" copy the file to the above directory.") + kCrLf +
+           QStringLiteral("The program will terminate...");
 }
 
 bool checkDataFiles()

@@ -48,8 +48,8 @@ bool Engine::checkDatabasePassword(Database& db, const QString& password, Engine
     if (!db.snapshot(QStringLiteral("SELECT Salt, Hash, Iterations FROM DatabaseKey"), {}, &rows, &readError)) {
         if (error) {
             if (readError.description.contains(QLatin1String("no such table"))) {
-                *error = EngineError{engine_error::NotAFilingDatabase,
-                                     QStringLiteral("The file is not a filing database.")};
+                *error =
+                    EngineError{engine_error::NotAFilingDatabase, QStringLiteral("The file is not a filing database.")};
             } else {
                 *error = readError;
             }
@@ -71,8 +71,7 @@ bool Engine::checkDatabasePassword(Database& db, const QString& password, Engine
     return true;
 }
 
-std::unique_ptr<Database> Engine::openDatabase(const QString& path, const QString& databasePassword,
-                                               EngineError* error)
+std::unique_ptr<Database> Engine::openDatabase(const QString& path, const QString& databasePassword, EngineError* error)
 {
     if (!checkAccount(error)) {
         return nullptr;
@@ -91,8 +90,6 @@ void Engine::closeWorkspace()
     forgetVerifiedPasswords();
 }
 
-void Engine::refreshWorkspaces()
-{
-}
+void Engine::refreshWorkspaces() {}
 
 } // namespace dossaro

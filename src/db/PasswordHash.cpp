@@ -49,8 +49,8 @@ bool verifyPassword(const QString& password, const PasswordHash& stored)
     if (stored.iterations < 1 || stored.hash.isEmpty()) {
         return false;
     }
-    const QByteArray candidate = pbkdf2Sha256(password.toUtf8(), stored.salt, stored.iterations,
-                                              static_cast<int>(stored.hash.size()));
+    const QByteArray candidate =
+        pbkdf2Sha256(password.toUtf8(), stored.salt, stored.iterations, static_cast<int>(stored.hash.size()));
     // Constant-time comparison.
     unsigned char diff = 0;
     for (qsizetype i = 0; i < candidate.size(); ++i) {

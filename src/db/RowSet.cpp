@@ -5,8 +5,7 @@
 namespace dossaro {
 
 RowSet::RowSet(QStringList columns, QList<QVariantList> rows) : m_columns(std::move(columns)), m_rows(std::move(rows))
-{
-}
+{}
 
 QVariant RowSet::value(const QString& column) const
 {

@@ -23,9 +23,9 @@ namespace {
 
 constexpr int kBatch = 5000;
 
-const QString kBatchInsert = QStringLiteral(
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
-    " INSERT INTO Records (Folder_Owner, File_Cabinet, Comments) SELECT ?, 'cabinet ' || i, ? FROM n");
+const QString kBatchInsert =
+    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
+                   " INSERT INTO Records (Folder_Owner, File_Cabinet, Comments) SELECT ?, 'cabinet ' || i, ? FROM n");
 
 void printMessages(const test::RecordingMessageService& messages)
 {

@@ -58,12 +58,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("number");
         QTest::newRow("unknown account") << setting::EngineUser << QStringLiteral("intruder")
                                          << engine_error::AccountRefused;
-        QTest::newRow("wrong account password") << setting::EnginePassword << QStringLiteral("plumvessel ")
-                                                << engine_error::AccountRefused;
-        QTest::newRow("password case counts") << setting::EnginePassword << QStringLiteral("PLUMVESSEL")
-                                              << engine_error::AccountRefused;
-        QTest::newRow("wrong database password") << setting::DatabasePassword << QStringLiteral("guess")
-                                                 << engine_error::DatabasePasswordRefused;
+        QTest::newRow("wrong account password")
+            << setting::EnginePassword << QStringLiteral("plumvessel ") << engine_error::AccountRefused;
+        QTest::newRow("password case counts")
+            << setting::EnginePassword << QStringLiteral("PLUMVESSEL") << engine_error::AccountRefused;
+        QTest::newRow("wrong database password")
+            << setting::DatabasePassword << QStringLiteral("guess") << engine_error::DatabasePasswordRefused;
     }
     void wrongLoginIsRefused()
     {
@@ -86,7 +86,8 @@ private Q_SLOTS:
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.last().title, QStringLiteral("Error!."));
         QCOMPARE(messages.last().text, transactionMessage(error.description));
-        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records")), QStringList{QStringLiteral("Existing")});
+        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records")),
+                 QStringList{QStringLiteral("Existing")});
     }
 
     void accountNamesIgnoreCase()
@@ -108,7 +109,8 @@ private Q_SLOTS:
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.last().title, QStringLiteral("Dossaro"));
         QCOMPARE(messages.last().icon, MessageIcon::Critical);
-        QCOMPARE(messages.last().text, transactionMessage(QStringLiteral("table Records has no column named NoSuchColumn")));
+        QCOMPARE(messages.last().text,
+                 transactionMessage(QStringLiteral("table Records has no column named NoSuchColumn")));
         QCOMPARE(folder.count(), 0);
     }
 
@@ -208,9 +210,9 @@ private Q_SLOTS:
 
     void collationOrdersLikeQString()
     {
-        const QStringList words{QStringLiteral("apple"), QStringLiteral("Äpfel"), QStringLiteral("Banana"),
-                                QStringLiteral("_under"), QStringLiteral("zebra"), QStringLiteral("Zebra2"),
-                                QStringLiteral("Ωmega"), QStringLiteral("éclair"), QStringLiteral("ECLAIR")};
+        const QStringList words{QStringLiteral("apple"),  QStringLiteral("Äpfel"),  QStringLiteral("Banana"),
+                                QStringLiteral("_under"), QStringLiteral("zebra"),  QStringLiteral("Zebra2"),
+                                QStringLiteral("Ωmega"),  QStringLiteral("éclair"), QStringLiteral("ECLAIR")};
         for (const QString& a : words) {
             for (const QString& b : words) {
                 const QByteArray ua = a.toUtf8();
@@ -275,15 +277,16 @@ private Q_SLOTS:
         QFile::setPermissions(folder.databasePath(), QFileDevice::Permissions(0x6666));
         QFile::setPermissions(folder.workgroupPath(), QFileDevice::Permissions(0x6666));
         QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::ExeOther);
         QFile::setPermissions(folder.filePath(QStringLiteral("settings")), QFileDevice::Permissions(0x7777));
 
         QProcess child;
         if (runningAsRoot()) {
             // Root ignores the folder's permissions: the child drops to an unprivileged user.
-            child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                                    QStringLiteral("--clear-groups"), QStringLiteral(ENGINE_CHILD),
-                                                    QStringLiteral("insert")});
+            child.start(QStringLiteral("setpriv"),
+                        {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                         QStringLiteral("--clear-groups"), QStringLiteral(ENGINE_CHILD), QStringLiteral("insert")});
         } else {
             child.start(QStringLiteral(ENGINE_CHILD), {QStringLiteral("insert")});
         }
@@ -295,7 +298,8 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(QStringLiteral("Error!.|The program encountered the following error:")),
                  qPrintable(output));
-        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records")), QStringList{QStringLiteral("Before")});
+        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records")),
+                 QStringList{QStringLiteral("Before")});
     }
 
     void fullDiskRollsBack()
@@ -307,10 +311,12 @@ private Q_SLOTS:
         QVERIFY(child.waitForFinished(60000));
         const QString output = QString::fromUtf8(child.readAllStandardOutput());
         QCOMPARE(child.exitCode(), 1);
-        QCOMPARE(output.trimmed(), QStringLiteral("Error!.|") + QString(transactionMessage(QStringLiteral("database or disk is full")))
-                                                                   .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
-                                                                   .replace(QLatin1Char('\r'), QStringLiteral("\\r")));
-        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records")), QStringList{QStringLiteral("Before")});
+        QCOMPARE(output.trimmed(),
+                 QStringLiteral("Error!.|") + QString(transactionMessage(QStringLiteral("database or disk is full")))
+                                                  .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+                                                  .replace(QLatin1Char('\r'), QStringLiteral("\\r")));
+        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records")),
+                 QStringList{QStringLiteral("Before")});
         QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
     }
 

@@ -20,7 +20,11 @@ public:
     const QList<Message>& shown() const { return m_shown; }
     qsizetype count() const { return m_shown.size(); }
     const Message& last() const { return m_shown.last(); }
-    void clear() { m_shown.clear(); m_answers.clear(); }
+    void clear()
+    {
+        m_shown.clear();
+        m_answers.clear();
+    }
 
 private:
     QList<MessageAnswer> m_answers;

@@ -1,0 +1,128 @@
+#include "app/Application.h"
+
+#include "app/EndWindow.h"
+#include "app/SingleInstance.h"
+#include "app/SplashWindow.h"
+#include "core/AppInfo.h"
+#include "core/MessageService.h"
+#include "core/Settings.h"
+#include "explorer/DatabaseExplorer.h"
+
+#include <QTimer>
+
+static void initAppResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
+namespace dossaro {
+
+Application::Application(SingleInstance* instance, StartTimings timings, QObject* parent)
+    : QObject(parent), m_instance(instance), m_timings(timings)
+{
+    initAppResources();
+}
+
+Application::~Application()
+{
+    delete m_splash;
+    delete m_explorer;
+    delete m_farewell;
+}
+
+DatabaseExplorer* Application::explorer() const
+{
+    return m_explorer;
+}
+
+SplashWindow* Application::splash() const
+{
+    return m_splash;
+}
+
+EndWindow* Application::farewell() const
+{
+    return m_farewell;
+}
+
+QString Application::multipleInstanceTitle()
+{
+    return appTitle() + QStringLiteral(": Attempt to run multiple instance of the program.");
+}
+
+QString Application::multipleInstanceText()
+{
+    return QStringLiteral("This is a single user program and only one instance can run at a time.");
+}
+
+void Application::refuseSecondInstance()
+{
+    showMessage(multipleInstanceTitle(), multipleInstanceText(), MessageIcon::None, MessageButtons::Ok);
+    m_instance->activateRunning();
+}
+
+bool Application::start()
+{
+    if (!m_instance->acquire()) {
+        refuseSecondInstance();
+        return false;
+    }
+    connect(m_instance, &SingleInstance::activationRequested, this, &Application::bringToFront);
+
+    m_splash = new SplashWindow(m_timings.splashMs);
+    m_splash->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_splash, &SplashWindow::finished, this, &Application::showExplorer);
+    m_splash->show();
+    return true;
+}
+
+void Application::showExplorer()
+{
+    if (!m_instance->isPrimary()) {
+        refuseSecondInstance();
+        runExitSequence();
+        return;
+    }
+    m_explorer = new DatabaseExplorer;
+    connect(m_explorer, &DatabaseExplorer::exitRequested, this, &Application::runExitSequence, Qt::QueuedConnection);
+    m_explorer->load();
+    m_explorer->show();
+}
+
+void Application::bringToFront()
+{
+    QWidget* window = m_explorer ? static_cast<QWidget*>(m_explorer) : static_cast<QWidget*>(m_splash);
+    if (!window) {
+        return;
+    }
+    if (window->isMinimized()) {
+        window->showNormal();
+    }
+    window->raise();
+    window->activateWindow();
+}
+
+void Application::runExitSequence()
+{
+    if (m_exiting) {
+        return;
+    }
+    m_exiting = true;
+    if (m_explorer) {
+        writeSetting(setting::CurrentState, m_explorer->currentNodeKey());
+        if (isTrueText(readSetting(setting::PreserveLookAndFeel))) {
+            m_explorer->saveLayout();
+        }
+        m_explorer->allowClose();
+        m_explorer->hide();
+        m_explorer->deleteLater();
+    }
+    m_farewell = new EndWindow(m_timings.farewellMs, m_timings.soundWaitMs);
+    connect(m_farewell, &QDialog::finished, this, [this] {
+        m_farewell->deleteLater();
+        Q_EMIT finished();
+    });
+    m_farewell->open();
+}
+
+} // namespace dossaro

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+namespace dossaro {
+
+class DatabaseExplorer;
+class EndWindow;
+class SingleInstance;
+class SplashWindow;
+
+// How long the splash and farewell windows stay, and the longest wait for the exit sound. Tests make
+// them short.
+struct StartTimings
+{
+    int splashMs = 4000;
+    int farewellMs = 3000;
+    int soundWaitMs = 5000;
+};
+
+// The start and exit sequences: single instance, splash, main window, and the one way out through the
+// farewell window. finished() is the moment the process may end.
+class Application : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Application(SingleInstance* instance, StartTimings timings = {}, QObject* parent = nullptr);
+    ~Application() override;
+
+    // The entry routine. False when another instance runs: it was told to come to the front and this one
+    // must end at once.
+    bool start();
+
+    DatabaseExplorer* explorer() const;
+    SplashWindow* splash() const;
+    EndWindow* farewell() const;
+    bool isExiting() const { return m_exiting; }
+
+    static QString multipleInstanceTitle();
+    static QString multipleInstanceText();
+
+public Q_SLOTS:
+    void runExitSequence();
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    void showExplorer();
+    void refuseSecondInstance();
+    void bringToFront();
+
+    SingleInstance* m_instance;
+    StartTimings m_timings;
+    QPointer<SplashWindow> m_splash;
+    QPointer<DatabaseExplorer> m_explorer;
+    QPointer<EndWindow> m_farewell;
+    bool m_exiting = false;
+};
+
+} // namespace dossaro

@@ -1,0 +1,272 @@
+#include "app/Application.h"
+#include "app/EndWindow.h"
+#include "app/SingleInstance.h"
+#include "app/SplashWindow.h"
+#include "core/AppInfo.h"
+#include "core/Settings.h"
+#include "db/Engine.h"
+#include "explorer/DatabaseExplorer.h"
+#include "support/RecordingMessageService.h"
+#include "support/TestProgramFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+using namespace dossaro;
+using dossaro::test::RecordingMessageService;
+using dossaro::test::TestProgramFolder;
+
+namespace {
+
+constexpr StartTimings kFast{0, 0, 200};
+
+QString uniqueId()
+{
+    return QStringLiteral("dossaro-test-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// Starts the program and waits until the explorer has loaded and checked its data files.
+bool startAndWaitForExplorer(Application& app)
+{
+    if (!app.start()) {
+        return false;
+    }
+    if (!QTest::qWaitFor([&] { return app.explorer() && app.explorer()->isVisible(); }, 5000)) {
+        return false;
+    }
+    return QTest::qWaitFor([&] { return !app.explorer() || !app.explorer()->populateTimer()->isActive(); }, 5000);
+}
+
+bool exitAndWait(Application& app, QSignalSpy& finished)
+{
+    app.explorer()->findChild<QAction*>(QStringLiteral("mnuExit"))->trigger();
+    return finished.wait(5000) || finished.count() == 1;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void splashShowsTitleAndVersion()
+    {
+        SplashWindow splash(60000);
+        QCOMPARE(splash.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Dossaro"));
+        QCOMPARE(splash.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
+                 versionLabel(versionMajor(), versionMinor(), versionRevision()));
+        QVERIFY(
+            splash.findChild<QLabel*>(QStringLiteral("lblVersion"))->text().startsWith(QStringLiteral("Version 3.")));
+        QCOMPARE(splash.timer()->interval(), 60000);
+        QCOMPARE(SplashWindow().timer()->interval(), 4000);
+        QCOMPARE(EndWindow().timer()->interval(), 3000);
+    }
+
+    void splashThenExplorerWithPreferenceDefaults()
+    {
+        TestProgramFolder folder;
+        SingleInstance instance(uniqueId());
+        Application app(&instance, StartTimings{300, 0, 0});
+        QVERIFY(app.start());
+        QVERIFY(app.splash());
+        QVERIFY(app.splash()->isVisible());
+        QVERIFY(startAndWaitForExplorer(app));
+        QTRY_VERIFY(!app.splash());
+
+        for (const auto& [item, name] : {std::pair{"mnuAddMoreData", setting::AddMoreData},
+                                         std::pair{"mnuPlayKAVRASound", setting::PlaySoundOnExit},
+                                         std::pair{"mnuPreserveLookAndFeel", setting::PreserveLookAndFeel}}) {
+            QCOMPARE(readSetting(name), QStringLiteral("True"));
+            QAction* action = app.explorer()->findChild<QAction*>(QString::fromLatin1(item));
+            QVERIFY(action->isChecked());
+            action->trigger();
+            QCOMPARE(readSetting(name), QStringLiteral("False"));
+        }
+    }
+
+    void exitSequenceStoresLayoutOnlyWhenPreserved_data()
+    {
+        QTest::addColumn<QString>("preserve");
+        QTest::addColumn<bool>("layoutStored");
+        QTest::newRow("True") << QStringLiteral("True") << true;
+        QTest::newRow("letter case ignored") << QStringLiteral("tRUE") << true;
+        QTest::newRow("False") << QStringLiteral("False") << false;
+        QTest::newRow("other text") << QStringLiteral("Yes") << false;
+    }
+    void exitSequenceStoresLayoutOnlyWhenPreserved()
+    {
+        QFETCH(QString, preserve);
+        QFETCH(bool, layoutStored);
+        TestProgramFolder folder;
+        writeSetting(setting::PreserveLookAndFeel, preserve);
+        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
+        writeSetting(setting::CurrentState, QStringLiteral("Folder Owner: Och39Brien"));
+        SingleInstance instance(uniqueId());
+        Application app(&instance, kFast);
+        QSignalSpy finished(&app, &Application::finished);
+        QVERIFY(startAndWaitForExplorer(app));
+        QVERIFY(exitAndWait(app, finished));
+
+        QCOMPARE(readSetting(setting::CurrentState), QStringLiteral("Folder Owner: Och39Brien"));
+        for (int column = 1; column <= 4; ++column) {
+            const QString width = readSetting(QStringLiteral("LV1_Column") + QString::number(column));
+            QCOMPARE(!width.isEmpty(), layoutStored);
+            if (layoutStored) {
+                QVERIFY(width.toInt() > 0);
+            }
+        }
+        QCOMPARE(!readSetting(setting::TreeWidth).isEmpty(), layoutStored);
+        QVERIFY(!app.explorer() || !app.explorer()->isVisible());
+    }
+
+    void storedTreeWidthComesBack()
+    {
+        TestProgramFolder folder;
+        writeSetting(setting::TreeWidth, QStringLiteral("4500"));
+        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
+        SingleInstance instance(uniqueId());
+        Application app(&instance, kFast);
+        QSignalSpy finished(&app, &Application::finished);
+        QVERIFY(startAndWaitForExplorer(app));
+        QVERIFY(exitAndWait(app, finished));
+        // Pixels and back: within a twip-rounding of one pixel.
+        QVERIFY(qAbs(readSetting(setting::TreeWidth).toInt() - 4500) <= 15);
+    }
+
+    void closingTheWindowRunsTheExitSequence()
+    {
+        TestProgramFolder folder;
+        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
+        SingleInstance instance(uniqueId());
+        Application app(&instance, kFast);
+        QSignalSpy finished(&app, &Application::finished);
+        QVERIFY(startAndWaitForExplorer(app));
+        app.explorer()->close();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(readSetting(setting::CurrentState), QStringLiteral("db"));
+        QCOMPARE(Engine::instance().openCount(), 0);
+    }
+
+    void missingDataFileEndsAfterItsMessage_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("database") << QStringLiteral("Dossaros.mdb");
+        QTest::newRow("account store") << QStringLiteral("Dossaros.mdw");
+    }
+    void missingDataFileEndsAfterItsMessage()
+    {
+        QFETCH(QString, missing);
+        TestProgramFolder folder;
+        QVERIFY(QFile::remove(folder.filePath(missing)));
+        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
+        RecordingMessageService messages;
+        SingleInstance instance(uniqueId());
+        Application app(&instance, kFast);
+        QSignalSpy finished(&app, &Application::finished);
+        QVERIFY(app.start());
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("Missing File."));
+        QVERIFY(messages.last().text.startsWith(QStringLiteral("Unable to find the data file ") + missing));
+        QVERIFY(!QFile::exists(folder.filePath(missing)));
+    }
+
+    void exitSoundNeverHoldsTheEnd_data()
+    {
+        QTest::addColumn<QString>("play");
+        QTest::addColumn<bool>("withSoundFile");
+        QTest::newRow("no sound") << QStringLiteral("False") << true;
+        QTest::newRow("sound, file missing") << QStringLiteral("True") << false;
+        QTest::newRow("sound, lower case, file present") << QStringLiteral("true") << true;
+    }
+    void exitSoundNeverHoldsTheEnd()
+    {
+        QFETCH(QString, play);
+        QFETCH(bool, withSoundFile);
+        TestProgramFolder folder;
+        if (withSoundFile) {
+            QVERIFY(QFile::copy(TestProgramFolder::templateFolder() + QStringLiteral("/kavra.wav"),
+                                folder.filePath(QStringLiteral("kavra.wav"))));
+        }
+        writeSetting(setting::PlaySoundOnExit, play);
+        SingleInstance instance(uniqueId());
+        Application app(&instance, kFast);
+        QSignalSpy finished(&app, &Application::finished);
+        QVERIFY(startAndWaitForExplorer(app));
+        QVERIFY(exitAndWait(app, finished));
+    }
+
+    void unwritableSettingsStillStartAndExit()
+    {
+        TestProgramFolder folder;
+        // Below a device file no settings file can be made, whoever runs the test.
+        qputenv("DOSSARO_SETTINGS", "/dev/null/Dossaro/Dossaro.ini");
+        QVERIFY(writeSetting(setting::CurrentState, QStringLiteral("x")) != 0);
+        SingleInstance instance(uniqueId());
+        Application app(&instance, kFast);
+        QSignalSpy finished(&app, &Application::finished);
+        QVERIFY(startAndWaitForExplorer(app));
+        QVERIFY(exitAndWait(app, finished));
+    }
+
+    void secondInstanceIsRefusedWhileTheFirstRuns()
+    {
+        TestProgramFolder folder;
+        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
+        const QString id = uniqueId();
+        SingleInstance firstInstance(id);
+        Application first(&firstInstance, kFast);
+        QVERIFY(startAndWaitForExplorer(first));
+        QSignalSpy activation(&firstInstance, &SingleInstance::activationRequested);
+
+        RecordingMessageService messages;
+        SingleInstance secondInstance(id);
+        Application second(&secondInstance, kFast);
+        QVERIFY(!second.start());
+        QVERIFY(!second.splash() && !second.explorer());
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("Dossaro: Attempt to run multiple instance of the program."));
+        QCOMPARE(messages.last().text,
+                 QStringLiteral("This is a single user program and only one instance can run at a time."));
+        QCOMPARE(messages.last().icon, MessageIcon::None);
+        QTRY_COMPARE(activation.count(), 1);
+        QVERIFY(first.explorer()->isVisible());
+        QVERIFY(!first.isExiting());
+    }
+
+    void startAfterAKilledInstanceIsAccepted()
+    {
+        const QString id = uniqueId();
+        for (int round = 0; round < 2; ++round) {
+            QProcess child;
+            child.start(QStringLiteral(INSTANCE_CHILD), {id});
+            QVERIFY(child.waitForReadyRead(10000));
+            QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("held"));
+            QVERIFY(!SingleInstance(id).acquire());
+            child.kill();
+            QVERIFY(child.waitForFinished(10000));
+        }
+
+        RecordingMessageService messages;
+        SingleInstance next(id);
+        QVERIFY(next.acquire());
+        QCOMPARE(messages.count(), 0);
+        // The socket the killed instance left behind was replaced: a later start reaches this one.
+        QSignalSpy activation(&next, &SingleInstance::activationRequested);
+        QVERIFY(SingleInstance(id).activateRunning());
+        QTRY_COMPARE(activation.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "TestStartup.moc"
