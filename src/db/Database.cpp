@@ -108,6 +108,12 @@ EngineError engineErrorFrom(sqlite3* db, int resultCode)
     return error;
 }
 
+bool isDamagedFileError(const EngineError& error)
+{
+    const int primary = error.number & 0xff;
+    return error.number < engine_error::AccountRefused && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
+}
+
 // ---- Query
 
 Query::~Query()
@@ -171,6 +177,12 @@ QString Query::text(int column) const
 {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
     return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+}
+
+QByteArrayView Query::utf8(int column) const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column));
 }
 
 qint64 Query::integer(int column) const

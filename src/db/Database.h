@@ -3,6 +3,7 @@
 #include "db/EngineError.h"
 #include "db/RowSet.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -32,6 +33,8 @@ public:
     QString columnName(int column) const;
     bool isNull(int column) const;
     QString text(int column) const;
+    // The column's UTF-8 bytes without a copy; valid until the next step.
+    QByteArrayView utf8(int column) const;
     qint64 integer(int column) const;
     QVariant value(int column) const;
     const EngineError& error() const { return m_error; }
@@ -84,5 +87,7 @@ private:
 };
 
 EngineError engineErrorFrom(sqlite3* db, int resultCode);
+// True when the error says that a file's content is damaged or is not a database at all.
+bool isDamagedFileError(const EngineError& error);
 
 } // namespace dossaro

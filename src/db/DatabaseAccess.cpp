@@ -35,8 +35,14 @@ void setupEngineLogin()
 std::unique_ptr<Database> OpenFilingDatabase(EngineError* error)
 {
     // The login follows the program folder and settings of the moment, so a folder chosen after start
-    // (tests, portable installs) is honoured.
-    setupEngineLogin();
+    // (tests, portable installs) is honoured. It is set up again only when it changed: setting it up drops the
+    // remembered password checks, and each check costs a slow hash.
+    static QStringList lastLogin;
+    const QStringList login = {workgroupFilePath(), engineUserName(), engineUserPassword()};
+    if (login != lastLogin || !Engine::instance().hasLogin()) {
+        setupEngineLogin();
+        lastLogin = login;
+    }
     return Engine::instance().openDatabase(databaseFilePath(), databasePassword(), error);
 }
 

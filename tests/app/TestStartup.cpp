@@ -111,6 +111,7 @@ private Q_SLOTS:
         writeSetting(setting::PreserveLookAndFeel, preserve);
         writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
         writeSetting(setting::CurrentState, QStringLiteral("Folder Owner: Och39Brien"));
+        QVERIFY(folder.exec(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('Och39Brien')")));
         SingleInstance instance(uniqueId());
         Application app(&instance, kFast);
         QSignalSpy finished(&app, &Application::finished);

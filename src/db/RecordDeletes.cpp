@@ -1,0 +1,80 @@
+#include "db/RecordOperations.h"
+
+#include "core/AppInfo.h"
+#include "core/MessageService.h"
+#include "db/DatabaseAccess.h"
+#include "db/RecordStatements.h"
+
+namespace dossaro {
+
+using record_sql::Statement;
+
+namespace {
+
+bool confirmed(const QString& title, const QString& text)
+{
+    return showMessage(title, text, MessageIcon::None, MessageButtons::YesNo) == MessageAnswer::Yes;
+}
+
+} // namespace
+
+bool DeleteEntry(const RecordData& record)
+{
+    const int depth = levelDepth(record.Level);
+    if (depth == 0) {
+        return false;
+    }
+    Statement statement{QStringLiteral("DELETE FROM Records WHERE "), {}};
+    record_sql::appendPath(&statement, record, depth);
+    if (depth == 5) {
+        record_sql::appendDocumentIdentity(&statement, record);
+    }
+    return record_sql::runChange(appTitle(), statement);
+}
+
+bool DeleteEntryConfirmed(const RecordData& record, bool askFirst)
+{
+    if (askFirst) {
+        const bool yes = record.Level == kDocumentLevel
+                             ? confirmed(QStringLiteral("Confirm Document Delete"),
+                                         QStringLiteral("Are you sure you want to delete the selected document(s)?"))
+                             : confirmed(QStringLiteral("Confirm Folder Delete"),
+                                         QStringLiteral("Are you sure you want to delete ") + GetEntryName(record) +
+                                             QStringLiteral(", with all its contents?"));
+        if (!yes) {
+            return false;
+        }
+    }
+    return DeleteEntry(record);
+}
+
+bool DeleteFolderOwnerConfirmed(const RecordData& record, bool askFirst)
+{
+    if (askFirst && !confirmed(QStringLiteral("Confirm Folder Owner Delete"),
+                               QStringLiteral("Are you sure you want to delete ") + record.Folder_Owner +
+                                   QStringLiteral(" with all its related contents?"))) {
+        return false;
+    }
+    return DeleteEntry(record);
+}
+
+bool RemoveDuplicateRows()
+{
+    // Each level in turn, cabinets first; a failure stops the later levels, the earlier ones stay done.
+    for (int depth = 2; depth <= 5; ++depth) {
+        QStringList group;
+        for (int level = depth; level >= 1; --level) {
+            group << levelName(level);
+        }
+        const QString rows = record_sql::rowsOfLevel(depth);
+        const QString sql = QStringLiteral("DELETE FROM Records WHERE ") + rows +
+                            QStringLiteral(" AND Counter NOT IN (SELECT MAX(Counter) FROM Records WHERE ") + rows +
+                            QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", ")) + QStringLiteral(")");
+        if (!ExecuteStatement(sql)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace dossaro

@@ -1,0 +1,68 @@
+#include "db/RecordOperations.h"
+
+#include "core/AppInfo.h"
+#include "db/DatabaseAccess.h"
+#include "db/RecordStatements.h"
+
+namespace dossaro {
+
+using record_sql::Statement;
+
+namespace {
+
+const QString kClearMarks = QStringLiteral("UPDATE Records SET Record_Marked = 0 WHERE Record_Marked = 1");
+
+// Every column but Counter and the mark: a copy keeps the document's link, as the row it copies does.
+const QString kCopiedColumns = QStringLiteral(
+    "Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, Active_Document, Document_Date, Comments,"
+    " Document_Link_HadDocumentLink, Document_Link, Document_Link_CreationDate, Document_Link_LastAccessDate,"
+    " Document_Link_LastModified, Document_Link_Type, Document_Link_Size, Document_Link_Directory,"
+    " Document_Link_IsReadOnly, Document_Link_IsNormal, Document_Link_IsHidden, Document_Link_IsDirectory,"
+    " Document_Link_IsCompressed, Document_Link_IsTemporary, Document_Link_IsSystem, Document_Link_IsArchived");
+
+} // namespace
+
+bool MarkEntry(const RecordData& record, bool mark)
+{
+    const int depth = levelDepth(record.Level);
+    if (depth < 2) {
+        return false;
+    }
+    Statement statement{QStringLiteral("UPDATE Records SET Record_Marked = ? WHERE "), {mark}};
+    record_sql::appendPath(&statement, record, depth);
+    if (depth == 5) {
+        record_sql::appendDocumentIdentity(&statement, record);
+    }
+    return record_sql::runChange(kErrorTitle, statement);
+}
+
+bool MoveMarkedEntries(const RecordData& destination)
+{
+    const int depth = levelDepth(destination.Level);
+    if (depth < 1 || depth > 4) {
+        return false;
+    }
+    Statement move{QStringLiteral("UPDATE Records SET "), {}};
+    record_sql::appendAssignments(&move, destination, depth);
+    // A marked row at or above the destination's level would be turned into a row of another level (an owner
+    // row into a cabinet row, say): only the rows below it move.
+    move.sql += QStringLiteral(", Record_Marked = 0 WHERE Record_Marked = 1 AND ") + levelName(depth + 1) +
+                QStringLiteral(" IS NOT NULL");
+    return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
+        return db.execute(move.sql, move.params, error) && db.execute(kClearMarks, {}, error);
+    });
+}
+
+bool UnmarkAllEntries()
+{
+    return ExecuteStatement(kClearMarks);
+}
+
+bool CopyMarkedEntries()
+{
+    return ExecuteStatement(QStringLiteral("INSERT INTO Records (") + kCopiedColumns +
+                            QStringLiteral(", Record_Marked) SELECT ") + kCopiedColumns +
+                            QStringLiteral(", 0 FROM Records WHERE Record_Marked = 1 ORDER BY Counter"));
+}
+
+} // namespace dossaro

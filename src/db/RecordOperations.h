@@ -1,0 +1,69 @@
+#pragma once
+
+#include "db/RecordData.h"
+
+#include <QString>
+
+// Every operation that adds, checks, renames, moves, marks or deletes entries of the Records table. Each takes
+// display names and encodes them itself, runs its change in a transaction of its own, shows its own
+// messages (questions, refusals, the transaction message on an engine error) through the message service
+// and answers with a success flag. A level that is none of the five, or one an operation has no statement
+// for, changes nothing and answers false.
+namespace dossaro {
+
+// ---- Adding and existence checks
+
+// Inserts the one row of the record's level; link columns and the mark keep the table's defaults.
+bool InsertEntry(const RecordData& record);
+// Refuses ("Cannot add ...") when `name` is taken at the record's place, else inserts the record.
+bool AddEntry(const RecordData& record, const QString& name);
+// Inserts an owner row named `name`, without an existence check.
+bool AddFolderOwnerRow(const QString& name);
+// True when no row lies at or below the record's parent path with `name` at the record's level. A failed
+// read shows its message and answers false, so that nothing is written.
+bool IsNameFree(const RecordData& record, const QString& name);
+// IsNameFree with the record's own name.
+bool IsPathFree(const RecordData& record);
+
+// ---- Rename, move and update
+
+// Renames a folder owner, cabinet, hanging folder or file folder with everything below it; false for a
+// document (a document is renamed through MoveEntry).
+bool RenameEntry(const RecordData& record, const QString& newName);
+// Refuses ("Cannot rename ...") a name that is taken at the entry's place, else RenameEntry.
+bool RenameEntryIfFree(const RecordData& record, const QString& newName);
+// Renames the record's folder owner with everything it owns. Refuses a name another owner has, like
+// RenameEntryIfFree, and leaves exactly one owner row under the new name.
+bool RenameFolderOwner(const RecordData& record, const QString& newName);
+// Moves a cabinet, hanging folder or file folder with its contents under the parent path of `newRecord`
+// (keeping its name), or rewrites a document's name, date, active flag, comments and parent path. No
+// existence check: callers check the destination first.
+bool MoveEntry(const RecordData& oldRecord, const RecordData& newRecord);
+// Saves an edited document: refuses ("Cannot rename/edit ...") a new name that is taken and an edit that
+// changes nothing, else MoveEntry.
+bool SaveDocumentEdit(const RecordData& oldRecord, const RecordData& newRecord);
+// Sets or clears the mark on the entry's rows (a document: the one row matching its date, active flag and
+// comments too). False for a folder owner.
+bool MarkEntry(const RecordData& record, bool mark);
+// Moves every marked row under the destination (a folder owner, cabinet, hanging folder or file folder)
+// and clears every mark. Only rows below the destination's level move.
+bool MoveMarkedEntries(const RecordData& destination);
+// Clears every mark.
+bool UnmarkAllEntries();
+// Duplicates every marked row in place, the duplicates unmarked.
+bool CopyMarkedEntries();
+
+// ---- Delete and clean-up
+
+// Deletes the entry with everything below it (a document: only rows matching its date, active flag and
+// comments too).
+bool DeleteEntry(const RecordData& record);
+// For a cabinet, hanging folder, file folder or document: asks first when `askFirst` is set; on No false.
+bool DeleteEntryConfirmed(const RecordData& record, bool askFirst);
+// The same for a folder owner, with the owner's own question.
+bool DeleteFolderOwnerConfirmed(const RecordData& record, bool askFirst);
+// Removes, level by level from the cabinets down, every row whose path another newer row also has. Owner
+// rows are not cleaned.
+bool RemoveDuplicateRows();
+
+} // namespace dossaro

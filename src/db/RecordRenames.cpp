@@ -1,0 +1,132 @@
+#include "db/RecordOperations.h"
+
+#include "core/AppInfo.h"
+#include "core/MessageService.h"
+#include "db/DatabaseAccess.h"
+#include "db/RecordStatements.h"
+
+namespace dossaro {
+
+using record_sql::NameCheck;
+using record_sql::Statement;
+
+namespace {
+
+bool executeAll(Database& db, const QList<Statement>& statements, EngineError* error)
+{
+    for (const Statement& statement : statements) {
+        if (!db.execute(statement.sql, statement.params, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool RenameEntry(const RecordData& record, const QString& newName)
+{
+    const int depth = levelDepth(record.Level);
+    if (depth < 1 || depth > 4) {
+        return false;
+    }
+    Statement statement{QStringLiteral("UPDATE Records SET ") + levelName(depth) + QStringLiteral(" = ? WHERE "),
+                        {record_sql::storedName(newName)}};
+    record_sql::appendPath(&statement, record, depth);
+    return record_sql::runChange(appTitle(), statement);
+}
+
+bool RenameEntryIfFree(const RecordData& record, const QString& newName)
+{
+    switch (record_sql::checkName(record, newName)) {
+    case NameCheck::Free:
+        return RenameEntry(record, newName);
+    case NameCheck::Taken:
+        record_sql::showRenameRefused(GetEntryName(record), newName);
+        return false;
+    case NameCheck::Unanswered:
+        break;
+    }
+    return false;
+}
+
+bool RenameFolderOwner(const RecordData& record, const QString& newName)
+{
+    RecordData owner;
+    owner.Folder_Owner = record.Folder_Owner;
+    owner.Level = kFolderOwnerLevel;
+    switch (record_sql::checkName(owner, newName)) {
+    case NameCheck::Free:
+        break;
+    case NameCheck::Taken:
+        record_sql::showRenameRefused(owner.Folder_Owner, newName);
+        return false;
+    case NameCheck::Unanswered:
+        return false;
+    }
+    const QVariant oldStored = record_sql::storedName(owner.Folder_Owner);
+    const QVariant newStored = record_sql::storedName(newName);
+    const QString ownerRows = record_sql::rowsOfLevel(1);
+    // One statement renames; the other two leave exactly one owner row under the new name, whether the old
+    // owner had none, one or several.
+    const QList<Statement> statements = {
+        {QStringLiteral("UPDATE Records SET Folder_Owner = ? WHERE Folder_Owner = ?"), {newStored, oldStored}},
+        {QStringLiteral("DELETE FROM Records WHERE Folder_Owner = ? AND ") + ownerRows +
+             QStringLiteral(" AND Counter <> (SELECT MAX(Counter) FROM Records WHERE Folder_Owner = ? AND ") +
+             ownerRows + QStringLiteral(")"),
+         {newStored, newStored}},
+        {QStringLiteral("INSERT INTO Records (Folder_Owner) SELECT ? WHERE NOT EXISTS"
+                        " (SELECT 1 FROM Records WHERE Folder_Owner = ? AND ") +
+             ownerRows + QStringLiteral(")"),
+         {newStored, newStored}},
+    };
+    return runTransaction(appTitle(),
+                          [&](Database& db, EngineError* error) { return executeAll(db, statements, error); });
+}
+
+bool MoveEntry(const RecordData& oldRecord, const RecordData& newRecord)
+{
+    const int depth = levelDepth(oldRecord.Level);
+    if (depth < 2) {
+        return false;
+    }
+    Statement statement{QStringLiteral("UPDATE Records SET "), {}};
+    if (depth == 5) {
+        statement.sql += QStringLiteral("Document = ?, Document_Date = ?, Active_Document = ?, Comments = ?, ");
+        statement.params << record_sql::storedName(newRecord.Document)
+                         << record_sql::storedDate(newRecord.Document_Date) << newRecord.Active_Document
+                         << record_sql::storedName(newRecord.Comments);
+    }
+    record_sql::appendAssignments(&statement, newRecord, depth - 1);
+    statement.sql += QStringLiteral(" WHERE ");
+    record_sql::appendPath(&statement, oldRecord, depth);
+    return record_sql::runChange(kErrorTitle, statement);
+}
+
+bool SaveDocumentEdit(const RecordData& oldRecord, const RecordData& newRecord)
+{
+    bool accepted = false;
+    if (newRecord.Document != oldRecord.Document) {
+        const NameCheck check = record_sql::checkName(newRecord, newRecord.Document);
+        if (check == NameCheck::Unanswered) {
+            return false;
+        }
+        accepted = check == NameCheck::Free;
+    } else {
+        accepted = newRecord.Document_Date != oldRecord.Document_Date ||
+                   newRecord.Active_Document != oldRecord.Active_Document ||
+                   newRecord.Link.HadDocumentLink != oldRecord.Link.HadDocumentLink ||
+                   newRecord.Document_Link != oldRecord.Document_Link || newRecord.Comments != oldRecord.Comments;
+    }
+    if (!accepted) {
+        showMessage(QStringLiteral("User Entry Error!"),
+                    QStringLiteral("Cannot rename/edit ") + oldRecord.Document +
+                        QStringLiteral(". The exact information you specified for ") + newRecord.Document +
+                        QStringLiteral(" already exists. Please edit the information or press Cancel to exit."),
+                    MessageIcon::Critical);
+        return false;
+    }
+    return MoveEntry(oldRecord, newRecord);
+}
+
+} // namespace dossaro

@@ -1,0 +1,102 @@
+#include "db/RecordStatements.h"
+
+#include "core/AppInfo.h"
+#include "core/MessageService.h"
+#include "db/DatabaseAccess.h"
+#include "db/NameEncoding.h"
+
+#include <algorithm>
+
+namespace dossaro::record_sql {
+
+QVariant storedName(const QString& name)
+{
+    return EncodeName(name);
+}
+
+QVariant storedDate(const QDate& date)
+{
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+void appendPath(Statement* statement, const RecordData& record, int depth, const QString& ownName)
+{
+    for (int level = depth; level >= 1; --level) {
+        if (level != depth) {
+            statement->sql += QStringLiteral(" AND ");
+        }
+        statement->sql += levelName(level) + QStringLiteral(" = ?");
+        statement->params << storedName(level == depth ? ownName : pathName(record, level));
+    }
+}
+
+void appendPath(Statement* statement, const RecordData& record, int depth)
+{
+    appendPath(statement, record, depth, pathName(record, depth));
+}
+
+void appendAssignments(Statement* statement, const RecordData& source, int depth)
+{
+    for (int level = depth; level >= 1; --level) {
+        statement->sql +=
+            (level == depth ? QString() : QStringLiteral(", ")) + levelName(level) + QStringLiteral(" = ?");
+        statement->params << storedName(pathName(source, level));
+    }
+}
+
+void appendDocumentIdentity(Statement* statement, const RecordData& record)
+{
+    // Rows written by other means may hold NULL where the list shows an empty text; both must match.
+    statement->sql += QStringLiteral(" AND Document_Date IS ?"
+                                     " AND IFNULL(Active_Document, '') = ? COLLATE UNICODE_NOCASE"
+                                     " AND IFNULL(Comments, '') = ? COLLATE UNICODE_NOCASE");
+    statement->params << storedDate(record.Document_Date) << record.Active_Document << storedName(record.Comments);
+}
+
+QString rowsOfLevel(int depth)
+{
+    QStringList tests;
+    for (int level = std::min(depth, 2); level <= depth; ++level) {
+        tests << levelName(level) + QStringLiteral(" IS NOT NULL");
+    }
+    if (depth < 5) {
+        tests << levelName(depth + 1) + QStringLiteral(" IS NULL");
+    }
+    return tests.join(QStringLiteral(" AND "));
+}
+
+bool runChange(const QString& title, const Statement& statement)
+{
+    return runTransaction(
+        title, [&](Database& db, EngineError* error) { return db.execute(statement.sql, statement.params, error); });
+}
+
+NameCheck checkName(const RecordData& record, const QString& name)
+{
+    const int depth = levelDepth(record.Level);
+    if (depth == 0) {
+        return NameCheck::Unanswered;
+    }
+    Statement statement{QStringLiteral("SELECT Counter FROM Records WHERE "), {}};
+    appendPath(&statement, record, depth, name);
+    statement.sql += QStringLiteral(" LIMIT 1");
+
+    EngineError error;
+    RowSet rows;
+    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
+    if (!db || !db->snapshot(statement.sql, statement.params, &rows, &error)) {
+        showReadError(appTitle(), error);
+        return NameCheck::Unanswered;
+    }
+    return rows.recordCount() < 1 ? NameCheck::Free : NameCheck::Taken;
+}
+
+void showRenameRefused(const QString& currentName, const QString& newName)
+{
+    showMessage(QStringLiteral("User Entry Error!"),
+                QStringLiteral("Cannot rename ") + currentName + QStringLiteral(". The new name you specified, ") +
+                    newName + QStringLiteral(", already exists. Please specify a different name."),
+                MessageIcon::Critical);
+}
+
+} // namespace dossaro::record_sql

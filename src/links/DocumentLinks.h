@@ -1,0 +1,37 @@
+#pragma once
+
+#include "db/RecordData.h"
+
+#include <QDateTime>
+#include <QString>
+
+// A document's linked file (its electronic version): reading the link recorded on the document's row,
+// opening the file with the desktop's program for it, and reading a file's times.
+namespace dossaro {
+
+// A file time: 100-nanosecond intervals since 1 January 1601 00:00, as two unsigned 32-bit halves.
+struct FileTime
+{
+    quint32 low = 0;
+    quint32 high = 0;
+};
+
+// Fills the link part of a document record from the first row of its name in its file folder. The link
+// flag is always read, the rest only when it is set. A failed read shows the database-access message
+// ("Error!.") and leaves the record as it was.
+void ReadDocumentLink(RecordData& record);
+
+// Opens the file with the program the desktop associates with it, as a local file URL. On failure
+// *errorText says why: "Path not found", "File not found.", "Access denied." or
+// "No association for file extension.".
+bool OpenLinkedFile(const QString& path, QString* errorText);
+
+// Reads a file's creation, last-access and last-write times, in UTC or, with `toLocalTime`, in local time.
+// False, with none of the times set, when the file cannot be opened for reading.
+bool GetFileTimes(const QString& path, QDateTime* creation, QDateTime* lastAccess, QDateTime* lastWrite,
+                  bool toLocalTime);
+
+// The date and time a file time stands for, in UTC; a zero file time gives 1 January 1601 00:00.
+QDateTime FileTimeToDate(FileTime time);
+
+} // namespace dossaro

@@ -1,0 +1,152 @@
+#include "db/RecordFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace dossaro::test {
+
+RecordData entry(const QString& path)
+{
+    RecordData record;
+    const QStringList names = path.split(QLatin1Char('/'));
+    for (int depth = 1; depth <= names.size(); ++depth) {
+        pathName(record, depth) = names[depth - 1];
+    }
+    record.Level = levelName(static_cast<int>(names.size()));
+    return record;
+}
+
+RecordData document(const QString& path, const QDate& date, const QString& active, const QString& comments)
+{
+    RecordData record = entry(path);
+    record.Document_Date = date;
+    record.Active_Document = active;
+    record.Comments = comments;
+    return record;
+}
+
+namespace {
+
+bool insertRow(Database& db, const QString& storedPath, const QDate& date, const QString& active,
+               const QString& comments)
+{
+    const QStringList names = storedPath.split(QLatin1Char('/'));
+    QVariantList values;
+    for (int depth = 1; depth <= 5; ++depth) {
+        values << (depth <= names.size() ? QVariant(names[depth - 1]) : QVariant());
+    }
+    const bool isDocument = names.size() == 5;
+    values << (isDocument ? QVariant(date) : QVariant()) << (isDocument ? QVariant(active) : QVariant())
+           << (isDocument ? QVariant(comments) : QVariant());
+    return db.execute(QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder,"
+                                     " Document, Document_Date, Active_Document, Comments)"
+                                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                      values);
+}
+
+} // namespace
+
+void addRow(const TestProgramFolder& folder, const QString& storedPath, const QDate& date, const QString& active,
+            const QString& comments)
+{
+    auto db = folder.openDirect();
+    QVERIFY(db && insertRow(*db, storedPath, date, active, comments));
+}
+
+void buildFixture(const TestProgramFolder& folder)
+{
+    auto db = folder.openDirect();
+    QVERIFY(db && db->begin());
+    for (const char* path : {"A", "A/B", "A/B/H", "A/B/H/F"}) {
+        QVERIFY(insertRow(*db, QString::fromLatin1(path), {}, {}, {}));
+    }
+    QVERIFY(
+        insertRow(*db, QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("YES"), QStringLiteral("c1")));
+    for (const char* path : {"A/B/K", "A/C", "D", "D/B", "D/B/H"}) {
+        QVERIFY(insertRow(*db, QString::fromLatin1(path), {}, {}, {}));
+    }
+    QVERIFY(db->commit());
+}
+
+QMap<qint64, QString> table(const TestProgramFolder& folder)
+{
+    QMap<qint64, QString> rows;
+    auto db = folder.openDirect();
+    RowSet set;
+    if (!db || !db->snapshot(QStringLiteral("SELECT Counter, Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder,"
+                                            " Document, Record_Marked FROM Records ORDER BY Counter"),
+                             {}, &set)) {
+        return {{-1, QStringLiteral("<error>")}};
+    }
+    for (const QVariantList& row : set.rows()) {
+        QStringList names;
+        for (int column = 1; column <= 5 && !row[column].isNull(); ++column) {
+            names << row[column].toString();
+        }
+        rows.insert(row[0].toLongLong(),
+                    names.join(QLatin1Char('/')) + (row[6].toLongLong() ? QStringLiteral("*") : QString()));
+    }
+    return rows;
+}
+
+QStringList changes(const QMap<qint64, QString>& before, const QMap<qint64, QString>& after)
+{
+    QStringList result;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        const QString now = after.value(it.key());
+        if (now != it.value()) {
+            result << it.value() + QLatin1Char('>') + now;
+        }
+    }
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (!before.contains(it.key())) {
+            result << QLatin1Char('>') + it.value();
+        }
+    }
+    result.sort();
+    return result;
+}
+
+QStringList everything(const TestProgramFolder& folder)
+{
+    return folder.rows(QStringLiteral("SELECT * FROM Records ORDER BY Counter"));
+}
+
+void RecordTestBase::setUpFolder(bool withFixture)
+{
+    m_messages.reset();
+    if (!m_folder) {
+        m_folder = std::make_unique<TestProgramFolder>();
+    }
+    QVERIFY(m_folder->isValid());
+    const QString database = m_folder->databasePath();
+    QFile::remove(database);
+    QVERIFY(QFile::copy(QDir(TestProgramFolder::templateFolder()).filePath(QFileInfo(database).fileName()), database));
+    QVERIFY(QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner));
+    m_messages = std::make_unique<RecordingMessageService>();
+    if (withFixture) {
+        buildFixture(*m_folder);
+    }
+}
+
+void RecordTestBase::tearDownFolder()
+{
+    m_messages.reset();
+}
+
+void RecordTestBase::failEvery(const QString& kind, const QString& when)
+{
+    QVERIFY(m_folder->exec(QStringLiteral("CREATE TRIGGER refuse_") + kind + QStringLiteral(" AFTER ") + kind +
+                           QStringLiteral(" ON Records WHEN ") + when + QStringLiteral(" BEGIN SELECT RAISE(ABORT, '") +
+                           kRefusedByTest + QStringLiteral("'); END")));
+}
+
+QString transactionMessage(const QString& description)
+{
+    return QStringLiteral("The program encountered the following error:\n\r") + description +
+           QStringLiteral("\n\rThe transaction is canceled.");
+}
+
+} // namespace dossaro::test

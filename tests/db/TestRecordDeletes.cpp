@@ -1,0 +1,220 @@
+#include "db/RecordFixture.h"
+#include "db/RecordOperations.h"
+
+#include <QTest>
+
+using namespace dossaro;
+using namespace dossaro::test;
+
+namespace {
+
+RecordData storedDocument()
+{
+    return document(QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("YES"), QStringLiteral("c1"));
+}
+
+} // namespace
+
+class TestRecordDeletes : public QObject, RecordTestBase
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { setUpFolder(); }
+    void cleanup() { tearDownFolder(); }
+
+    void deleteEntry_data()
+    {
+        QTest::addColumn<RecordData>("record");
+        QTest::addColumn<QStringList>("deleted");
+        QTest::newRow("owner with everything it has")
+            << entry(QStringLiteral("D"))
+            << QStringList{QStringLiteral("D/B/H>"), QStringLiteral("D/B>"), QStringLiteral("D>")};
+        QTest::newRow("cabinet, not the one of the same name under D")
+            << entry(QStringLiteral("A/B"))
+            << QStringList{QStringLiteral("A/B/H/F/d1>"), QStringLiteral("A/B/H/F>"), QStringLiteral("A/B/H>"),
+                           QStringLiteral("A/B/K>"), QStringLiteral("A/B>")};
+        QTest::newRow("hanging folder") << entry(QStringLiteral("a/b/h"))
+                                        << QStringList{QStringLiteral("A/B/H/F/d1>"), QStringLiteral("A/B/H/F>"),
+                                                       QStringLiteral("A/B/H>")};
+        QTest::newRow("file folder") << entry(QStringLiteral("A/B/H/F"))
+                                     << QStringList{QStringLiteral("A/B/H/F/d1>"), QStringLiteral("A/B/H/F>")};
+        QTest::newRow("document") << storedDocument() << QStringList{QStringLiteral("A/B/H/F/d1>")};
+        QTest::newRow("document whose comments differ")
+            << document(QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("YES"), QStringLiteral("c"))
+            << QStringList();
+        QTest::newRow("document whose active flag differs")
+            << document(QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("NO"), QStringLiteral("c1"))
+            << QStringList();
+    }
+    void deleteEntry()
+    {
+        QFETCH(RecordData, record);
+        QFETCH(QStringList, deleted);
+        const auto before = table(folder());
+        QVERIFY(DeleteEntry(record));
+        QCOMPARE(changes(before, table(folder())), deleted);
+        QCOMPARE(messages().count(), 0);
+    }
+
+    void deleteEntryTellsDocumentsApartByTheirDetails()
+    {
+        addRow(folder(), QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("YES"), QStringLiteral("c2"));
+        QVERIFY(DeleteEntry(
+            document(QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("YES"), QStringLiteral("c2"))));
+        QCOMPARE(folder().rows(QStringLiteral("SELECT Comments FROM Records WHERE Document IS NOT NULL")),
+                 QStringList{QStringLiteral("c1")});
+    }
+
+    void deleteEntryConfirmed_data()
+    {
+        QTest::addColumn<RecordData>("record");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("rowsDeleted");
+        QTest::newRow("cabinet") << entry(QStringLiteral("A/B")) << QStringLiteral("Confirm Folder Delete")
+                                 << QStringLiteral("Are you sure you want to delete B, with all its contents?") << 5;
+        QTest::newRow("file folder") << entry(QStringLiteral("A/B/H/F")) << QStringLiteral("Confirm Folder Delete")
+                                     << QStringLiteral("Are you sure you want to delete F, with all its contents?")
+                                     << 2;
+        QTest::newRow("document") << storedDocument() << QStringLiteral("Confirm Document Delete")
+                                  << QStringLiteral("Are you sure you want to delete the selected document(s)?") << 1;
+    }
+    void deleteEntryConfirmed()
+    {
+        QFETCH(RecordData, record);
+        QFETCH(QString, title);
+        QFETCH(QString, question);
+        QFETCH(int, rowsDeleted);
+        const QStringList before = everything(folder());
+
+        messages().pushAnswer(MessageAnswer::No);
+        QVERIFY(!DeleteEntryConfirmed(record, true));
+        QCOMPARE(everything(folder()), before);
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(messages().last().title, title);
+        QCOMPARE(messages().last().text, question);
+        QCOMPARE(messages().last().icon, MessageIcon::None);
+        QCOMPARE(messages().last().buttons, MessageButtons::YesNo);
+
+        messages().pushAnswer(MessageAnswer::Yes);
+        QVERIFY(DeleteEntryConfirmed(record, true));
+        QCOMPARE(messages().count(), 2);
+        QCOMPARE(folder().count(), before.size() - rowsDeleted);
+    }
+
+    void deleteEntryConfirmedWithoutAskingAsksNothing()
+    {
+        QVERIFY(DeleteEntryConfirmed(storedDocument(), false));
+        QCOMPARE(messages().count(), 0);
+        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document IS NOT NULL")), 0);
+    }
+
+    void deleteFolderOwnerConfirmed()
+    {
+        addRow(folder(), QStringLiteral("Och39Hara/X"));
+        addRow(folder(), QStringLiteral("Och39Hara"));
+        const RecordData owner = entry(QStringLiteral("O'Hara"));
+        const QStringList before = everything(folder());
+
+        messages().pushAnswer(MessageAnswer::No);
+        QVERIFY(!DeleteFolderOwnerConfirmed(owner, true));
+        QCOMPARE(everything(folder()), before);
+        QCOMPARE(messages().last().title, QStringLiteral("Confirm Folder Owner Delete"));
+        QCOMPARE(messages().last().text,
+                 QStringLiteral("Are you sure you want to delete O'Hara with all its related contents?"));
+        QCOMPARE(messages().last().buttons, MessageButtons::YesNo);
+
+        messages().pushAnswer(MessageAnswer::Yes);
+        QVERIFY(DeleteFolderOwnerConfirmed(owner, true));
+        QCOMPARE(folder().count(), before.size() - 2);
+        QVERIFY(DeleteFolderOwnerConfirmed(entry(QStringLiteral("D")), false));
+        QCOMPARE(folder().count(), before.size() - 5);
+        QCOMPARE(messages().count(), 2);
+    }
+
+    void removeDuplicateRows_data()
+    {
+        QTest::addColumn<QStringList>("extraRows");
+        QTest::addColumn<QStringList>("deleted");
+        QTest::newRow("nothing to clean") << QStringList() << QStringList();
+        QTest::newRow("older cabinet row goes, the newest stays")
+            << QStringList{QStringLiteral("A/C"), QStringLiteral("A/C")}
+            << QStringList{QStringLiteral("A/C>"), QStringLiteral("A/C>")};
+        QTest::newRow("duplicates found whatever their letter case")
+            << QStringList{QStringLiteral("a/b/k"), QStringLiteral("A/B/H/f")}
+            << QStringList{QStringLiteral("A/B/H/F>"), QStringLiteral("A/B/K>")};
+        QTest::newRow("same name, other parent is no duplicate")
+            << QStringList{QStringLiteral("D/C"), QStringLiteral("D/B/K")} << QStringList();
+        QTest::newRow("owner rows are not cleaned")
+            << QStringList{QStringLiteral("A"), QStringLiteral("D")} << QStringList();
+    }
+    void removeDuplicateRows()
+    {
+        QFETCH(QStringList, extraRows);
+        QFETCH(QStringList, deleted);
+        for (const QString& row : extraRows) {
+            addRow(folder(), row);
+        }
+        const auto before = table(folder());
+        QVERIFY(RemoveDuplicateRows());
+        QCOMPARE(changes(before, table(folder())), deleted);
+        // The newest row of a path always stays.
+        QVERIFY(table(folder()).contains(before.lastKey()));
+        QCOMPARE(messages().count(), 0);
+    }
+
+    void removeDuplicateRowsKeepsTheNewestDocument()
+    {
+        // Documents are grouped by path only: the older goes even though its details differ.
+        addRow(folder(), QStringLiteral("A/B/H/F/d1"), QDate(2021, 6, 7), QStringLiteral("NO"),
+               QStringLiteral("newer"));
+        QVERIFY(RemoveDuplicateRows());
+        QCOMPARE(folder().rows(QStringLiteral("SELECT Counter, Comments FROM Records WHERE Document IS NOT NULL")),
+                 QStringList{QStringLiteral("11|newer")});
+    }
+
+    void removeDuplicateRowsStopsAtAFailingLevel()
+    {
+        // Cabinets and hanging folders are cleaned, the file-folder statement fails, documents are not reached.
+        for (const char* path : {"A/C", "A/B/K", "A/B/H/F"}) {
+            addRow(folder(), QString::fromLatin1(path));
+        }
+        addRow(folder(), QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("YES"), QStringLiteral("c1"));
+        failEvery(QStringLiteral("DELETE"), QStringLiteral("OLD.File_Folder IS NOT NULL AND OLD.Document IS NULL"));
+        const auto before = table(folder());
+        QVERIFY(!RemoveDuplicateRows());
+        QCOMPARE(changes(before, table(folder())), (QStringList{QStringLiteral("A/B/K>"), QStringLiteral("A/C>")}));
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(messages().last().title, QStringLiteral("Error!."));
+        QCOMPARE(messages().last().text, transactionMessage(kRefusedByTest));
+    }
+
+    void aFailedDeleteIsUndoneWithOneMessage()
+    {
+        failEvery(QStringLiteral("DELETE"), QStringLiteral("OLD.Document IS NOT NULL"));
+        const QStringList before = everything(folder());
+        QVERIFY(!DeleteEntry(entry(QStringLiteral("A/B"))));
+        messages().pushAnswer(MessageAnswer::Yes);
+        QVERIFY(!DeleteFolderOwnerConfirmed(entry(QStringLiteral("A")), true));
+        QCOMPARE(everything(folder()), before);
+        QCOMPARE(messages().count(), 3);
+        for (int i : {0, 2}) {
+            QCOMPARE(messages().shown()[i].title, QStringLiteral("Dossaro"));
+            QCOMPARE(messages().shown()[i].text, transactionMessage(kRefusedByTest));
+            QCOMPARE(messages().shown()[i].icon, MessageIcon::Critical);
+        }
+    }
+
+    void aMissingTableIsAnErrorNotASuccess()
+    {
+        QVERIFY(folder().exec(QStringLiteral("DROP TABLE Records")));
+        QVERIFY(!DeleteEntry(entry(QStringLiteral("A"))));
+        QVERIFY(!RemoveDuplicateRows());
+        QCOMPARE(messages().count(), 2);
+        QVERIFY(messages().shown()[0].text.contains(QStringLiteral("no such table")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordDeletes)
+#include "TestRecordDeletes.moc"
