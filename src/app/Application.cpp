@@ -7,6 +7,7 @@
 #include "core/MessageService.h"
 #include "core/Settings.h"
 #include "explorer/DatabaseExplorer.h"
+#include "ui/HelpViewer.h"
 
 #include <QTimer>
 
@@ -118,6 +119,7 @@ void Application::runExitSequence()
         m_explorer->deleteLater();
     }
     m_farewell = new EndWindow(m_timings.farewellMs, m_timings.soundWaitMs);
+    m_farewell->setHelpCloser(&HelpViewer::quitAll);
     connect(m_farewell, &QDialog::finished, this, [this] {
         m_farewell->deleteLater();
         Q_EMIT finished();

@@ -127,4 +127,19 @@ QString databasePassword()
     return settingOr(setting::DatabasePassword, QStringLiteral("plumvessel"));
 }
 
+QString webHomePage()
+{
+    return settingOr(setting::WebHomePage, QStringLiteral("https://www.dossaro.example/"));
+}
+
+QString webRatePage()
+{
+    return settingOr(setting::WebRatePage, QStringLiteral("https://www.dossaro.example/ratethisproduct.shtml"));
+}
+
+QString supportMailAddress()
+{
+    return settingOr(setting::SupportMailAddress, QStringLiteral("support@dossaro.example"));
+}
+
 } // namespace dossaro

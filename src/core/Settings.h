@@ -57,4 +57,9 @@ QString engineUserName();
 QString engineUserPassword();
 QString databasePassword();
 
+// The maker's home page, rate-this-product page and support mail address; built-in defaults when unset.
+QString webHomePage();
+QString webRatePage();
+QString supportMailAddress();
+
 } // namespace dossaro

@@ -2,43 +2,97 @@
 #include "ui_DatabaseExplorer.h"
 
 #include "core/AppInfo.h"
+#include "core/MessageService.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
+#include "core/WaitCursor.h"
 #include "db/DatabaseAccess.h"
-#include "explorer/Twips.h"
+#include "explorer/CommandStates.h"
+#include "explorer/DocumentList.h"
+#include "explorer/ExplorerIcons.h"
+#include "explorer/TreeBuilder.h"
+#include "explorer/TreeModelAdapter.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
-#include <QStandardItemModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 
 namespace dossaro {
 
-namespace {
-const QStringList kListColumns{QStringLiteral("Document"), QStringLiteral("Active?"), QStringLiteral("Doc. Date"),
-                               QStringLiteral("Comments")};
-} // namespace
-
 DatabaseExplorer::DatabaseExplorer(QWidget* parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::frmDatabaseExplorer>()), m_treeModel(new QStandardItemModel(this)),
-      m_listModel(new QStandardItemModel(this)), m_timerPopulateTree(new QTimer(this))
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::frmDatabaseExplorer>()),
+      m_treeModel(new TreeModelAdapter(&m_nodes, this)), m_listModel(new DocumentListModel(this)),
+      m_timerPopulateTree(new QTimer(this)), m_tmrTreeScroll(new QTimer(this)),
+      m_states(std::make_unique<CommandStates>())
 {
     m_ui->setupUi(this);
     setWindowTitle(appTitle());
+    resize(1000, 660);
+
+    m_treeModel->setIconProvider(&explorerIcon);
     m_ui->tv1->setModel(m_treeModel);
+    // Renaming in place comes with the rename command; until then a label cannot be edited.
+    m_ui->tv1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listModel->setIcon(explorerIcon(QStringLiteral("Document")));
     m_ui->ListView1->setModel(m_listModel);
+    m_ui->ListView1->header()->setSectionsClickable(true);
+    m_ui->ListView1->header()->setStretchLastSection(false);
+    m_ui->picSplitterContainer->setStretchFactor(0, 0);
     m_ui->picSplitterContainer->setStretchFactor(1, 1);
+
+    // The hidden labels whose texts the status strips copy.
+    m_lblMediaContent = new QLabel(this);
+    m_lblMediaContent->setObjectName(QStringLiteral("lblMediaContent"));
+    m_lblObjectCount = new QLabel(this);
+    m_lblObjectCount->setObjectName(QStringLiteral("lblObjectCount"));
+    m_lblDatabase = new QLabel(QStringLiteral("Database content:"), this);
+    m_lblDatabase->setObjectName(QStringLiteral("lblDatabase"));
+    for (QLabel* label : {m_lblMediaContent, m_lblObjectCount, m_lblDatabase}) {
+        label->hide();
+    }
 
     m_timerPopulateTree->setObjectName(QStringLiteral("TimerPopulateTree"));
     m_timerPopulateTree->setSingleShot(true);
     m_timerPopulateTree->setInterval(1);
     connect(m_timerPopulateTree, &QTimer::timeout, this, &DatabaseExplorer::TimerPopulateTree);
+    m_tmrTreeScroll->setObjectName(QStringLiteral("TmrTreeScroll"));
+    m_tmrTreeScroll->setInterval(20);
 
-    connect(m_ui->mnuExit, &QAction::triggered, this, &DatabaseExplorer::exitRequested);
-    connect(m_ui->mnuToolbar, &QAction::toggled, m_ui->Toolbar1, &QWidget::setVisible);
-    connect(m_ui->mnuStatusbar, &QAction::toggled, m_ui->StatusBar1, &QWidget::setVisible);
-    m_ui->mnuToolbar->setChecked(true);
-    m_ui->mnuStatusbar->setChecked(true);
+    buildToolbar();
+    buildStatusBar();
+    buildPopupMenu();
+    setShortcuts();
+    connectMenus();
+
+    connect(m_ui->tv1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+        m_nodes.select(m_treeModel->nodeAt(index));
+        tv1_Click();
+    });
+    connect(m_ui->tv1, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (TreeNode* node = m_treeModel->nodeAt(index)) {
+            node->expanded = true;
+            m_expandedKeys.insert(node->key);
+        }
+    });
+    connect(m_ui->tv1, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (TreeNode* node = m_treeModel->nodeAt(index)) {
+            node->expanded = false;
+            m_expandedKeys.remove(node->key);
+        }
+    });
+    connect(m_ui->ListView1->header(), &QHeaderView::sectionClicked, this, &DatabaseExplorer::ListView1_ColumnClick);
+    m_ui->tv1->installEventFilter(this);
+    m_ui->tv1->viewport()->installEventFilter(this);
+    m_ui->ListView1->installEventFilter(this);
+    m_ui->ListView1->viewport()->installEventFilter(this);
+
+    RecordData root;
+    root.Level = kRootLevel;
+    SetCommandStates(root);
 }
 
 DatabaseExplorer::~DatabaseExplorer() = default;
@@ -52,80 +106,278 @@ void DatabaseExplorer::load()
     connectPreference(m_ui->mnuAddMoreData, setting::AddMoreData);
     connectPreference(m_ui->mnuPreserveLookAndFeel, setting::PreserveLookAndFeel);
 
-    const QString saved = readSetting(setting::CurrentState);
-    m_currentKey = saved.isEmpty() ? QStringLiteral("db") : saved;
-
+    m_ui->StatusBarTreeViewTop->setText(QStringLiteral("Database Contents:"));
     setupListColumns();
     restoreTreeWidth();
+    RecordData root;
+    root.Level = kRootLevel;
+    SetCommandStates(root);
     m_timerPopulateTree->start();
 }
 
-void DatabaseExplorer::connectPreference(QAction* item, const QString& settingName)
+QString DatabaseExplorer::currentNodeKey() const
 {
-    item->setChecked(ensureSwitchDefault(settingName));
-    connect(item, &QAction::toggled, this, [settingName](bool checked) {
-        writeSetting(settingName, checked ? QStringLiteral("True") : QStringLiteral("False"));
-    });
-}
-
-void DatabaseExplorer::setupListColumns()
-{
-    m_listModel->setColumnCount(0);
-    m_listModel->setHorizontalHeaderLabels(kListColumns);
-    QHeaderView* header = m_ui->ListView1->header();
-    const int quarter = qMax(40, m_ui->ListView1->viewport()->width() / 4);
-    const bool preserve = isTrueText(readSetting(setting::PreserveLookAndFeel));
-    for (int column = 0; column < kListColumns.size(); ++column) {
-        int width = quarter;
-        if (preserve) {
-            const QString stored = readSetting(setting::ListColumnPrefix + QString::number(column + 1));
-            bool ok = false;
-            const int twips = stored.toInt(&ok);
-            if (ok && twips > 0) {
-                width = twipsToPixels(this, twips);
-            }
-        }
-        header->resizeSection(column, width);
+    // Before the tree is filled (the data files were missing, say) the key read at start is kept.
+    if (!m_treeLoaded) {
+        return m_savedKey.isEmpty() ? kRootKey : m_savedKey;
     }
-}
-
-void DatabaseExplorer::restoreTreeWidth()
-{
-    if (isFalseText(readSetting(setting::PreserveLookAndFeel))) {
-        return;
-    }
-    bool ok = false;
-    const int twips = readSetting(setting::TreeWidth).toInt(&ok);
-    if (!ok || twips <= 0) {
-        return;
-    }
-    const int left = twipsToPixels(this, twips);
-    const int total = qMax(m_ui->picSplitterContainer->width(), left + 100);
-    m_ui->picSplitterContainer->setSizes({left, total - left});
-}
-
-void DatabaseExplorer::saveLayout()
-{
-    const QHeaderView* header = m_ui->ListView1->header();
-    for (int column = 0; column < header->count(); ++column) {
-        writeSetting(setting::ListColumnPrefix + QString::number(column + 1),
-                     QString::number(pixelsToTwips(this, header->sectionSize(column))));
-    }
-    writeSetting(setting::TreeWidth,
-                 QString::number(pixelsToTwips(this, m_ui->picSplitterContainer->sizes().value(0))));
+    const TreeNode* node = m_nodes.selectedNode();
+    return node ? node->key : kRootKey;
 }
 
 void DatabaseExplorer::TimerPopulateTree()
 {
+    WaitCursor busy;
+    m_savedKey = readSetting(setting::CurrentState);
     if (!checkDataFiles()) {
         Q_EMIT exitRequested();
         return;
     }
-    m_treeModel->clear();
-    auto* root = new QStandardItem(QStringLiteral("My Folders"));
-    root->setData(QStringLiteral("db"), Qt::UserRole);
-    m_treeModel->appendRow(root);
-    m_ui->tv1->setCurrentIndex(root->index());
+    if (!PopulateTree()) {
+        return;
+    }
+    selectNode(m_savedKey.isEmpty() ? kRootKey : m_savedKey);
+}
+
+bool DatabaseExplorer::PopulateTree()
+{
+    WaitCursor busy;
+    m_listModel->clear();
+    setMediaContent(QString());
+    setObjectCount(QStringLiteral("Fetching the database. Please wait..."));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    EngineError error;
+    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
+    NodeTree fresh;
+    const bool ok = db && buildNodeTree(*db, &fresh, &error);
+    db.reset();
+    if (!ok) {
+        busy.release();
+        setObjectCount(QString());
+        offerRepair(error.description);
+        return false;
+    }
+    m_treeLoaded = true;
+
+    m_treeModel->beginRebuild();
+    m_nodes = std::move(fresh);
+    m_treeModel->endRebuild();
+    // Folders the user had opened stay open across rebuilds.
+    m_ui->tv1->expand(m_treeModel->indexOf(m_nodes.root()));
+    for (const QString& key : std::as_const(m_expandedKeys)) {
+        if (TreeNode* node = m_nodes.find(key)) {
+            m_ui->tv1->expand(m_treeModel->indexOf(node));
+        }
+    }
+    setObjectCount(QString());
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return true;
+}
+
+void DatabaseExplorer::selectNode(const QString& key)
+{
+    TreeNode* node = m_nodes.find(key);
+    if (!node) {
+        node = m_nodes.root();
+    }
+    m_nodes.select(node);
+    const QModelIndex index = m_treeModel->indexOf(node);
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
+        m_ui->tv1->expand(parent);
+    }
+    const QSignalBlocker block(m_ui->tv1->selectionModel());
+    m_ui->tv1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_ui->tv1->scrollTo(index);
+    m_ui->tv1->viewport()->update();
+    tv1_Click();
+}
+
+void DatabaseExplorer::tv1_Click()
+{
+    const TreeNode* node = m_nodes.selectedNode();
+    if (!node) {
+        return;
+    }
+    RecordData record;
+    GetNodePath(node, &record);
+    if (!CanPasteInto(m_clipboard, record)) {
+        enable(m_ui->mnuPaste, false);
+    }
+    const bool owner = levelOfKey(node->key) == NodeLevel::FolderOwner;
+    enable(m_ui->mnuCopy, !owner);
+    enable(m_ui->mnuCut, !owner);
+    setMediaContent(QString());
+    setObjectCount(QString());
+    if (levelOfKey(node->key) == NodeLevel::FileFolder) {
+        ShowDocuments(record);
+    } else {
+        m_listModel->clear();
+        setMediaContent(QString());
+        setObjectCount(QString());
+    }
+    SetCommandStates(record);
+}
+
+void DatabaseExplorer::ShowDocuments(const RecordData& folder)
+{
+    WaitCursor busy;
+    m_listModel->clear();
+    setMediaContent(QString());
+    setObjectCount(QStringLiteral("Fetching the file folders for Hanging Folder: ") + folder.Hanging_Folder +
+                   QStringLiteral(". Please wait..."));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    EngineError error;
+    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
+    QList<DocumentRow> rows;
+    if (!db || !fetchDocuments(*db, folder, &rows, &error)) {
+        db.reset();
+        busy.release();
+        const QString folderText = programFolderForDisplay();
+        showMessage(appTitle(),
+                    QStringLiteral("The Program encountered an error while accessing the database.") + kCrLf +
+                        error.description + kCrLf + QStringLiteral("Make sure that the database files exist in ") +
+                        folderText + QStringLiteral(".") + kCrLf +
+                        QStringLiteral("Also make sure that you have permissions to read, write, and modify the "
+                                       "directory ") +
+                        folderText + QStringLiteral(".") + kCrLf,
+                    MessageIcon::Critical);
+        setObjectCount(QString());
+        return;
+    }
+    db.reset();
+    const qsizetype count = rows.size();
+    m_listModel->setRows(std::move(rows));
+    if (m_sorted) {
+        m_listModel->sort(m_sortColumn, m_sortOrder);
+    }
+    setMediaContent(QStringLiteral("Contents of: ") + folder.Folder_Owner + QLatin1Char('\\') + folder.File_Cabinet +
+                    QLatin1Char('\\') + folder.Hanging_Folder + QLatin1Char('\\') + folder.File_Folder);
+    setObjectCount(QString::number(count) +
+                   (count <= 1 ? QStringLiteral(" document found.") : QStringLiteral(" documents found.")));
+}
+
+void DatabaseExplorer::ListView1_ColumnClick(int column)
+{
+    m_sortOrder = m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    // The first click sorts ascending: the order starts out ascending and is toggled before use.
+    if (!m_sorted) {
+        m_sortOrder = Qt::AscendingOrder;
+    }
+    m_sortColumn = column;
+    m_sorted = true;
+    m_listModel->sort(m_sortColumn, m_sortOrder);
+    m_ui->ListView1->header()->setSortIndicatorShown(true);
+    m_ui->ListView1->header()->setSortIndicator(m_sortColumn, m_sortOrder);
+}
+
+void DatabaseExplorer::SetCommandStates(const RecordData& record)
+{
+    *m_states = commandStatesFor(record.Level, m_treeLoaded);
+    applyCommandStates(*m_states);
+}
+
+const CommandStates& DatabaseExplorer::commandStates() const
+{
+    return *m_states;
+}
+
+void DatabaseExplorer::enable(QAction* action, bool on)
+{
+    action->setEnabled(on && m_working.contains(action));
+}
+
+void DatabaseExplorer::applyCommandStates(const CommandStates& states)
+{
+    enable(m_ui->mnuNewFolderOwner, states.newFolderOwner);
+    enable(m_ui->mnuNewFileCabinet, states.newFileCabinet);
+    enable(m_ui->mnuNewHangingFolder, states.newHangingFolder);
+    enable(m_ui->mnuNewFileFolder, states.newFileFolder);
+    enable(m_ui->mnuNewDocument, states.newDocument);
+    if (!states.clipboardKept) {
+        enable(m_ui->mnuCopy, false);
+        enable(m_ui->mnuCut, false);
+        enable(m_ui->mnuPaste, false);
+    }
+    enable(m_ui->mnuDelete, states.deleteRename);
+    enable(m_ui->mnuRename, states.deleteRename);
+    enable(m_ui->mnuOpen, states.open);
+    enable(m_ui->mnuFindFiles, states.find);
+    enable(m_ui->mnuPrint, states.printPreview);
+    // The context menu's twins follow the main items.
+    for (QAction* twin : m_popup->findChildren<QAction*>()) {
+        if (auto* main = twin->property("mainAction").value<QAction*>()) {
+            twin->setEnabled(main->isEnabled());
+        }
+    }
+}
+
+void DatabaseExplorer::tv1_GotFocus()
+{
+    m_ui->mnuRename->setText(QStringLiteral("&Rename"));
+    if (QAction* popupRename = m_popup->findChild<QAction*>(QStringLiteral("mnuPopupRename"))) {
+        popupRename->setText(QStringLiteral("Rename"));
+    }
+    m_ui->mnuOpen->setVisible(false);
+    if (QAction* popupOpen = m_popup->findChild<QAction*>(QStringLiteral("mnuPopupOpen"))) {
+        popupOpen->setVisible(false);
+    }
+}
+
+void DatabaseExplorer::ListView1_GotFocus()
+{
+    m_ui->mnuRename->setText(QStringLiteral("&Modify"));
+    if (QAction* popupRename = m_popup->findChild<QAction*>(QStringLiteral("mnuPopupRename"))) {
+        popupRename->setText(QStringLiteral("Modify"));
+    }
+    m_ui->mnuOpen->setVisible(true);
+    enable(m_ui->mnuOpen, true);
+    if (QAction* popupOpen = m_popup->findChild<QAction*>(QStringLiteral("mnuPopupOpen"))) {
+        popupOpen->setVisible(true);
+        popupOpen->setEnabled(m_ui->mnuOpen->isEnabled());
+    }
+}
+
+void DatabaseExplorer::ListView1_LostFocus()
+{
+    m_ui->mnuRename->setText(QStringLiteral("&Rename"));
+    if (QAction* popupRename = m_popup->findChild<QAction*>(QStringLiteral("mnuPopupRename"))) {
+        popupRename->setText(QStringLiteral("Rename"));
+    }
+}
+
+bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool tree = watched == m_ui->tv1 || watched == m_ui->tv1->viewport();
+    const bool list = watched == m_ui->ListView1 || watched == m_ui->ListView1->viewport();
+    if (event->type() == QEvent::FocusIn && watched == m_ui->tv1) {
+        tv1_GotFocus();
+    } else if (event->type() == QEvent::FocusIn && watched == m_ui->ListView1) {
+        ListView1_GotFocus();
+    } else if (event->type() == QEvent::FocusOut && watched == m_ui->ListView1) {
+        ListView1_LostFocus();
+    } else if (event->type() == QEvent::MouseButtonPress && (tree || list)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            const QPoint global = mouse->globalPosition().toPoint();
+            if (tree) {
+                // The context menu acts on the selected node; a right click does not move the selection.
+                m_ui->tv1->setFocus(Qt::MouseFocusReason);
+                m_popup->popup(QPoint(global.x() - m_popup->sizeHint().width() / 2, global.y()));
+                return true;
+            }
+            m_ui->ListView1->setFocus(Qt::MouseFocusReason);
+            if (m_ui->ListView1->selectionModel()->hasSelection()) {
+                m_popup->popup(QPoint(global.x() - m_popup->sizeHint().width() / 2, global.y()));
+            } else if (m_listModel->rowCount() > 0) {
+                showMessage(QStringLiteral("User Error."), QStringLiteral("Please select a record."),
+                            MessageIcon::Critical);
+            }
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void DatabaseExplorer::showEvent(QShowEvent* event)
@@ -135,7 +387,19 @@ void DatabaseExplorer::showEvent(QShowEvent* event)
         // The list's quarter widths need the list's real width, known once the window is shown.
         m_shown = true;
         setupListColumns();
+        restoreTreeWidth();
     }
+}
+
+void DatabaseExplorer::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    applySplitterLimits();
+    if (!m_sized) {
+        m_sized = true;
+        return;
+    }
+    resetListColumnWidths();
 }
 
 void DatabaseExplorer::closeEvent(QCloseEvent* event)

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "db/RecordData.h"
+#include "explorer/NodeTree.h"
+
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 
 #include <memory>
 
-class QStandardItemModel;
+class QLabel;
+class QMenu;
 class QTimer;
 
 namespace Ui {
@@ -14,9 +19,13 @@ class frmDatabaseExplorer;
 
 namespace dossaro {
 
-// The main window: menus, toolbar, the tree of the filing system beside the list of a file folder's
-// documents. Closing it, or File > Exit, asks the application for the exit sequence (exitRequested);
-// the window never ends the program itself.
+class DocumentListModel;
+class TreeModelAdapter;
+struct CommandStates;
+
+// The main window: menus and toolbar over the tree of the filing system (owners down to file folders)
+// beside the list of the selected file folder's documents. Closing it, or File > Exit, asks the
+// application for the exit sequence (exitRequested); the window never ends the program itself.
 class DatabaseExplorer : public QMainWindow
 {
     Q_OBJECT
@@ -29,13 +38,25 @@ public:
     // arms the one-shot timer that checks the data files and fills the tree.
     void load();
 
-    QString currentNodeKey() const { return m_currentKey; }
+    // Rebuilds the whole tree from the database. On a database that cannot be read it offers the repair
+    // and asks for the exit sequence; the answer is then false.
+    bool PopulateTree();
+    void ShowDocuments(const RecordData& folder);
+    void SetCommandStates(const RecordData& record);
+    // Makes the node of `key` current and selected (the root when there is none) and runs the click handling.
+    void selectNode(const QString& key);
+
+    QString currentNodeKey() const;
     QString helpFilePath() const { return m_helpFilePath; }
+    const NodeTree& nodeTree() const { return m_nodes; }
+    DocumentListModel* listModel() const { return m_listModel; }
+    bool isTreeLoaded() const { return m_treeLoaded; }
+    // What the selection allows, before commands that are not built yet are held off.
+    const CommandStates& commandStates() const;
     // Stores the list's column widths and the tree pane's width, in twips.
     void saveLayout();
     // Lets the window close without asking for the exit sequence again.
     void allowClose() { m_closing = true; }
-
     QTimer* populateTimer() const { return m_timerPopulateTree; }
 
 Q_SIGNALS:
@@ -44,21 +65,73 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Set-up (DatabaseExplorerLayout.cpp).
+    void buildToolbar();
+    void buildStatusBar();
+    void buildPopupMenu();
+    void setShortcuts();
     void setupListColumns();
+    void resetListColumnWidths();
     void restoreTreeWidth();
+    void applySplitterLimits();
+    void setMediaContent(const QString& text);
+    void setObjectCount(const QString& text);
+
+    // Menus (DatabaseExplorerMenus.cpp).
+    void connectMenus();
     void connectPreference(QAction* item, const QString& settingName);
+    void mnuContents_Click();
+    void mnuSearch_Click();
+    void mnuHowToUseHelp_Click();
+    void mnuRateThisSoftware_Click();
+    void mnuVisitKAVRADezi_Click();
+    void mnuemailsupport_Click();
+    void mnuAbout_Click();
+    void mnuCompactDatabase_Click();
+    void mnuRepairDatabase_Click();
+    void offerRepair(const QString& description);
+
+    // Tree and list.
     void TimerPopulateTree();
+    void tv1_Click();
+    void ListView1_ColumnClick(int column);
+    void ListView1_GotFocus();
+    void ListView1_LostFocus();
+    void tv1_GotFocus();
+    void applyCommandStates(const CommandStates& states);
+    void enable(QAction* action, bool on);
 
     std::unique_ptr<Ui::frmDatabaseExplorer> m_ui;
-    QStandardItemModel* m_treeModel = nullptr;
-    QStandardItemModel* m_listModel = nullptr;
+    NodeTree m_nodes;
+    TreeModelAdapter* m_treeModel = nullptr;
+    DocumentListModel* m_listModel = nullptr;
     QTimer* m_timerPopulateTree = nullptr;
-    QString m_currentKey;
+    QTimer* m_tmrTreeScroll = nullptr;
+    QMenu* m_popup = nullptr;
+    QLabel* m_lblMediaContent = nullptr;
+    QLabel* m_lblObjectCount = nullptr;
+    QLabel* m_lblDatabase = nullptr;
+    QLabel* m_statusText = nullptr;
+    QLabel* m_statusDate = nullptr;
+    QLabel* m_statusTime = nullptr;
+    // Commands whose work is built; the others stay disabled whatever the selection allows.
+    QSet<QAction*> m_working;
+    std::unique_ptr<CommandStates> m_states;
+    RecordData m_clipboard;
+    QString m_savedKey;
     QString m_helpFilePath;
+    QSet<QString> m_expandedKeys;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    int m_sortColumn = 0;
+    bool m_sorted = false;
+    bool m_treeLoaded = false;
     bool m_closing = false;
     bool m_shown = false;
+    bool m_sized = false;
 };
 
 } // namespace dossaro

@@ -1,0 +1,191 @@
+// The explorer's menu items that are not tree or list commands: preferences, view toggles, help, the
+// maker's pages, the about box and database maintenance.
+
+#include "explorer/DatabaseExplorer.h"
+#include "ui_DatabaseExplorer.h"
+
+#include "core/AppInfo.h"
+#include "core/MessageService.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
+#include "core/WaitCursor.h"
+#include "db/DatabaseAccess.h"
+#include "maintenance/CompactRepair.h"
+#include "ui/AboutBox.h"
+#include "ui/HelpViewer.h"
+
+#include <QDesktopServices>
+#include <QProgressDialog>
+#include <QUrl>
+
+namespace dossaro {
+
+namespace {
+
+const QString kDataBaseName = QStringLiteral("Dossaros");
+
+// Runs a long maintenance routine behind a progress dialog that cannot be cancelled: a half-done
+// compaction is no state to leave the file in.
+bool runWithProgress(QWidget* parent, const QString& label, const std::function<bool(const ProgressCallback&)>& work)
+{
+    WaitCursor busy;
+    QProgressDialog dialog(label, QString(), 0, 100, parent);
+    dialog.setWindowTitle(appTitle());
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(400);
+    dialog.setAutoClose(false);
+    dialog.setValue(0);
+    const bool ok = work([&dialog](int percent) { dialog.setValue(percent); });
+    dialog.reset();
+    return ok;
+}
+
+} // namespace
+
+void DatabaseExplorer::connectMenus()
+{
+    for (QAction* working :
+         {m_ui->mnuExit, m_ui->mnuToolbar, m_ui->mnuStatusbar, m_ui->mnuAddMoreData, m_ui->mnuPlayKAVRASound,
+          m_ui->mnuPreserveLookAndFeel, m_ui->mnuContents, m_ui->mnuSearch, m_ui->mnuHowToUseHelp,
+          m_ui->mnuRateThisSoftware, m_ui->mnuVisitKAVRADezi, m_ui->mnuemailsupport, m_ui->mnuAbout,
+          m_ui->mnuCompactDatabase, m_ui->mnuRepairDatabase}) {
+        m_working.insert(working);
+        working->setEnabled(true);
+    }
+    connect(m_ui->mnuExit, &QAction::triggered, this, &DatabaseExplorer::exitRequested);
+    connect(m_ui->mnuContents, &QAction::triggered, this, &DatabaseExplorer::mnuContents_Click);
+    connect(m_ui->mnuSearch, &QAction::triggered, this, &DatabaseExplorer::mnuSearch_Click);
+    connect(m_ui->mnuHowToUseHelp, &QAction::triggered, this, &DatabaseExplorer::mnuHowToUseHelp_Click);
+    connect(m_ui->mnuRateThisSoftware, &QAction::triggered, this, &DatabaseExplorer::mnuRateThisSoftware_Click);
+    connect(m_ui->mnuVisitKAVRADezi, &QAction::triggered, this, &DatabaseExplorer::mnuVisitKAVRADezi_Click);
+    connect(m_ui->mnuemailsupport, &QAction::triggered, this, &DatabaseExplorer::mnuemailsupport_Click);
+    connect(m_ui->mnuAbout, &QAction::triggered, this, &DatabaseExplorer::mnuAbout_Click);
+    connect(m_ui->mnuCompactDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuCompactDatabase_Click);
+    connect(m_ui->mnuRepairDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuRepairDatabase_Click);
+    m_ui->mnuToolbar->setChecked(true);
+    m_ui->mnuStatusbar->setChecked(true);
+    connect(m_ui->mnuToolbar, &QAction::toggled, m_ui->Toolbar1, &QWidget::setVisible);
+    connect(m_ui->mnuStatusbar, &QAction::toggled, m_ui->StatusBar1, &QWidget::setVisible);
+}
+
+void DatabaseExplorer::connectPreference(QAction* item, const QString& settingName)
+{
+    const QSignalBlocker block(item);
+    item->setChecked(ensureSwitchDefault(settingName));
+    disconnect(item, &QAction::toggled, this, nullptr);
+    connect(item, &QAction::toggled, this, [settingName](bool checked) {
+        writeSetting(settingName, checked ? QStringLiteral("True") : QStringLiteral("False"));
+    });
+}
+
+void DatabaseExplorer::mnuContents_Click()
+{
+    HelpViewer::showContents(m_helpFilePath.isEmpty() ? HelpViewer::programHelpFilePath() : m_helpFilePath);
+}
+
+void DatabaseExplorer::mnuSearch_Click()
+{
+    HelpViewer::showSearch(m_helpFilePath.isEmpty() ? HelpViewer::programHelpFilePath() : m_helpFilePath);
+}
+
+void DatabaseExplorer::mnuHowToUseHelp_Click()
+{
+    HelpViewer::showHelpOnHelp(m_helpFilePath.isEmpty() ? HelpViewer::programHelpFilePath() : m_helpFilePath);
+}
+
+void DatabaseExplorer::mnuRateThisSoftware_Click()
+{
+    QDesktopServices::openUrl(ratePageUrl());
+}
+
+void DatabaseExplorer::mnuVisitKAVRADezi_Click()
+{
+    QDesktopServices::openUrl(homePageUrl());
+}
+
+void DatabaseExplorer::mnuemailsupport_Click()
+{
+    QDesktopServices::openUrl(supportMailUrl());
+}
+
+void DatabaseExplorer::mnuAbout_Click()
+{
+    showAboutBox(this);
+}
+
+void DatabaseExplorer::mnuCompactDatabase_Click()
+{
+    const QString title = appTitle() + QStringLiteral(" - Compacting the database.");
+    if (showMessage(title,
+                    QStringLiteral("You selected to compact the database.") + kCrLf + QStringLiteral("Continue?"),
+                    MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes) {
+        return;
+    }
+    const QString key = currentNodeKey();
+    QString message;
+    const bool ok =
+        runWithProgress(this, QStringLiteral("Compacting the database..."), [&](const ProgressCallback& progress) {
+            return CompactDataFile(kDataBaseName, &message, progress);
+        });
+    showMessage(title, message, ok ? MessageIcon::Information : MessageIcon::Critical);
+    if (PopulateTree()) {
+        selectNode(key);
+    }
+}
+
+void DatabaseExplorer::mnuRepairDatabase_Click()
+{
+    if (showMessage(appTitle() + QStringLiteral(" - Repairing the database."),
+                    QStringLiteral("You selected to repair the database.") + kCrLf + QStringLiteral("Continue?"),
+                    MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes) {
+        return;
+    }
+    const QString key = currentNodeKey();
+    QString message;
+    const bool ok =
+        runWithProgress(this, QStringLiteral("Repairing the database..."), [&](const ProgressCallback& progress) {
+            return RepairDataFile(kDataBaseName, &message, progress);
+        });
+    showMessage(appTitle() + QStringLiteral(" - Repairing Database."), message,
+                ok ? MessageIcon::Information : MessageIcon::Critical);
+    if (PopulateTree()) {
+        selectNode(key);
+    }
+}
+
+void DatabaseExplorer::offerRepair(const QString& description)
+{
+    const QString title = appTitle() + QStringLiteral(" - Repairing the database.");
+    const QString folder = programFolderForDisplay();
+    const QString question =
+        QStringLiteral("The Program encountered an error while accessing the database ") + QStringLiteral("(") +
+        description + QStringLiteral(").") + kCrLf + kCrLf +
+        QStringLiteral("Make sure that the database files exist in ") + folder + QStringLiteral(". ") +
+        QStringLiteral("Also make sure that you have permissions to read, write, and modify the directory ") + folder +
+        QStringLiteral(".") + kCrLf + kCrLf +
+        QStringLiteral("The program will make an attempt to repair the database.") + kCrLf + kCrLf +
+        QStringLiteral("Continue?");
+    QString message;
+    if (showMessage(title, question, MessageIcon::Question, MessageButtons::YesNo) == MessageAnswer::Yes) {
+        QString repairMessage;
+        const bool repaired =
+            runWithProgress(this, QStringLiteral("Repairing the database..."), [&](const ProgressCallback& progress) {
+                return RepairDataFile(kDataBaseName, &repairMessage, progress);
+            });
+        message = question;
+        // What the repair saved, and where a damaged file was kept, is news the user must not miss.
+        if (!repairMessage.isEmpty()) {
+            message += kCrLf + kCrLf + repairMessage;
+        }
+        if (repaired) {
+            message += kCrLf + kCrLf + QStringLiteral("You need to restart the application.");
+        }
+        message += kCrLf + kCrLf + QStringLiteral("Program exiting....");
+    } else {
+        message = QStringLiteral("Program exiting....");
+    }
+    showMessage(title, message, MessageIcon::Critical);
+    Q_EMIT exitRequested();
+}
+
+} // namespace dossaro

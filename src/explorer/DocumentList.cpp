@@ -1,0 +1,147 @@
+#include "explorer/DocumentList.h"
+
+#include "db/Database.h"
+#include "db/NameEncoding.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace dossaro {
+
+namespace {
+
+QString shownText(const DocumentRow& row, int column)
+{
+    switch (column) {
+    case 0:
+        return row.document;
+    case 1:
+        return row.active;
+    case 2:
+        return row.date;
+    case 3:
+        return row.comments;
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+bool fetchDocuments(Database& db, const RecordData& folder, QList<DocumentRow>* rows, EngineError* error)
+{
+    Query query = db.query(
+        QStringLiteral("SELECT Document, Active_Document, Document_Date, Comments FROM Records"
+                       " WHERE Folder_Owner = ? AND File_Cabinet = ? AND Hanging_Folder = ? AND File_Folder = ?"
+                       " AND Document IS NOT NULL"
+                       " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document"),
+        {EncodeName(folder.Folder_Owner), EncodeName(folder.File_Cabinet), EncodeName(folder.Hanging_Folder),
+         EncodeName(folder.File_Folder)},
+        error);
+    if (!query.isValid()) {
+        return false;
+    }
+    rows->clear();
+    while (query.next()) {
+        DocumentRow row;
+        row.document = DecodeName(query.text(0));
+        row.active = query.text(1);
+        row.storedDate = QDate::fromString(query.text(2).left(10), Qt::ISODate);
+        row.date = row.storedDate.isValid() ? row.storedDate.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+        row.comments = DecodeName(query.text(3));
+        rows->append(row);
+    }
+    if (query.error().isError()) {
+        if (error) {
+            *error = query.error();
+        }
+        return false;
+    }
+    return true;
+}
+
+DocumentListModel::DocumentListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+QStringList DocumentListModel::columnTitles()
+{
+    return {QStringLiteral("Document"), QStringLiteral("Active?"), QStringLiteral("Doc. Date"),
+            QStringLiteral("Comments")};
+}
+
+void DocumentListModel::setRows(QList<DocumentRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+int DocumentListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int DocumentListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 4;
+}
+
+QVariant DocumentListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size()) {
+        return {};
+    }
+    const DocumentRow& row = m_rows[index.row()];
+    if (role == Qt::DisplayRole) {
+        QString text = shownText(row, index.column());
+        if (index.column() == 3) {
+            // A comment's line breaks would make the row tall; the list shows one line.
+            text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+        return text;
+    }
+    if (role == Qt::ToolTipRole && index.column() == 3) {
+        return row.comments;
+    }
+    if (role == Qt::DecorationRole && index.column() == 0) {
+        return m_icon;
+    }
+    return {};
+}
+
+QVariant DocumentListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        return columnTitles().value(section);
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void DocumentListModel::sort(int column, Qt::SortOrder order)
+{
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> permutation(static_cast<size_t>(m_rows.size()));
+    for (size_t i = 0; i < permutation.size(); ++i) {
+        permutation[i] = static_cast<int>(i);
+    }
+    std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
+        const int c = shownText(m_rows[a], column).compare(shownText(m_rows[b], column), Qt::CaseInsensitive);
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    QList<DocumentRow> sorted;
+    std::vector<int> newRowOf(permutation.size());
+    for (size_t i = 0; i < permutation.size(); ++i) {
+        sorted << m_rows[permutation[i]];
+        newRowOf[static_cast<size_t>(permutation[i])] = static_cast<int>(i);
+    }
+    m_rows = std::move(sorted);
+    // Selected and current items stay on their documents.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    for (const QModelIndex& index : before) {
+        after << this->index(newRowOf[static_cast<size_t>(index.row())], index.column());
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+} // namespace dossaro

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "db/EngineError.h"
+#include "db/RecordData.h"
+
+#include <QAbstractTableModel>
+#include <QDate>
+#include <QIcon>
+#include <QList>
+
+namespace dossaro {
+
+class Database;
+
+// One document of a file folder as the explorer list shows it: display texts, and the stored date.
+struct DocumentRow
+{
+    QString document;
+    QString active;
+    QString date; // "MM/dd/yyyy"
+    QString comments;
+    QDate storedDate;
+};
+
+// Every document row of the file folder `folder` names (owner to file folder, display names), ordered by
+// document name.
+bool fetchDocuments(Database& db, const RecordData& folder, QList<DocumentRow>* rows, EngineError* error);
+
+// The explorer list: "Document", "Active?", "Doc. Date", "Comments". Sorting compares the shown texts,
+// so dates sort as their "mm/dd/yyyy" text.
+class DocumentListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit DocumentListModel(QObject* parent = nullptr);
+
+    void setRows(QList<DocumentRow> rows);
+    void clear() { setRows({}); }
+    const DocumentRow& rowAt(int row) const { return m_rows[row]; }
+    void setIcon(const QIcon& icon) { m_icon = icon; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    static QStringList columnTitles();
+
+private:
+    QList<DocumentRow> m_rows;
+    QIcon m_icon;
+};
+
+} // namespace dossaro

@@ -1,0 +1,31 @@
+#include "explorer/ExplorerIcons.h"
+
+#include <QFile>
+#include <QHash>
+
+static void initExplorerResources()
+{
+    Q_INIT_RESOURCE(explorer);
+}
+
+namespace dossaro {
+
+QIcon explorerIcon(const QString& imageKey)
+{
+    static QHash<QString, QIcon> cache;
+    static const bool loaded = [] {
+        initExplorerResources();
+        return true;
+    }();
+    Q_UNUSED(loaded);
+    const auto found = cache.constFind(imageKey);
+    if (found != cache.constEnd()) {
+        return *found;
+    }
+    const QString path = QStringLiteral(":/icons/") + imageKey + QStringLiteral(".svg");
+    QIcon icon = QFile::exists(path) ? QIcon(path) : QIcon();
+    cache.insert(imageKey, icon);
+    return icon;
+}
+
+} // namespace dossaro

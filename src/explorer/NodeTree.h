@@ -1,0 +1,75 @@
+#pragma once
+
+#include "db/RecordData.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The explorer tree's own node model, apart from any widget: keyed nodes with text, image key, parent and
+// children. Keys are "db" for the root, else a level prefix followed by the stored names of the path,
+// concatenated. Two paths can concatenate to the same key ("ab"+"c", "a"+"bc"); the later node then gets
+// the key with "|" and a number appended ("|" never occurs in a stored name), so neither node is lost.
+namespace dossaro {
+
+inline const QString kRootKey = QStringLiteral("db");
+inline const QString kRootText = QStringLiteral("My Folders");
+inline const QString kRootLevel = QStringLiteral("My Folders");
+inline const QString kFolderOwnerPrefix = QStringLiteral("Folder Owner: ");
+inline const QString kFileCabinetPrefix = QStringLiteral("File Cabinet: ");
+inline const QString kHangingFolderPrefix = QStringLiteral("Hanging Folder: ");
+inline const QString kFileFolderPrefix = QStringLiteral("File Folder: ");
+
+enum class NodeLevel { Root, FolderOwner, FileCabinet, HangingFolder, FileFolder };
+
+struct TreeNode
+{
+    QString key;
+    QString text;
+    QString imageKey;
+    QString selectedImageKey;
+    TreeNode* parent = nullptr;
+    std::vector<std::unique_ptr<TreeNode>> children;
+    int row = 0; // position among the parent's children
+    bool expanded = false;
+    bool selected = false;
+};
+
+class NodeTree
+{
+public:
+    NodeTree();
+
+    // Back to the root alone.
+    void clear();
+    TreeNode* root() const { return m_root.get(); }
+    TreeNode* add(TreeNode* parent, const QString& key, const QString& text, const QString& imageKey,
+                  const QString& selectedImageKey = {});
+    TreeNode* find(const QString& key) const { return m_byKey.value(key, nullptr); }
+    qsizetype count() const { return m_byKey.size(); }
+
+    // Orders a node's children by text, letter case ignored.
+    void sortChildren(TreeNode* parent);
+    // The first selected node in the order the nodes were added.
+    TreeNode* selectedNode() const;
+    void select(TreeNode* node);
+
+private:
+    std::unique_ptr<TreeNode> m_root;
+    QHash<QString, TreeNode*> m_byKey;
+    std::vector<TreeNode*> m_order;
+};
+
+// The level of a node, from the prefixes its key contains (the deepest wins).
+NodeLevel levelOfKey(const QString& key);
+QString levelNameOf(NodeLevel level);
+
+// Fills the record's five names (display form) and level from the node and its ancestors.
+void GetNodePath(const TreeNode* node, RecordData* record);
+
+// Whether `source` may be pasted or dropped onto `target`: exactly one level below a different parent.
+bool CanPasteInto(const RecordData& source, const RecordData& target);
+
+} // namespace dossaro

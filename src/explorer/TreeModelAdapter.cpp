@@ -1,0 +1,127 @@
+#include "explorer/TreeModelAdapter.h"
+
+#include "explorer/NodeTree.h"
+
+#include <QIcon>
+
+namespace dossaro {
+
+TreeModelAdapter::TreeModelAdapter(NodeTree* tree, QObject* parent) : QAbstractItemModel(parent), m_tree(tree) {}
+
+void TreeModelAdapter::childrenReordered(TreeNode* parent)
+{
+    if (!parent || parent->children.empty()) {
+        return;
+    }
+    Q_EMIT layoutAboutToBeChanged({indexOf(parent)});
+    const QModelIndexList before = persistentIndexList();
+    QList<TreeNode*> nodes;
+    for (const QModelIndex& index : before) {
+        nodes << nodeAt(index);
+    }
+    QModelIndexList after;
+    for (int i = 0; i < before.size(); ++i) {
+        after << createIndex(nodes[i]->row, before[i].column(), nodes[i]);
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({indexOf(parent)});
+}
+
+QModelIndex TreeModelAdapter::indexOf(const TreeNode* node) const
+{
+    if (!node) {
+        return {};
+    }
+    return createIndex(node->row, 0, node);
+}
+
+TreeNode* TreeModelAdapter::nodeAt(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<TreeNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TreeModelAdapter::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0) {
+        return {};
+    }
+    if (!parent.isValid()) {
+        return row == 0 ? createIndex(0, 0, m_tree->root()) : QModelIndex();
+    }
+    const TreeNode* node = nodeAt(parent);
+    if (static_cast<size_t>(row) >= node->children.size()) {
+        return {};
+    }
+    return createIndex(row, 0, node->children[static_cast<size_t>(row)].get());
+}
+
+QModelIndex TreeModelAdapter::parent(const QModelIndex& child) const
+{
+    const TreeNode* node = nodeAt(child);
+    if (!node || !node->parent) {
+        return {};
+    }
+    return indexOf(node->parent);
+}
+
+int TreeModelAdapter::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid()) {
+        return 1;
+    }
+    if (parent.column() != 0) {
+        return 0;
+    }
+    return static_cast<int>(nodeAt(parent)->children.size());
+}
+
+int TreeModelAdapter::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+QVariant TreeModelAdapter::data(const QModelIndex& index, int role) const
+{
+    const TreeNode* node = nodeAt(index);
+    if (!node) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::ToolTipRole:
+        return node->text;
+    case Qt::DecorationRole:
+        return m_icons ? m_icons(node->imageKey) : QVariant();
+    case KeyRole:
+        return node->key;
+    default:
+        return {};
+    }
+}
+
+bool TreeModelAdapter::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    TreeNode* node = nodeAt(index);
+    if (!node || role != Qt::EditRole) {
+        return false;
+    }
+    // The label keeps its text until the rename succeeds and the tree is rebuilt.
+    Q_EMIT labelEdited(node, value.toString());
+    return false;
+}
+
+Qt::ItemFlags TreeModelAdapter::flags(const QModelIndex& index) const
+{
+    const TreeNode* node = nodeAt(index);
+    if (!node) {
+        return Qt::NoItemFlags;
+    }
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled | Qt::ItemIsDragEnabled;
+    if (node != m_tree->root()) {
+        flags |= Qt::ItemIsEditable;
+    }
+    return flags;
+}
+
+} // namespace dossaro

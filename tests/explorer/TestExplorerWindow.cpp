@@ -1,0 +1,369 @@
+#include "core/Settings.h"
+#include "explorer/CommandStates.h"
+#include "explorer/DatabaseExplorer.h"
+#include "explorer/DocumentList.h"
+#include "explorer/ExplorerFixture.h"
+#include "explorer/TreeModelAdapter.h"
+#include "explorer/Twips.h"
+#include "support/RecordingMessageService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace dossaro;
+using dossaro::test::addStoredRow;
+using dossaro::test::RecordingMessageService;
+using dossaro::test::TestProgramFolder;
+
+namespace {
+
+// Owner O'Brien with cabinet Taxes, hanging folder 2024 and file folders Receipts (two documents),
+// Empty (none) and Single (one); owner Lonely with nothing.
+void addSample(const TestProgramFolder& folder)
+{
+    for (const char* path :
+         {"Och39Brien", "Och39Brien/Taxes", "Och39Brien/Taxes/2024", "Och39Brien/Taxes/2024/Receipts",
+          "Och39Brien/Taxes/2024/Empty", "Och39Brien/Taxes/2024/Single", "Lonely"}) {
+        QVERIFY(addStoredRow(folder, QString::fromUtf8(path)));
+    }
+    QVERIFY(addStoredRow(folder, QStringLiteral("Och39Brien/Taxes/2024/Receipts/Hardware ch35 12"),
+                         QStringLiteral("2024-03-05"), QStringLiteral("YES"), QStringLiteral("paid in cash")));
+    QVERIFY(addStoredRow(folder, QStringLiteral("Och39Brien/Taxes/2024/Receipts/Bakery"), QStringLiteral("2023-12-31"),
+                         QStringLiteral("NO"), QStringLiteral("Annach39s\r\nbirthday")));
+    QVERIFY(addStoredRow(folder, QStringLiteral("Och39Brien/Taxes/2024/Single/Only one"), QStringLiteral("2022-01-01"),
+                         QStringLiteral("YES"), QString()));
+}
+
+const QString kReceipts = QStringLiteral("File Folder: Och39BrienTaxes2024Receipts");
+
+} // namespace
+
+class TestExplorerWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<DatabaseExplorer> m_window;
+
+    // Shows the window and waits for its first fill.
+    bool open()
+    {
+        m_window = std::make_unique<DatabaseExplorer>();
+        m_window->load();
+        m_window->show();
+        return QTest::qWaitFor([this] { return !m_window->populateTimer()->isActive(); }, 5000) &&
+               QTest::qWaitForWindowExposed(m_window.get());
+    }
+    QTreeView* tree() const { return m_window->findChild<QTreeView*>(QStringLiteral("tv1")); }
+    QTreeView* list() const { return m_window->findChild<QTreeView*>(QStringLiteral("ListView1")); }
+    QString listTop() const { return m_window->findChild<QLabel*>(QStringLiteral("StatusBarListViewTop"))->text(); }
+    QString statusText() const { return m_window->findChild<QLabel*>(QStringLiteral("StatusBar1Panel1"))->text(); }
+    QAction* action(const char* name) const { return m_window->findChild<QAction*>(QString::fromLatin1(name)); }
+    QStringList listRows() const
+    {
+        QStringList rows;
+        const QAbstractItemModel* model = list()->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c) {
+                cells << model->index(r, c).data().toString();
+            }
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    void clickNode(const QString& key)
+    {
+        const auto* adapter = static_cast<TreeModelAdapter*>(tree()->model());
+        const QModelIndex index = adapter->indexOf(m_window->nodeTree().find(key));
+        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
+            tree()->expand(parent);
+        }
+        tree()->scrollTo(index);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(index).center());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<TestProgramFolder>();
+        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
+    }
+    void cleanup()
+    {
+        if (m_window) {
+            m_window->allowClose();
+        }
+        m_window.reset();
+        m_folder.reset();
+    }
+
+    void emptyTableShowsTheRootAlone()
+    {
+        QVERIFY(open());
+        QCOMPARE(m_window->nodeTree().count(), 1);
+        QCOMPARE(m_window->currentNodeKey(), QStringLiteral("db"));
+        CommandStates root;
+        root.newFolderOwner = true;
+        root.find = true;
+        QVERIFY(m_window->commandStates() == root);
+        QCOMPARE(tree()->model()->index(0, 0).data().toString(), QStringLiteral("My Folders"));
+        QCOMPARE(list()->model()->rowCount(), 0);
+        QCOMPARE(listTop(), QString());
+        QVERIFY(action("mnuAddMoreData")->isChecked());
+        QVERIFY(action("mnuPreserveLookAndFeel")->isChecked());
+        QVERIFY(!action("mnuPlayKAVRASound")->isChecked());
+    }
+
+    void ownersAndDecodedTexts()
+    {
+        addSample(*m_folder);
+        QVERIFY(open());
+        const TreeNode* root = m_window->nodeTree().root();
+        QCOMPARE(root->children.size(), size_t(2));
+        QCOMPARE(root->children[0]->text, QStringLiteral("Lonely"));
+        QVERIFY(root->children[0]->children.empty());
+        QCOMPARE(root->children[1]->text, QStringLiteral("O'Brien"));
+        QCOMPARE(root->children[1]->key, QStringLiteral("Folder Owner: Och39Brien"));
+        QVERIFY(m_window->nodeTree().find(kReceipts));
+    }
+
+    void reselectionAtStart_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("a file folder") << kReceipts << kReceipts;
+        QTest::newRow("a deleted entry") << QStringLiteral("File Cabinet: Och39BrienGone") << QStringLiteral("db");
+        QTest::newRow("nothing saved") << QString() << QStringLiteral("db");
+    }
+    void reselectionAtStart()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QString, selected);
+        addSample(*m_folder);
+        writeSetting(setting::CurrentState, saved);
+        QVERIFY(open());
+        QCOMPARE(m_window->currentNodeKey(), selected);
+        const auto* adapter = static_cast<TreeModelAdapter*>(tree()->model());
+        QCOMPARE(tree()->currentIndex().data(TreeModelAdapter::KeyRole).toString(), selected);
+        QVERIFY(adapter->nodeAt(tree()->currentIndex())->selected);
+    }
+
+    void folderDocumentsAndCounts_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("two") << QStringLiteral("Receipts")
+                             << QStringList{QStringLiteral("Bakery|NO|12/31/2023|Anna's birthday"),
+                                            QStringLiteral("Hardware # 12|YES|03/05/2024|paid in cash")}
+                             << QStringLiteral("2 documents found.");
+        QTest::newRow("one") << QStringLiteral("Single") << QStringList{QStringLiteral("Only one|YES|01/01/2022|")}
+                             << QStringLiteral("1 document found.");
+        QTest::newRow("none") << QStringLiteral("Empty") << QStringList{} << QStringLiteral("0 document found.");
+    }
+    void folderDocumentsAndCounts()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, count);
+        addSample(*m_folder);
+        QVERIFY(open());
+        clickNode(QStringLiteral("File Folder: Och39BrienTaxes2024") + folder);
+        QCOMPARE(m_window->currentNodeKey(), QStringLiteral("File Folder: Och39BrienTaxes2024") + folder);
+        QCOMPARE(listRows(), rows);
+        QCOMPARE(listTop(), QStringLiteral("Contents of: O'Brien\\Taxes\\2024\\") + folder);
+        QCOMPARE(statusText(), count);
+        QVERIFY(m_window->commandStates().newDocument);
+
+        // Any other node empties the list and both strips.
+        clickNode(QStringLiteral("File Cabinet: Och39BrienTaxes"));
+        QCOMPARE(list()->model()->rowCount(), 0);
+        QCOMPARE(listTop(), QString());
+        QCOMPARE(statusText(), QString());
+        QVERIFY(m_window->commandStates().newHangingFolder);
+    }
+
+    void columnClicksToggleTheOrder()
+    {
+        addSample(*m_folder);
+        writeSetting(setting::CurrentState, kReceipts);
+        QVERIFY(open());
+        QHeaderView* header = list()->header();
+        auto firstCells = [this](int column) {
+            QStringList cells;
+            for (int r = 0; r < list()->model()->rowCount(); ++r) {
+                cells << list()->model()->index(r, column).data().toString();
+            }
+            return cells;
+        };
+        const int y = header->height() / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(2) + 5, y));
+        QCOMPARE(firstCells(2), (QStringList{QStringLiteral("03/05/2024"), QStringLiteral("12/31/2023")}));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(2) + 5, y));
+        QCOMPARE(firstCells(2), (QStringList{QStringLiteral("12/31/2023"), QStringLiteral("03/05/2024")}));
+        // The order toggles whichever column is clicked.
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 5, y));
+        QCOMPARE(firstCells(0), (QStringList{QStringLiteral("Bakery"), QStringLiteral("Hardware # 12")}));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 5, y));
+        QCOMPARE(firstCells(1), (QStringList{QStringLiteral("YES"), QStringLiteral("NO")}));
+    }
+
+    void savedColumnWidthsOnlyWhenPreserved_data()
+    {
+        QTest::addColumn<QString>("preserve");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("True") << QStringLiteral("True") << true;
+        QTest::newRow("False") << QStringLiteral("False") << false;
+        QTest::newRow("other text") << QStringLiteral("maybe") << false;
+    }
+    void savedColumnWidthsOnlyWhenPreserved()
+    {
+        QFETCH(QString, preserve);
+        QFETCH(bool, applied);
+        writeSetting(setting::PreserveLookAndFeel, preserve);
+        writeSetting(QStringLiteral("LV1_Column2"), QStringLiteral("2880")); // two inches
+        QVERIFY(open());
+        const int width = list()->header()->sectionSize(1);
+        const int twoInches = twipsToPixels(m_window.get(), 2880);
+        QCOMPARE(width == twoInches, applied);
+        if (!applied) {
+            QCOMPARE(width, qMax(48, list()->viewport()->width() / 4));
+        }
+    }
+
+    void focusNamesTheRenameItem()
+    {
+        addSample(*m_folder);
+        writeSetting(setting::CurrentState, kReceipts);
+        QVERIFY(open());
+        QApplication::setActiveWindow(m_window.get());
+        list()->setFocus();
+        QTRY_COMPARE(action("mnuRename")->text(), QStringLiteral("&Modify"));
+        QVERIFY(action("mnuOpen")->isVisible());
+        tree()->setFocus();
+        QTRY_COMPARE(action("mnuRename")->text(), QStringLiteral("&Rename"));
+        QVERIFY(!action("mnuOpen")->isVisible());
+    }
+
+    void rightClickOnAListWithoutSelection()
+    {
+        addSample(*m_folder);
+        writeSetting(setting::CurrentState, kReceipts);
+        QVERIFY(open());
+        list()->clearSelection();
+        RecordingMessageService messages;
+        QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("User Error."));
+        QCOMPARE(messages.last().text, QStringLiteral("Please select a record."));
+    }
+
+    void repairOfferOnADamagedFile_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("declined") << false;
+        QTest::newRow("accepted, nothing to save") << true;
+    }
+    void repairOfferOnADamagedFile()
+    {
+        QFETCH(bool, accept);
+        QFile file(m_folder->databasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        RecordingMessageService messages;
+        messages.pushAnswer(accept ? MessageAnswer::Yes : MessageAnswer::No);
+        m_window = std::make_unique<DatabaseExplorer>();
+        QSignalSpy exit(m_window.get(), &DatabaseExplorer::exitRequested);
+        m_window->load();
+        QTRY_COMPARE(exit.count(), 1);
+        QCOMPARE(messages.count(), 2);
+        const QString title = QStringLiteral("Dossaro - Repairing the database.");
+        QCOMPARE(messages.shown()[0].title, title);
+        QCOMPARE(messages.shown()[0].icon, MessageIcon::Question);
+        QCOMPARE(messages.shown()[0].buttons, MessageButtons::YesNo);
+        QVERIFY(messages.shown()[0].text.startsWith(
+            QStringLiteral("The Program encountered an error while accessing the database (")));
+        QVERIFY(messages.shown()[0].text.endsWith(
+            QStringLiteral("The program will make an attempt to repair the database.\r\n\r\nContinue?")));
+        QCOMPARE(messages.shown()[1].title, title);
+        QCOMPARE(messages.shown()[1].icon, MessageIcon::Critical);
+        if (accept) {
+            QVERIFY(messages.shown()[1].text.startsWith(messages.shown()[0].text));
+            QVERIFY(messages.shown()[1].text.contains(QStringLiteral("Repairing the database was not successful.")));
+            QVERIFY(!messages.shown()[1].text.contains(QStringLiteral("You need to restart the application.")));
+            QVERIFY(messages.shown()[1].text.endsWith(QStringLiteral("Program exiting....")));
+        } else {
+            QCOMPARE(messages.shown()[1].text, QStringLiteral("Program exiting...."));
+        }
+        QVERIFY(m_window->nodeTree().count() == 1);
+    }
+
+    void compactFromTheMenu_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("declined") << false;
+        QTest::newRow("accepted") << true;
+    }
+    void compactFromTheMenu()
+    {
+        QFETCH(bool, accept);
+        addSample(*m_folder);
+        writeSetting(setting::CurrentState, kReceipts);
+        QVERIFY(open());
+        QFile leftover(m_folder->filePath(QStringLiteral("~Dossaros.new")));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("left by an interrupted run");
+        leftover.close();
+        QFile data(m_folder->databasePath());
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        const QByteArray before = data.readAll();
+        data.close();
+
+        RecordingMessageService messages;
+        messages.pushAnswer(accept ? MessageAnswer::Yes : MessageAnswer::No);
+        action("mnuCompactDatabase")->trigger();
+        QCOMPARE(messages.shown().first().title, QStringLiteral("Dossaro - Compacting the database."));
+        QCOMPARE(messages.shown().first().text, QStringLiteral("You selected to compact the database.\r\nContinue?"));
+        if (!accept) {
+            QCOMPARE(messages.count(), 1);
+            QVERIFY(data.open(QIODevice::ReadOnly));
+            QCOMPARE(data.readAll(), before);
+            return;
+        }
+        QCOMPARE(messages.count(), 2);
+        QCOMPARE(messages.last().text, QStringLiteral("Database successfully compacted."));
+        QCOMPARE(messages.last().icon, MessageIcon::Information);
+        QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("~Dossaros.new"))));
+        QCOMPARE(m_folder->count(), 10);
+        QCOMPARE(m_window->currentNodeKey(), kReceipts);
+        QCOMPARE(list()->model()->rowCount(), 2);
+    }
+
+    void unbuiltCommandsStayDisabled()
+    {
+        addSample(*m_folder);
+        writeSetting(setting::CurrentState, kReceipts);
+        QVERIFY(open());
+        QVERIFY(m_window->commandStates().deleteRename);
+        for (const char* item : {"mnuNewDocument", "mnuDelete", "mnuRename", "mnuCopy", "mnuCut", "mnuPaste",
+                                 "mnuFindFiles", "mnuPrint"}) {
+            QVERIFY2(!action(item)->isEnabled(), item);
+        }
+        QVERIFY(action("mnuExit")->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestExplorerWindow)
+#include "TestExplorerWindow.moc"

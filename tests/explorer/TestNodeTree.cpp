@@ -1,0 +1,223 @@
+#include "explorer/CommandStates.h"
+#include "explorer/NodeTree.h"
+
+#include <QTest>
+
+using namespace dossaro;
+
+Q_DECLARE_METATYPE(NodeLevel)
+
+namespace {
+
+RecordData record(const QString& level, const QString& path)
+{
+    RecordData r;
+    r.Level = level;
+    const QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (int depth = 1; depth <= names.size(); ++depth) {
+        pathName(r, depth) = names[depth - 1];
+    }
+    return r;
+}
+
+// root > owner "O'Neill" > cabinet "Taxes" > hanging "2024" > folder "Receipts"
+struct SmallTree
+{
+    NodeTree tree;
+    TreeNode* owner;
+    TreeNode* cabinet;
+    TreeNode* hanging;
+    TreeNode* folder;
+    SmallTree()
+    {
+        owner = tree.add(tree.root(), QStringLiteral("Folder Owner: Och39Neill"), QStringLiteral("O'Neill"),
+                         QStringLiteral("FolderOwner"));
+        cabinet = tree.add(owner, QStringLiteral("File Cabinet: Och39NeillTaxes"), QStringLiteral("Taxes"),
+                           QStringLiteral("FileCabinet"));
+        hanging = tree.add(cabinet, QStringLiteral("Hanging Folder: Och39NeillTaxes2024"), QStringLiteral("2024"),
+                           QStringLiteral("HangingFolder"));
+        folder = tree.add(hanging, QStringLiteral("File Folder: Och39NeillTaxes2024Receipts"),
+                          QStringLiteral("Receipts"), QStringLiteral("FileFolder"), QStringLiteral("FileFolder"));
+    }
+};
+
+} // namespace
+
+class TestNodeTree : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void levelOfKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<NodeLevel>("level");
+        QTest::newRow("root") << QStringLiteral("db") << NodeLevel::Root;
+        QTest::newRow("owner") << QStringLiteral("Folder Owner: A") << NodeLevel::FolderOwner;
+        QTest::newRow("cabinet") << QStringLiteral("File Cabinet: AB") << NodeLevel::FileCabinet;
+        QTest::newRow("hanging") << QStringLiteral("Hanging Folder: ABH") << NodeLevel::HangingFolder;
+        QTest::newRow("file folder") << QStringLiteral("File Folder: ABHF") << NodeLevel::FileFolder;
+        QTest::newRow("owner named like a folder")
+            << QStringLiteral("Folder Owner: File Folder: Taxes") << NodeLevel::FolderOwner;
+        QTest::newRow("cabinet naming a hanging folder")
+            << QStringLiteral("File Cabinet: AHanging Folder: x") << NodeLevel::FileCabinet;
+        QTest::newRow("collision suffix keeps the level")
+            << QStringLiteral("File Cabinet: abc|2") << NodeLevel::FileCabinet;
+    }
+    void levelOfKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(NodeLevel, level);
+        QCOMPARE(dossaro::levelOfKey(key), level);
+    }
+
+    void nodePathOfEveryLevel()
+    {
+        SmallTree t;
+        RecordData r;
+        GetNodePath(t.folder, &r);
+        QCOMPARE(r.Level, QStringLiteral("File_Folder"));
+        QCOMPARE(QStringList({r.Folder_Owner, r.File_Cabinet, r.Hanging_Folder, r.File_Folder, r.Document}),
+                 QStringList({QStringLiteral("O'Neill"), QStringLiteral("Taxes"), QStringLiteral("2024"),
+                              QStringLiteral("Receipts"), QString()}));
+        GetNodePath(t.cabinet, &r);
+        QCOMPARE(r.Level, QStringLiteral("File_Cabinet"));
+        QCOMPARE(r.Folder_Owner, QStringLiteral("O'Neill"));
+        QVERIFY(r.Hanging_Folder.isEmpty() && r.File_Folder.isEmpty());
+        GetNodePath(t.tree.root(), &r);
+        QCOMPARE(r.Level, QStringLiteral("My Folders"));
+        QVERIFY(r.Folder_Owner.isEmpty());
+    }
+
+    void nodePathStopsAtAForeignParent()
+    {
+        NodeTree tree;
+        // A file folder hung straight under the root: the walk stops there, leaving the rest empty.
+        TreeNode* orphan =
+            tree.add(tree.root(), QStringLiteral("File Folder: x"), QStringLiteral("x"), QStringLiteral("FileFolder"));
+        RecordData r;
+        r.Folder_Owner = QStringLiteral("stale");
+        GetNodePath(orphan, &r);
+        QCOMPARE(r.Level, QStringLiteral("File_Folder"));
+        QCOMPARE(r.File_Folder, QStringLiteral("x"));
+        QVERIFY(r.Hanging_Folder.isEmpty() && r.Folder_Owner.isEmpty());
+    }
+
+    void collidingKeysKeepBothNodes()
+    {
+        NodeTree tree;
+        TreeNode* ab = tree.add(tree.root(), QStringLiteral("Folder Owner: ab"), QStringLiteral("ab"), {});
+        TreeNode* a = tree.add(tree.root(), QStringLiteral("Folder Owner: a"), QStringLiteral("a"), {});
+        TreeNode* first = tree.add(ab, QStringLiteral("File Cabinet: abc"), QStringLiteral("c"), {});
+        TreeNode* second = tree.add(a, QStringLiteral("File Cabinet: abc"), QStringLiteral("bc"), {});
+        QVERIFY(first != second);
+        QCOMPARE(tree.find(QStringLiteral("File Cabinet: abc")), first);
+        QCOMPARE(first->text, QStringLiteral("c"));
+        QCOMPARE(second->text, QStringLiteral("bc"));
+        QCOMPARE(tree.find(second->key), second);
+        QCOMPARE(ab->children.size(), size_t(1));
+        QCOMPARE(a->children.size(), size_t(1));
+        RecordData r;
+        GetNodePath(second, &r);
+        QCOMPARE(r.Folder_Owner, QStringLiteral("a"));
+        QCOMPARE(r.File_Cabinet, QStringLiteral("bc"));
+    }
+
+    void selectionAndSorting()
+    {
+        NodeTree tree;
+        for (const char* name : {"delta", "Alpha", "charlie", "Bravo"}) {
+            tree.add(tree.root(), QStringLiteral("Folder Owner: ") + QLatin1String(name), QLatin1String(name), {});
+        }
+        QCOMPARE(tree.selectedNode(), nullptr);
+        tree.select(tree.find(QStringLiteral("Folder Owner: charlie")));
+        tree.sortChildren(tree.root());
+        QStringList order;
+        for (const auto& child : tree.root()->children) {
+            order << child->text;
+            QCOMPARE(tree.root()->children[static_cast<size_t>(child->row)].get(), child.get());
+        }
+        QCOMPARE(order, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("charlie"),
+                                     QStringLiteral("delta")}));
+        QCOMPARE(tree.selectedNode()->text, QStringLiteral("charlie"));
+    }
+
+    void canPasteInto_data()
+    {
+        QTest::addColumn<QString>("sourceLevel");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("targetLevel");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("allowed");
+        const QString doc = QStringLiteral("Document");
+        const QString ff = QStringLiteral("File_Folder");
+        const QString hf = QStringLiteral("Hanging_Folder");
+        const QString fc = QStringLiteral("File_Cabinet");
+        const QString fo = QStringLiteral("Folder_Owner");
+        const QString root = QStringLiteral("My Folders");
+        QTest::newRow("document to another folder") << doc << "A/B/H/F/d" << ff << "A/B/H/G" << true;
+        QTest::newRow("document to its own folder") << doc << "A/B/H/F/d" << ff << "A/B/H/F" << false;
+        QTest::newRow("document to a hanging folder") << doc << "A/B/H/F/d" << hf << "A/B/K" << false;
+        QTest::newRow("folder to another hanging folder") << ff << "A/B/H/F" << hf << "A/B/K" << true;
+        QTest::newRow("folder to its own hanging folder") << ff << "A/B/H/F" << hf << "A/B/H" << false;
+        QTest::newRow("hanging folder to another cabinet") << hf << "A/B/H" << fc << "D/B" << true;
+        QTest::newRow("cabinet to another owner") << fc << "A/B" << fo << "D" << true;
+        QTest::newRow("cabinet to its own owner") << fc << "A/B" << fo << "A" << false;
+        QTest::newRow("cabinet two levels up") << fc << "A/B" << root << "" << false;
+        QTest::newRow("owner never") << fo << "A" << root << "" << false;
+        QTest::newRow("root never") << root << "" << root << "" << false;
+        QTest::newRow("empty clipboard") << QString() << "" << fo << "A" << false;
+        QTest::newRow("names compare exactly") << fc << "A/B" << fo << "a" << true;
+    }
+    void canPasteInto()
+    {
+        QFETCH(QString, sourceLevel);
+        QFETCH(QString, source);
+        QFETCH(QString, targetLevel);
+        QFETCH(QString, target);
+        QFETCH(bool, allowed);
+        QCOMPARE(CanPasteInto(record(sourceLevel, source), record(targetLevel, target)), allowed);
+    }
+
+    void commandStates_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<bool>("treeLoaded");
+        QTest::addColumn<QString>("enabled"); // the commands that are on, in table order
+        QTest::newRow("root before the first fill") << QStringLiteral("My Folders") << false << "find";
+        QTest::newRow("root") << QStringLiteral("My Folders") << true << "owner find";
+        QTest::newRow("unknown level") << QStringLiteral("x") << true << "owner find";
+        QTest::newRow("owner") << QStringLiteral("Folder_Owner") << true << "cabinet kept delete find print";
+        QTest::newRow("cabinet") << QStringLiteral("File_Cabinet") << true << "hanging kept delete find print";
+        QTest::newRow("hanging") << QStringLiteral("Hanging_Folder") << true << "folder kept delete find print";
+        QTest::newRow("file folder") << QStringLiteral("File_Folder") << true << "document kept delete find print";
+        QTest::newRow("document") << QStringLiteral("Document") << true << "document kept delete open print";
+    }
+    void commandStates()
+    {
+        QFETCH(QString, level);
+        QFETCH(bool, treeLoaded);
+        QFETCH(QString, enabled);
+        const CommandStates s = commandStatesFor(level, treeLoaded);
+        QStringList on;
+        const std::pair<bool, const char*> named[] = {{s.newFolderOwner, "owner"},
+                                                      {s.newFileCabinet, "cabinet"},
+                                                      {s.newHangingFolder, "hanging"},
+                                                      {s.newFileFolder, "folder"},
+                                                      {s.newDocument, "document"},
+                                                      {s.clipboardKept, "kept"},
+                                                      {s.deleteRename, "delete"},
+                                                      {s.open, "open"},
+                                                      {s.find, "find"},
+                                                      {s.printPreview, "print"}};
+        for (const auto& [state, name] : named) {
+            if (state) {
+                on << QLatin1String(name);
+            }
+        }
+        QCOMPARE(on.join(QLatin1Char(' ')), enabled);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNodeTree)
+#include "TestNodeTree.moc"

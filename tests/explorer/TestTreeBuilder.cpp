@@ -1,0 +1,163 @@
+#include "db/DatabaseAccess.h"
+#include "explorer/ExplorerFixture.h"
+#include "explorer/NodeTree.h"
+#include "explorer/TreeBuilder.h"
+#include "explorer/TreeModelAdapter.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+
+using namespace dossaro;
+using dossaro::test::addStoredRow;
+using dossaro::test::TestProgramFolder;
+
+namespace {
+
+void outline(const TreeNode* node, int depth, QStringList* lines)
+{
+    lines->append(QString(depth * 2, QLatin1Char(' ')) + node->text + QStringLiteral(" [") + node->key +
+                  QStringLiteral("]"));
+    for (const auto& child : node->children) {
+        outline(child.get(), depth + 1, lines);
+    }
+}
+
+QStringList outlineOf(const NodeTree& tree)
+{
+    QStringList lines;
+    outline(tree.root(), 0, &lines);
+    return lines;
+}
+
+using Builder = bool (*)(Database&, NodeTree*, EngineError*);
+
+QStringList build(Builder builder)
+{
+    auto db = OpenFilingDatabase(nullptr);
+    NodeTree tree;
+    EngineError error;
+    if (!db || !builder(*db, &tree, &error)) {
+        return {QStringLiteral("<failed: ") + error.description + QStringLiteral(">")};
+    }
+    return outlineOf(tree);
+}
+
+} // namespace
+
+class TestTreeBuilder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptyTableGivesTheRootAlone()
+    {
+        TestProgramFolder folder;
+        QCOMPARE(build(&buildNodeTree), QStringList{QStringLiteral("My Folders [db]")});
+    }
+
+    void treeOfStoredRows()
+    {
+        TestProgramFolder folder;
+        for (const char* path :
+             {"Och39Brien", "Och39Brien/Taxes", "Och39Brien/Taxes/2024", "Och39Brien/Taxes/2024/Receipts",
+              "Och39Brien/Taxes/2024/Receipts/r1", "Och39Brien/Taxes/2024/Receipts/r2", "Lonely", "Och39Brien/Home",
+              "Och39Brien/Taxes/2023",
+              // A document whose folders have no rows of their own still shows them.
+              "Och39Brien/Home/Car/Insurance/policy"}) {
+            QVERIFY(addStoredRow(folder, QString::fromUtf8(path)));
+        }
+        QCOMPARE(build(&buildNodeTree),
+                 (QStringList{
+                     QStringLiteral("My Folders [db]"),
+                     QStringLiteral("  Lonely [Folder Owner: Lonely]"),
+                     QStringLiteral("  O'Brien [Folder Owner: Och39Brien]"),
+                     QStringLiteral("    Home [File Cabinet: Och39BrienHome]"),
+                     QStringLiteral("      Car [Hanging Folder: Och39BrienHomeCar]"),
+                     QStringLiteral("        Insurance [File Folder: Och39BrienHomeCarInsurance]"),
+                     QStringLiteral("    Taxes [File Cabinet: Och39BrienTaxes]"),
+                     QStringLiteral("      2023 [Hanging Folder: Och39BrienTaxes2023]"),
+                     QStringLiteral("      2024 [Hanging Folder: Och39BrienTaxes2024]"),
+                     QStringLiteral("        Receipts [File Folder: Och39BrienTaxes2024Receipts]"),
+                 }));
+    }
+
+    void nullNamesEndAPath()
+    {
+        TestProgramFolder folder;
+        QVERIFY(addStoredRow(folder, QStringLiteral("-/Orphan cabinet")));
+        QVERIFY(addStoredRow(folder, QStringLiteral("A/-/Hanging without cabinet")));
+        QVERIFY(addStoredRow(folder, QStringLiteral("A/B/-/Folder without hanging folder")));
+        QCOMPARE(build(&buildNodeTree),
+                 (QStringList{QStringLiteral("My Folders [db]"), QStringLiteral("  A [Folder Owner: A]"),
+                              QStringLiteral("    B [File Cabinet: AB]")}));
+    }
+
+    void bothMethodsGiveTheSameTree_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("letter case variants are one entry")
+            << QStringList{QStringLiteral("Zeta/x"), QStringLiteral("ZETA/y"), QStringLiteral("zeta/x/h")};
+        QTest::newRow("non-latin names in order")
+            << QStringList{QStringLiteral("Ärzte/a"), QStringLiteral("apple"),    QStringLiteral("Banana/b/c/d/e"),
+                           QStringLiteral("Ωmega"),   QStringLiteral("éclair/x"), QStringLiteral("ECLAIR/y")};
+        QTest::newRow("stored tokens and an asterisk")
+            << QStringList{QStringLiteral("ach42b*c/Cabinet/H/F"), QStringLiteral("Och39Neill/ch35 1"),
+                           QStringLiteral("x & Chr(39) & y/z")};
+        QTest::newRow("nulls anywhere") << QStringList{QStringLiteral("-/a"), QStringLiteral("A/-/b"),
+                                                       QStringLiteral("A/B/-/c"), QStringLiteral("A/B/C/-/d")};
+        QTest::newRow("colliding keys") << QStringList{QStringLiteral("ab/c"), QStringLiteral("a/bc")};
+    }
+    void bothMethodsGiveTheSameTree()
+    {
+        QFETCH(QStringList, paths);
+        TestProgramFolder folder;
+        for (const QString& path : paths) {
+            QVERIFY(addStoredRow(folder, path));
+        }
+        const QStringList fast = build(&buildNodeTree);
+        QCOMPARE(fast, build(&buildNodeTreePerParent));
+        QVERIFY(fast.size() > 1);
+    }
+
+    void asteriskNamesKeepTheirChildren()
+    {
+        // The stored form of "a*b*c" is "ach42b*c"; its children must be found by that exact stored value.
+        TestProgramFolder folder;
+        QVERIFY(addStoredRow(folder, QStringLiteral("ach42b*c/Cabinet")));
+        QCOMPARE(build(&buildNodeTree).mid(1),
+                 (QStringList{QStringLiteral("  a*b*c [Folder Owner: ach42b*c]"),
+                              QStringLiteral("    Cabinet [File Cabinet: ach42b*cCabinet]")}));
+    }
+
+    void adapterIsASoundItemModel()
+    {
+        TestProgramFolder folder;
+        for (const char* path : {"A/B/H/F", "A/B/K", "A/C", "D", "E/X/Y/Z"}) {
+            QVERIFY(addStoredRow(folder, QString::fromLatin1(path)));
+        }
+        auto db = OpenFilingDatabase(nullptr);
+        NodeTree tree;
+        QVERIFY(buildNodeTree(*db, &tree, nullptr));
+        TreeModelAdapter adapter(&tree);
+        QAbstractItemModelTester tester(&adapter, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QModelIndex root = adapter.index(0, 0);
+        QCOMPARE(root.data().toString(), QStringLiteral("My Folders"));
+        QCOMPARE(adapter.rowCount(root), 3);
+        const QModelIndex a = adapter.index(0, 0, root);
+        QCOMPARE(a.data(TreeModelAdapter::KeyRole).toString(), QStringLiteral("Folder Owner: A"));
+        QCOMPARE(adapter.parent(adapter.index(0, 0, a)), a);
+        QVERIFY(!(adapter.flags(root) & Qt::ItemIsEditable));
+        QVERIFY(adapter.flags(a) & Qt::ItemIsEditable);
+
+        TreeNode* aNode = adapter.nodeAt(a);
+        std::reverse(aNode->children.begin(), aNode->children.end());
+        QPersistentModelIndex firstChild = adapter.index(0, 0, a);
+        tree.sortChildren(aNode);
+        adapter.childrenReordered(aNode);
+        QCOMPARE(firstChild.data().toString(), QStringLiteral("C"));
+        QCOMPARE(adapter.index(0, 0, a).data().toString(), QStringLiteral("B"));
+    }
+};
+
+QTEST_MAIN(TestTreeBuilder)
+#include "TestTreeBuilder.moc"

@@ -1,0 +1,229 @@
+#include "core/Settings.h"
+#include "db/DatabaseAccess.h"
+#include "db/Engine.h"
+#include "maintenance/CompactRepair.h"
+#include "maintenance/MaintenanceFixture.h"
+#include "support/TestProgramFolder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace dossaro;
+using namespace dossaro::test;
+
+namespace {
+
+const QString kBaseName = QStringLiteral("Dossaros");
+const QStringList kDataFiles = {QStringLiteral("Dossaros.mdb"), QStringLiteral("Dossaros.mdw")};
+
+QString compactFailedText(const QString& description)
+{
+    return QStringLiteral("Compacting the database was not successful. The orignal database is still intact. ") +
+           description + QStringLiteral("\r\n\r\nExit and restart the program.");
+}
+
+QString escapedLineBreaks(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+}
+
+// What the kill test compares: every row, summed up so that a lost or changed row shows.
+QString digest(const TestProgramFolder& folder)
+{
+    return folder
+        .rows(QStringLiteral("SELECT COUNT(*), SUM(Counter), SUM(LENGTH(Comments)), MAX(Comments) FROM Records"))
+        .join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestCompact : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { Engine::instance().closeWorkspace(); }
+
+    void compactionKeepsEveryRow()
+    {
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 600));
+        // Deleted rows leave free pages for the compaction to drop.
+        QVERIFY(folder.exec(QStringLiteral("DELETE FROM Records WHERE Counter % 3 = 0")));
+        const QString data = folder.databasePath();
+        QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser));
+        const QFile::Permissions permissions = QFile::permissions(data);
+        const QMap<qint64, QString> before = recordsOf(data);
+        const QByteArray workgroup = fileBytes(folder.workgroupPath());
+        const qint64 sizeBefore = QFileInfo(data).size();
+
+        QList<int> progress;
+        QString message;
+        QVERIFY(CompactDataFile(kBaseName, &message, [&progress](int percent) { progress << percent; }));
+        QCOMPARE(message, QStringLiteral("Database successfully compacted."));
+
+        QCOMPARE(recordsOf(data), before);
+        QVERIFY(QFileInfo(data).size() < sizeBefore);
+        QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+        QCOMPARE(folder.rows(QStringLiteral("PRAGMA user_version")), QStringList{QStringLiteral("1")});
+        QCOMPARE(QFile::permissions(data), permissions);
+        QCOMPARE(fileBytes(folder.workgroupPath()), workgroup);
+        QCOMPARE(folderFiles(folder), kDataFiles);
+        EngineError error;
+        QVERIFY2(OpenFilingDatabase(&error), qPrintable(error.description));
+        // Numbers given out before the compaction are not given out again.
+        QVERIFY(folder.exec(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('New')")));
+        QCOMPARE(folder.count(QStringLiteral("SELECT MAX(Counter) FROM Records")), 601);
+
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.first(), 0);
+        QCOMPARE(progress.last(), 100);
+        QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+    }
+
+    void leftoverCopyIsDeletedFirst()
+    {
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 50));
+        const QMap<qint64, QString> before = recordsOf(folder.databasePath());
+        // What an interrupted run may leave: a half-written copy and a journal beside it.
+        QVERIFY(writeFile(folder.filePath(QStringLiteral("~Dossaros.new")), QByteArray(5000, 'x')));
+        QVERIFY(writeFile(folder.filePath(QStringLiteral("~Dossaros.new-journal")), QByteArray(512, 'j')));
+
+        QString message;
+        QVERIFY2(CompactDataFile(kBaseName, &message), qPrintable(message));
+        QCOMPARE(recordsOf(folder.databasePath()), before);
+        QCOMPARE(folderFiles(folder), kDataFiles);
+    }
+
+    void failedCompactionLeavesTheFileAlone_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("baseName");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("wrong database password")
+            << QStringLiteral("password") << kBaseName << QStringLiteral("Not a valid password.");
+        QTest::newRow("unknown account") << QStringLiteral("account") << kBaseName
+                                         << QStringLiteral("Not a valid account name or password.");
+        QTest::newRow("damaged pages") << QStringLiteral("damage") << kBaseName
+                                       << QStringLiteral("database disk image is malformed");
+        QTest::newRow("database still open")
+            << QStringLiteral("open") << kBaseName << QStringLiteral("The database is still open.");
+        QTest::newRow("data file missing")
+            << QStringLiteral("missing") << kBaseName << QStringLiteral("unable to open database file");
+        QTest::newRow("temporary name taken by a folder")
+            << QStringLiteral("blocked") << kBaseName
+            << QStringLiteral("The temporary file <folder>/~Dossaros.new cannot be deleted.");
+        QTest::newRow("base name naming another folder")
+            << QString() << QStringLiteral("../Dossaros") << QStringLiteral("Not a valid database name.");
+    }
+    void failedCompactionLeavesTheFileAlone()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, baseName);
+        QFETCH(QString, description);
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 400));
+        std::unique_ptr<Database> open;
+        if (fault == QLatin1String("password")) {
+            writeSetting(setting::DatabasePassword, QStringLiteral("guess"));
+        } else if (fault == QLatin1String("account")) {
+            writeSetting(setting::EngineUser, QStringLiteral("intruder"));
+        } else if (fault == QLatin1String("damage")) {
+            const QList<int> leaves = pagesOf(folder.databasePath(), QStringLiteral("Records"), QStringLiteral("leaf"));
+            QVERIFY(leaves.size() > 4);
+            QVERIFY(overwritePages(folder.databasePath(), {leaves.at(leaves.size() / 2)}));
+        } else if (fault == QLatin1String("open")) {
+            open = OpenFilingDatabase(nullptr);
+            QVERIFY(open);
+        } else if (fault == QLatin1String("missing")) {
+            QVERIFY(QFile::remove(folder.databasePath()));
+        } else if (fault == QLatin1String("blocked")) {
+            QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("~Dossaros.new/inside")));
+        }
+        description.replace(QStringLiteral("<folder>"), QDir::toNativeSeparators(folder.path()));
+        const QByteArray data = fileBytes(folder.databasePath());
+        const QByteArray workgroup = fileBytes(folder.workgroupPath());
+        const QStringList files = folderFiles(folder);
+
+        QString message;
+        QVERIFY(!CompactDataFile(baseName, &message));
+        QCOMPARE(message, compactFailedText(description));
+        QCOMPARE(fileBytes(folder.databasePath()), data);
+        QCOMPARE(fileBytes(folder.workgroupPath()), workgroup);
+        QCOMPARE(folderFiles(folder), files);
+    }
+
+    void readOnlyFolderLeavesTheFileAlone()
+    {
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 100));
+        const QByteArray data = fileBytes(folder.databasePath());
+        QFile::setPermissions(folder.databasePath(), QFileDevice::Permissions(0x6666));
+        QFile::setPermissions(folder.workgroupPath(), QFileDevice::Permissions(0x6666));
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::ExeOther);
+        QFile::setPermissions(folder.filePath(QStringLiteral("settings")), QFileDevice::Permissions(0x7777));
+
+        QProcess child;
+        if (::geteuid() == 0) {
+            // Root ignores the folder's permissions: the child drops to an unprivileged user.
+            child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                                    QStringLiteral("--clear-groups"), QStringLiteral(MAINTENANCE_CHILD),
+                                                    QStringLiteral("compact")});
+        } else {
+            child.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("compact")});
+        }
+        QVERIFY(child.waitForFinished(30000));
+        const QString output = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7700));
+        QCOMPARE(output, QStringLiteral("failed|") +
+                             escapedLineBreaks(compactFailedText(QStringLiteral("unable to open database: ") +
+                                                                 folder.filePath(QStringLiteral("~Dossaros.new")))));
+        QCOMPARE(fileBytes(folder.databasePath()), data);
+        QCOMPARE(folderFiles(folder), kDataFiles);
+    }
+
+    void killedCompactionNeverLosesTheFile()
+    {
+        TestProgramFolder folder;
+        // Large enough that one compaction takes a while, so the kills land in all of its steps.
+        QVERIFY(fillRecords(folder, 30000));
+        const QString expected = digest(folder);
+        QElapsedTimer timer;
+        timer.start();
+        QString message;
+        QVERIFY2(CompactDataFile(kBaseName, &message), qPrintable(message));
+        const int oneRun = static_cast<int>(qMax<qint64>(timer.elapsed(), 20));
+
+        for (int round = 0; round < 15; ++round) {
+            QProcess child;
+            child.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("loop")});
+            QVERIFY(child.waitForStarted());
+            QTest::qWait(QRandomGenerator::global()->bounded(oneRun / 2, oneRun * 3));
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            QVERIFY2(!child.readAllStandardOutput().contains("failed"), "a compaction failed");
+
+            QVERIFY(QFileInfo::exists(folder.databasePath()));
+            QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+            QCOMPARE(digest(folder), expected);
+        }
+        // A copy left by the last kill goes with the next compaction.
+        QVERIFY2(CompactDataFile(kBaseName, &message), qPrintable(message));
+        QCOMPARE(folderFiles(folder), kDataFiles);
+        QCOMPARE(digest(folder), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCompact)
+#include "TestCompact.moc"

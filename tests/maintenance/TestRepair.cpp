@@ -1,0 +1,249 @@
+#include "core/Settings.h"
+#include "db/DatabaseAccess.h"
+#include "db/Engine.h"
+#include "maintenance/CompactRepair.h"
+#include "maintenance/MaintenanceFixture.h"
+#include "support/RecordingMessageService.h"
+#include "support/TestProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace dossaro;
+using namespace dossaro::test;
+
+namespace {
+
+const QString kBaseName = QStringLiteral("Dossaros");
+const QStringList kDataFiles = {QStringLiteral("Dossaros.mdb"), QStringLiteral("Dossaros.mdw")};
+constexpr int kRows = 3000;
+
+QString repairFailedText(const QString& description)
+{
+    return QStringLiteral("Repairing the database was not successful.\r\n") + description +
+           QStringLiteral("\r\nExit and restart the program.\r\n");
+}
+
+QString salvagedText(qsizetype rows, const QString& keptAs)
+{
+    return QStringLiteral("The database was damaged. The records that could still be read were saved in a new "
+                          "database: ") +
+           QString::number(rows) +
+           QStringLiteral(" records. Any record that could not be read is lost.\r\n\r\nThe damaged database was "
+                          "kept as ") +
+           QDir::toNativeSeparators(keptAs) + QStringLiteral(".");
+}
+
+} // namespace
+
+class TestRepair : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { Engine::instance().closeWorkspace(); }
+
+    void repairOfASoundFile()
+    {
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 300));
+        QVERIFY(folder.exec(QStringLiteral("DELETE FROM Records WHERE Counter % 2 = 0")));
+        const QMap<qint64, QString> before = recordsOf(folder.databasePath());
+        const QByteArray workgroup = fileBytes(folder.workgroupPath());
+        RecordingMessageService messages;
+
+        QList<int> progress;
+        QString message;
+        QVERIFY(RepairDataFile(kBaseName, &message, [&progress](int percent) { progress << percent; }));
+        QCOMPARE(message, QStringLiteral("Database successfully repaired and compacted."));
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(recordsOf(folder.databasePath()), before);
+        QCOMPARE(fileBytes(folder.workgroupPath()), workgroup);
+        QCOMPARE(folderFiles(folder), kDataFiles);
+        QCOMPARE(progress.last(), 100);
+        QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+    }
+
+    void repairKeepsEveryReadableRow_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("leaf pages in the middle") << QStringLiteral("middle");
+        QTest::newRow("first leaf page") << QStringLiteral("first");
+        // The highest numbers are then known only from the table of numbers given out.
+        QTest::newRow("last leaf page") << QStringLiteral("last");
+        QTest::newRow("index pages only") << QStringLiteral("index");
+    }
+    void repairKeepsEveryReadableRow()
+    {
+        QFETCH(QString, damage);
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, kRows));
+        const QString data = folder.databasePath();
+        const QMap<qint64, QString> original = recordsOf(data);
+        const QList<int> leaves = pagesOf(data, QStringLiteral("Records"), QStringLiteral("leaf"));
+        QVERIFY(leaves.size() > 20);
+        QList<int> pages;
+        if (damage == QLatin1String("middle")) {
+            pages = {leaves.at(leaves.size() / 3), leaves.at(leaves.size() / 2), leaves.at(leaves.size() / 2 + 1)};
+        } else if (damage == QLatin1String("first")) {
+            pages = {leaves.first()};
+        } else if (damage == QLatin1String("last")) {
+            pages = {leaves.last()};
+        } else {
+            pages = pagesOf(data, QStringLiteral("Records_Path"), QStringLiteral("leaf")).mid(3, 2);
+        }
+        QVERIFY(overwritePages(data, pages));
+        const QByteArray damaged = fileBytes(data);
+        const QMap<qint64, QString> readable = readableRecords(data, kRows);
+        for (auto it = readable.cbegin(); it != readable.cend(); ++it) {
+            QCOMPARE(it.value(), original.value(it.key()));
+        }
+        if (damage == QLatin1String("index")) {
+            QCOMPARE(readable.size(), kRows);
+        } else {
+            QVERIFY(readable.size() < kRows);
+            QVERIFY(readable.size() > kRows * 8 / 10);
+            QCOMPARE(readable.contains(kRows), damage != QLatin1String("last"));
+        }
+        const QByteArray workgroup = fileBytes(folder.workgroupPath());
+        RecordingMessageService messages;
+
+        QString message;
+        QVERIFY2(RepairDataFile(kBaseName, &message), qPrintable(message));
+
+        const QStringList files = folderFiles(folder);
+        QCOMPARE(files.size(), 3);
+        const QString keptName = files.first();
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^Dossaros\\.damaged-\\d{8}-\\d{6}\\.mdb$")).match(keptName).hasMatch(),
+            qPrintable(keptName));
+        QCOMPARE(files.mid(1), kDataFiles);
+        const QString kept = folder.filePath(keptName);
+        QCOMPARE(fileBytes(kept), damaged);
+        QCOMPARE(message,
+                 salvagedText(readable.size(), kept) + QStringLiteral("\r\n\r\nThe new database was compacted."));
+        QCOMPARE(messages.count(), 0);
+
+        QCOMPARE(recordsOf(data), readable);
+        QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+        QCOMPARE(fileBytes(folder.workgroupPath()), workgroup);
+        EngineError error;
+        QVERIFY2(OpenFilingDatabase(&error), qPrintable(error.description));
+        // Numbers of lost rows are not given out again.
+        QVERIFY(folder.exec(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('New')")));
+        QCOMPARE(folder.count(QStringLiteral("SELECT MAX(Counter) FROM Records")), kRows + 1);
+    }
+
+    void repairKeepsEachDamagedFile()
+    {
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 1000));
+        for (int round = 0; round < 2; ++round) {
+            const QList<int> leaves = pagesOf(folder.databasePath(), QStringLiteral("Records"), QStringLiteral("leaf"));
+            QVERIFY(overwritePages(folder.databasePath(), {leaves.at(leaves.size() / 2)}));
+            QString message;
+            QVERIFY2(RepairDataFile(kBaseName, &message), qPrintable(message));
+        }
+        // Two repairs in the same second keep two files.
+        QCOMPARE(folderFiles(folder).size(), 4);
+    }
+
+    void repairWhoseCompactionFails_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("sound file") << false;
+        QTest::newRow("damaged file") << true;
+    }
+    void repairWhoseCompactionFails()
+    {
+        QFETCH(bool, damaged);
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 1000));
+        const QString data = folder.databasePath();
+        if (damaged) {
+            const QList<int> leaves = pagesOf(data, QStringLiteral("Records"), QStringLiteral("leaf"));
+            QVERIFY(overwritePages(data, {leaves.at(leaves.size() / 2)}));
+        }
+        const QMap<qint64, QString> readable = readableRecords(data, 1000);
+        const QByteArray before = fileBytes(data);
+        // A folder under the compacted copy's name cannot be deleted: the compaction step fails.
+        const QString blocked = folder.filePath(QStringLiteral("~Dossaros.new"));
+        QVERIFY(QDir(blocked).mkpath(QStringLiteral("inside")));
+
+        QString message;
+        QVERIFY(!RepairDataFile(kBaseName, &message));
+        const QString compactionFailed =
+            QStringLiteral("However, compacting the database was not successful. The orignal database is still "
+                           "intact.\r\nThe temporary file ") +
+            QDir::toNativeSeparators(blocked) +
+            QStringLiteral(" cannot be deleted.\r\nExit and restart the program.\r\n");
+        if (damaged) {
+            const QStringList files = folderFiles(folder);
+            QCOMPARE(files.size(), 3);
+            QCOMPARE(message, salvagedText(readable.size(), folder.filePath(files.first())) +
+                                  QStringLiteral("\r\n\r\n") + compactionFailed);
+            QCOMPARE(fileBytes(folder.filePath(files.first())), before);
+            // The rebuilt file stays in place; only the compaction of it failed.
+            QCOMPARE(recordsOf(data), readable);
+        } else {
+            QCOMPARE(message, QStringLiteral("Repairing the database was successful.\r\n\r\n") + compactionFailed);
+            QCOMPARE(fileBytes(data), before);
+            QCOMPARE(folderFiles(folder), kDataFiles);
+        }
+    }
+
+    void failedRepairLeavesTheFileAlone_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("text file") << QStringLiteral("text") << QStringLiteral("file is not a database");
+        QTest::newRow("zeros") << QStringLiteral("zeros") << QStringLiteral("file is not a database");
+        QTest::newRow("empty file") << QStringLiteral("empty") << QStringLiteral("The file is not a filing database.");
+        QTest::newRow("no row readable") << QStringLiteral("root")
+                                         << QStringLiteral("database disk image is malformed");
+        QTest::newRow("wrong database password")
+            << QStringLiteral("password") << QStringLiteral("Not a valid password.");
+        QTest::newRow("unknown account") << QStringLiteral("account")
+                                         << QStringLiteral("Not a valid account name or password.");
+        QTest::newRow("data file missing")
+            << QStringLiteral("missing") << QStringLiteral("unable to open database file");
+    }
+    void failedRepairLeavesTheFileAlone()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, description);
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 1000));
+        const QString data = folder.databasePath();
+        if (fault == QLatin1String("text")) {
+            QVERIFY(writeFile(data, QByteArray("Owner,Cabinet\nA,B\n")));
+        } else if (fault == QLatin1String("zeros")) {
+            QVERIFY(writeFile(data, QByteArray(16384, '\0')));
+        } else if (fault == QLatin1String("empty")) {
+            QVERIFY(writeFile(data, QByteArray()));
+        } else if (fault == QLatin1String("root")) {
+            QVERIFY(overwritePages(data, pagesOf(data, QStringLiteral("Records"), QStringLiteral("internal"))));
+        } else if (fault == QLatin1String("password")) {
+            writeSetting(setting::DatabasePassword, QStringLiteral("guess"));
+        } else if (fault == QLatin1String("account")) {
+            writeSetting(setting::EngineUser, QStringLiteral("intruder"));
+        } else if (fault == QLatin1String("missing")) {
+            QVERIFY(QFile::remove(data));
+        }
+        const QByteArray before = fileBytes(data);
+        const QByteArray workgroup = fileBytes(folder.workgroupPath());
+        const QStringList files = folderFiles(folder);
+
+        QString message;
+        QVERIFY(!RepairDataFile(kBaseName, &message));
+        QCOMPARE(message, repairFailedText(description));
+        QCOMPARE(fileBytes(data), before);
+        QCOMPARE(fileBytes(folder.workgroupPath()), workgroup);
+        QCOMPARE(folderFiles(folder), files);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRepair)
+#include "TestRepair.moc"
