@@ -234,7 +234,8 @@ std::unique_ptr<Database> Database::openFile(const QString& path, bool create, b
         }
         return nullptr;
     }
-    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // A connection never leaves the thread that opened it, so SQLite need not lock around each call.
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (create && !readOnly) {
         flags |= SQLITE_OPEN_CREATE;
     }

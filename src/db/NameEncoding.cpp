@@ -3,6 +3,7 @@
 #include "db/RecordData.h"
 
 #include <array>
+#include <vector>
 
 namespace dossaro {
 
@@ -66,15 +67,29 @@ QString StripSpecialCharacters(const QString& text)
 
 QString DecodeName(const QString& text)
 {
-    QString result = text;
-    for (const Token& entry : kDecoding) {
-        const QString code = QString::fromUtf16(entry.token);
-        result.replace(QStringLiteral("& Chr(") + code + QStringLiteral(") &"), QString(entry.character),
-                       Qt::CaseInsensitive);
+    // Every token and character-code form contains "ch"; most names have none and need no work.
+    if (!text.contains(QLatin1String("ch"), Qt::CaseInsensitive)) {
+        return text;
     }
-    for (const Token& entry : kDecoding) {
-        const QString code = QString::fromUtf16(entry.token);
-        result.replace(QStringLiteral("ch") + code, QString(entry.character), Qt::CaseInsensitive);
+    struct Needle
+    {
+        QString text;
+        QChar character;
+    };
+    static const std::vector<Needle> needles = [] {
+        std::vector<Needle> list;
+        for (const Token& entry : kDecoding) {
+            list.push_back(
+                {QStringLiteral("& Chr(") + QString::fromUtf16(entry.token) + QStringLiteral(") &"), entry.character});
+        }
+        for (const Token& entry : kDecoding) {
+            list.push_back({QStringLiteral("ch") + QString::fromUtf16(entry.token), entry.character});
+        }
+        return list;
+    }();
+    QString result = text;
+    for (const Needle& needle : needles) {
+        result.replace(needle.text, QString(needle.character), Qt::CaseInsensitive);
     }
     return result;
 }

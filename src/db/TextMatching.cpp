@@ -12,9 +12,21 @@ int compareUtf8NoCase(const char* a, int aLength, const char* b, int bLength)
     for (int i = 0; i < common; ++i) {
         const auto ca = static_cast<unsigned char>(a[i]);
         const auto cb = static_cast<unsigned char>(b[i]);
+        if (ca == cb) {
+            // Equal bytes compare equal in any case, even inside a multi-byte character.
+            continue;
+        }
         if (ca >= 0x80 || cb >= 0x80) {
-            const QString sa = QString::fromUtf8(a + i, aLength - i);
-            const QString sb = QString::fromUtf8(b + i, bLength - i);
+            // From the first byte of the character that differs; every byte before it is equal in both.
+            int start = i;
+            auto continuation = [](char c) {
+                return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+            };
+            while (start > 0 && (continuation(a[start]) || continuation(b[start]))) {
+                --start;
+            }
+            const QString sa = QString::fromUtf8(a + start, aLength - start);
+            const QString sb = QString::fromUtf8(b + start, bLength - start);
             return sa.compare(sb, Qt::CaseInsensitive);
         }
         const int la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;

@@ -26,8 +26,15 @@ TreeNode* NodeTree::add(TreeNode* parent, const QString& key, const QString& tex
 {
     auto node = std::make_unique<TreeNode>();
     node->key = key;
-    for (int n = 2; m_byKey.contains(node->key); ++n) {
-        node->key = key + QLatin1Char('|') + QString::number(n);
+    // One hash lookup in the common case: the slot is made empty and filled below.
+    const qsizetype before = m_byKey.size();
+    TreeNode*& slot = m_byKey[key];
+    TreeNode** target = &slot;
+    if (m_byKey.size() == before) {
+        for (int n = 2; m_byKey.contains(node->key); ++n) {
+            node->key = key + QLatin1Char('|') + QString::number(n);
+        }
+        target = &m_byKey[node->key];
     }
     node->text = text;
     node->imageKey = imageKey;
@@ -36,7 +43,7 @@ TreeNode* NodeTree::add(TreeNode* parent, const QString& key, const QString& tex
     node->row = static_cast<int>(parent->children.size());
     TreeNode* added = node.get();
     parent->children.push_back(std::move(node));
-    m_byKey.insert(added->key, added);
+    *target = added;
     m_order.push_back(added);
     return added;
 }

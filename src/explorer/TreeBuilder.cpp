@@ -5,6 +5,7 @@
 #include "db/TextMatching.h"
 
 #include <array>
+#include <cstring>
 
 namespace dossaro {
 
@@ -37,6 +38,10 @@ TreeNode* addLevelNode(NodeTree* tree, TreeNode* parent, int level, const QStrin
 
 bool sameName(QByteArrayView a, const QByteArray& b)
 {
+    // Nearly every row repeats the previous row's names byte for byte.
+    if (a.size() == b.size() && std::memcmp(a.data(), b.constData(), static_cast<size_t>(a.size())) == 0) {
+        return true;
+    }
     return compareUtf8NoCase(a.data(), static_cast<int>(a.size()), b.constData(), static_cast<int>(b.size())) == 0;
 }
 

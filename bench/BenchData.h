@@ -1,0 +1,39 @@
+#pragma once
+
+#include "db/RecordData.h"
+
+#include <QString>
+
+// A generated filing system for the benchmarks: owners × cabinets × hanging folders × file folders ×
+// documents, every container with its own row, written once per size and kept in a program folder under
+// the temporary directory so that later runs start at once.
+namespace dossaro::bench {
+
+struct FilingShape
+{
+    int owners = 0;
+    int cabinetsPerOwner = 10;
+    int hangingPerCabinet = 20;
+    int foldersPerHanging = 10;
+    int documentsPerFolder = 10;
+    qint64 documents = 0;
+
+    static FilingShape forDocuments(qint64 documents);
+    qint64 containerRows() const;
+};
+
+// Display names of one entry of the generated data.
+QString ownerName(int owner);
+QString cabinetName(int owner, int cabinet);
+QString hangingFolderName(int cabinet, int hanging);
+QString fileFolderName(int hanging, int folder);
+QString documentName(qint64 serial);
+
+// The file folder in the middle of the data, in display names, as the tree would hand it to the list.
+RecordData middleFileFolder(const FilingShape& shape);
+
+// A program folder holding the generated Dossaros.mdb and a copy of the shipped Dossaros.mdw; made when it
+// is missing. Empty on failure, with the reason in *error.
+QString benchProgramFolder(const FilingShape& shape, QString* error);
+
+} // namespace dossaro::bench

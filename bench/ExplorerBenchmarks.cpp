@@ -1,0 +1,380 @@
+#include "ExplorerBenchmarks.h"
+
+#include "db/Database.h"
+#include "db/DatabaseAccess.h"
+#include "db/NameEncoding.h"
+#include "explorer/DocumentList.h"
+#include "explorer/ExplorerIcons.h"
+#include "explorer/NodeTree.h"
+#include "explorer/TreeBuilder.h"
+#include "explorer/TreeModelAdapter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace dossaro::bench {
+
+namespace {
+
+// The statements the explorer runs, repeated here so the raw figures step over exactly the same rows.
+const QString kTreeSql = QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
+                                        " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder");
+const QString kDocumentsSql =
+    QStringLiteral("SELECT Document, Active_Document, Document_Date, Comments FROM Records"
+                   " WHERE Folder_Owner = ? AND File_Cabinet = ? AND Hanging_Folder = ? AND File_Folder = ?"
+                   " AND Document IS NOT NULL"
+                   " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document");
+
+struct BenchContext
+{
+    FilingShape shape;
+    QString databasePath;
+    RecordData folder;
+    QVariantList encodedFolder;
+    // Built on first use by the view and walk benchmarks, then shared.
+    std::unique_ptr<NodeTree> tree;
+};
+
+BenchContext& context()
+{
+    static BenchContext instance;
+    return instance;
+}
+
+// Reads every column of every row the way a caller gets it: pointer and length, plus one byte so the text
+// is really produced.
+qint64 stepRaw(Query& query)
+{
+    qint64 touched = 0;
+    const int columns = query.columnCount();
+    while (query.next()) {
+        for (int column = 0; column < columns; ++column) {
+            const QByteArrayView bytes = query.utf8(column);
+            touched += bytes.size() + (bytes.isEmpty() ? 0 : bytes.front());
+        }
+        ++touched;
+    }
+    return touched;
+}
+
+std::unique_ptr<Database> openLoggedIn(benchmark::State& state)
+{
+    EngineError error;
+    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
+    if (!db) {
+        state.SkipWithError(qPrintable(QStringLiteral("OpenFilingDatabase: ") + error.description));
+    }
+    return db;
+}
+
+std::unique_ptr<Database> openRaw(benchmark::State& state)
+{
+    EngineError error;
+    std::unique_ptr<Database> db = Database::openFile(context().databasePath, false, true, &error);
+    if (!db) {
+        state.SkipWithError(qPrintable(QStringLiteral("openFile: ") + error.description));
+    }
+    return db;
+}
+
+NodeTree* sharedTree(benchmark::State& state)
+{
+    BenchContext& bench = context();
+    if (!bench.tree) {
+        auto db = openLoggedIn(state);
+        auto tree = std::make_unique<NodeTree>();
+        EngineError error;
+        if (!db || !buildNodeTree(*db, tree.get(), &error)) {
+            state.SkipWithError(qPrintable(QStringLiteral("buildNodeTree: ") + error.description));
+            return nullptr;
+        }
+        bench.tree = std::move(tree);
+    }
+    return bench.tree.get();
+}
+
+void populateTreeOneQuery(benchmark::State& state)
+{
+    auto db = openLoggedIn(state);
+    if (!db) {
+        return;
+    }
+    qsizetype nodes = 0;
+    for (auto _ : state) {
+        // The old tree goes away at every rebuild too, so its destruction is part of the figure.
+        NodeTree tree;
+        EngineError error;
+        if (!buildNodeTree(*db, &tree, &error)) {
+            state.SkipWithError(qPrintable(error.description));
+            break;
+        }
+        nodes = tree.count();
+    }
+    state.counters["nodes"] = double(nodes);
+}
+
+void populateTreePerParent(benchmark::State& state)
+{
+    auto db = openLoggedIn(state);
+    if (!db) {
+        return;
+    }
+    qsizetype nodes = 0;
+    for (auto _ : state) {
+        NodeTree tree;
+        EngineError error;
+        if (!buildNodeTreePerParent(*db, &tree, &error)) {
+            state.SkipWithError(qPrintable(error.description));
+            break;
+        }
+        nodes = tree.count();
+    }
+    state.counters["nodes"] = double(nodes);
+}
+
+void populateTreeRaw(benchmark::State& state)
+{
+    auto db = openRaw(state);
+    if (!db) {
+        return;
+    }
+    qint64 rows = 0;
+    for (auto _ : state) {
+        Query query = db->query(kTreeSql);
+        benchmark::DoNotOptimize(rows = stepRaw(query));
+    }
+    state.counters["touched"] = double(rows);
+}
+
+// Other ways to ask for the tree's rows, to see what the query itself could gain.
+void treeQueryVariant(benchmark::State& state, const char* sql)
+{
+    auto db = openRaw(state);
+    if (!db) {
+        return;
+    }
+    qint64 rows = 0;
+    for (auto _ : state) {
+        EngineError error;
+        Query query = db->query(QString::fromLatin1(sql), {}, &error);
+        if (!query.isValid()) {
+            state.SkipWithError(qPrintable(error.description));
+            break;
+        }
+        benchmark::DoNotOptimize(rows = stepRaw(query));
+    }
+    state.counters["touched"] = double(rows);
+}
+
+void showDocuments(benchmark::State& state)
+{
+    auto db = openLoggedIn(state);
+    if (!db) {
+        return;
+    }
+    DocumentListModel model;
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        QList<DocumentRow> rows;
+        EngineError error;
+        if (!fetchDocuments(*db, context().folder, &rows, &error)) {
+            state.SkipWithError(qPrintable(error.description));
+            break;
+        }
+        model.setRows(std::move(rows));
+        shown = model.rowCount();
+    }
+    state.counters["documents"] = double(shown);
+    if (shown != context().shape.documentsPerFolder) {
+        state.SkipWithError("the middle file folder did not show its documents");
+    }
+}
+
+void showDocumentsRaw(benchmark::State& state)
+{
+    auto db = openRaw(state);
+    if (!db) {
+        return;
+    }
+    for (auto _ : state) {
+        Query query = db->query(kDocumentsSql, context().encodedFolder);
+        benchmark::DoNotOptimize(stepRaw(query));
+    }
+}
+
+void showDocumentsWithOpen(benchmark::State& state)
+{
+    if (!openLoggedIn(state)) {
+        return;
+    }
+    DocumentListModel model;
+    for (auto _ : state) {
+        EngineError error;
+        std::unique_ptr<Database> db = OpenFilingDatabase(&error);
+        QList<DocumentRow> rows;
+        if (!db || !fetchDocuments(*db, context().folder, &rows, &error)) {
+            state.SkipWithError(qPrintable(error.description));
+            break;
+        }
+        db.reset();
+        model.setRows(std::move(rows));
+    }
+}
+
+void showDocumentsWithOpenRaw(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto db = openRaw(state);
+        if (!db) {
+            break;
+        }
+        Query query = db->query(kDocumentsSql, context().encodedFolder);
+        benchmark::DoNotOptimize(stepRaw(query));
+    }
+}
+
+void openWithLogin(benchmark::State& state)
+{
+    // Warm: the first open of the run checks the account and the database password; later opens reuse that.
+    if (!openLoggedIn(state)) {
+        return;
+    }
+    for (auto _ : state) {
+        if (!openLoggedIn(state)) {
+            break;
+        }
+    }
+}
+
+void openRawFile(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto db = openRaw(state);
+        if (!db) {
+            break;
+        }
+        // SQLite reads the schema lazily; one statement on the table makes the open complete.
+        Query query = db->query(QStringLiteral("SELECT 1 FROM Records LIMIT 1"));
+        benchmark::DoNotOptimize(stepRaw(query));
+    }
+}
+
+void expandAllInView(benchmark::State& state, bool uniformRowHeights)
+{
+    NodeTree* tree = sharedTree(state);
+    if (!tree) {
+        return;
+    }
+    // Configured as the explorer's tree view is: no header, the shipped icons.
+    TreeModelAdapter adapter(tree);
+    adapter.setIconProvider(&explorerIcon);
+    QTreeView view;
+    view.setHeaderHidden(true);
+    view.setUniformRowHeights(uniformRowHeights);
+    view.setModel(&adapter);
+    view.resize(300, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        // A rebuild resets the model, which collapses everything; then the user opens it all.
+        adapter.beginRebuild();
+        adapter.endRebuild();
+        view.expandAll();
+        view.scrollToBottom();
+        const QPixmap shown = view.viewport()->grab();
+        benchmark::DoNotOptimize(shown.cacheKey());
+    }
+}
+
+qint64 walkModel(const QAbstractItemModel& model, const QModelIndex& parent)
+{
+    qint64 seen = 1;
+    const int rows = model.rowCount(parent);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex child = model.index(row, 0, parent);
+        benchmark::DoNotOptimize(model.parent(child));
+        seen += model.data(child, Qt::DisplayRole).toString().size();
+        benchmark::DoNotOptimize(model.data(child, Qt::DecorationRole));
+        seen += walkModel(model, child);
+    }
+    return seen;
+}
+
+qint64 walkNodes(const TreeNode* node)
+{
+    qint64 seen = 1 + node->text.size() + node->imageKey.size();
+    for (const auto& child : node->children) {
+        seen += walkNodes(child.get());
+    }
+    return seen;
+}
+
+void walkEveryIndex(benchmark::State& state)
+{
+    NodeTree* tree = sharedTree(state);
+    if (!tree) {
+        return;
+    }
+    TreeModelAdapter adapter(tree);
+    adapter.setIconProvider(&explorerIcon);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(walkModel(adapter, {}));
+    }
+}
+
+void walkNodeTree(benchmark::State& state)
+{
+    NodeTree* tree = sharedTree(state);
+    if (!tree) {
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(walkNodes(tree->root()));
+    }
+}
+
+} // namespace
+
+void registerExplorerBenchmarks(const FilingShape& shape, const QString& programFolder)
+{
+    BenchContext& bench = context();
+    bench.shape = shape;
+    bench.databasePath = QDir(programFolder).filePath(kDatabaseFileName);
+    bench.folder = middleFileFolder(shape);
+    bench.encodedFolder = {EncodeName(bench.folder.Folder_Owner), EncodeName(bench.folder.File_Cabinet),
+                           EncodeName(bench.folder.Hanging_Folder), EncodeName(bench.folder.File_Folder)};
+
+    const auto ms = benchmark::kMillisecond;
+    const auto us = benchmark::kMicrosecond;
+    benchmark::RegisterBenchmark("OpenDatabase/login_check", openWithLogin)->Unit(us);
+    benchmark::RegisterBenchmark("OpenDatabase/raw_open", openRawFile)->Unit(us);
+    benchmark::RegisterBenchmark("PopulateTree/one_query", populateTreeOneQuery)->Unit(ms)->MinTime(2.0);
+    benchmark::RegisterBenchmark("PopulateTree/raw_query", populateTreeRaw)->Unit(ms)->MinTime(2.0);
+    // Tens of thousands of queries at full size: once is enough to see the order of magnitude.
+    benchmark::RegisterBenchmark("PopulateTree/per_parent", populateTreePerParent)->Unit(ms)->Iterations(1);
+    benchmark::RegisterBenchmark("TreeQuery/distinct_paths", treeQueryVariant,
+                                 "SELECT DISTINCT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
+                                 " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder")
+        ->Unit(ms);
+    benchmark::RegisterBenchmark("TreeQuery/container_rows", treeQueryVariant,
+                                 "SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
+                                 " WHERE Document IS NULL"
+                                 " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder")
+        ->Unit(ms);
+    benchmark::RegisterBenchmark("ShowDocuments/fetch_and_model", showDocuments)->Unit(us);
+    benchmark::RegisterBenchmark("ShowDocuments/raw_query", showDocumentsRaw)->Unit(us);
+    benchmark::RegisterBenchmark("ShowDocuments/open_fetch_and_model", showDocumentsWithOpen)->Unit(us);
+    benchmark::RegisterBenchmark("ShowDocuments/raw_open_and_query", showDocumentsWithOpenRaw)->Unit(us);
+    benchmark::RegisterBenchmark("TreeView/expand_all", expandAllInView, false)->Unit(ms);
+    benchmark::RegisterBenchmark("TreeView/expand_all_uniform_heights", expandAllInView, true)->Unit(ms);
+    benchmark::RegisterBenchmark("TreeModel/walk_every_index", walkEveryIndex)->Unit(ms);
+    benchmark::RegisterBenchmark("NodeTree/walk", walkNodeTree)->Unit(ms);
+}
+
+} // namespace dossaro::bench

@@ -1,0 +1,108 @@
+// Times the explorer on a generated filing system and prints one line per figure with its ratio to the
+// raw query or walk that returns the same rows. The number of documents comes from --rows=N or
+// DOSSARO_BENCH_ROWS (default 1,000,000); Google Benchmark's own flags work as usual.
+
+#include "BenchData.h"
+#include "ExplorerBenchmarks.h"
+#include "SummaryReporter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+constexpr qint64 kDefaultDocuments = 1000000;
+
+// Takes --rows=N out of the arguments, so that neither Google Benchmark nor Qt sees it.
+qint64 takeRowCount(int* argc, char** argv)
+{
+    qint64 rows = qEnvironmentVariableIsSet("DOSSARO_BENCH_ROWS")
+                      ? qEnvironmentVariable("DOSSARO_BENCH_ROWS").toLongLong()
+                      : kDefaultDocuments;
+    int kept = 0;
+    for (int i = 0; i < *argc; ++i) {
+        if (std::strncmp(argv[i], "--rows=", 7) == 0) {
+            rows = std::stoll(argv[i] + 7);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    *argc = kept;
+    return rows;
+}
+
+std::string groupedNumber(qint64 value)
+{
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            grouped += ' ';
+        }
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+const std::vector<dossaro::bench::Figure>& figures()
+{
+    static const std::vector<dossaro::bench::Figure> list = {
+        {"PopulateTree (one query)", "PopulateTree/one_query", "raw query", "PopulateTree/raw_query"},
+        {"PopulateTree (per parent)", "PopulateTree/per_parent", "vs one query", "PopulateTree/one_query"},
+        {"Tree query, DISTINCT paths (raw)", "TreeQuery/distinct_paths", "raw query", "PopulateTree/raw_query"},
+        {"Tree query, container rows only (raw)", "TreeQuery/container_rows", "raw query", "PopulateTree/raw_query"},
+        {"ShowDocuments (fetch + list model)", "ShowDocuments/fetch_and_model", "raw query", "ShowDocuments/raw_query"},
+        {"ShowDocuments (open + fetch + model)", "ShowDocuments/open_fetch_and_model", "raw open + query",
+         "ShowDocuments/raw_open_and_query"},
+        {"Open database (login check, warm)", "OpenDatabase/login_check", "raw open", "OpenDatabase/raw_open"},
+        {"Tree view expandAll + layout", "TreeView/expand_all", "model walk", "TreeModel/walk_every_index"},
+        {"Tree view expandAll, uniform heights", "TreeView/expand_all_uniform_heights", "model walk",
+         "TreeModel/walk_every_index"},
+        {"Tree model walk (every index)", "TreeModel/walk_every_index", "node tree walk", "NodeTree/walk"},
+    };
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const qint64 documents = takeRowCount(&argc, argv);
+    if (documents <= 0) {
+        std::fprintf(stderr, "dossaro_bench: the number of rows must be positive\n");
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    const auto shape = dossaro::bench::FilingShape::forDocuments(documents);
+    QString error;
+    const QString folder = dossaro::bench::benchProgramFolder(shape, &error);
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "dossaro_bench: %s\n", qPrintable(error));
+        return 1;
+    }
+    // Every open goes through the program folder and the settings, as in the program.
+    qputenv("DOSSARO_HOME", QFile::encodeName(folder));
+    qputenv("DOSSARO_SETTINGS", QFile::encodeName(QDir(folder).filePath(QStringLiteral("bench-settings.ini"))));
+    dossaro::bench::registerExplorerBenchmarks(shape, folder);
+
+    dossaro::bench::SummaryReporter reporter;
+    reporter.SetOutputStream(&std::cerr);
+    reporter.SetErrorStream(&std::cerr);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::cout << "Dossaro explorer, " << groupedNumber(shape.documents) << " documents + "
+              << groupedNumber(shape.containerRows()) << " container rows\n";
+    return reporter.printSummary(std::cout, figures()) ? 0 : 1;
+}
