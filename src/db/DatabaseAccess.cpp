@@ -53,14 +53,19 @@ QString transactionErrorText(const QString& description)
            QStringLiteral("The transaction is canceled.");
 }
 
-QString readErrorText(const QString& description)
+QString accessErrorText(const QString& description)
 {
     const QString folder = programFolderForDisplay();
     return QStringLiteral("The Program encountered an error while accessing the database.") + kCrLf + description +
            kCrLf + QStringLiteral("Make sure that the database files exist in ") + folder + QStringLiteral(".") +
            kCrLf +
            QStringLiteral("Also make sure that you have permissions to read, write, and modify the directory ") +
-           folder + QStringLiteral(".") + kCrLf + QStringLiteral("The transaction is canceled.");
+           folder + QStringLiteral(".");
+}
+
+QString readErrorText(const QString& description)
+{
+    return accessErrorText(description) + kCrLf + QStringLiteral("The transaction is canceled.");
 }
 
 void showReadError(const QString& title, const EngineError& error)

@@ -36,6 +36,9 @@ bool runTransaction(const QString& title, const std::function<bool(Database&, En
 bool ExecuteStatement(const QString& sql, const QVariantList& params = {});
 
 QString transactionErrorText(const QString& description);
+// What a failed read tells the user: the engine's description and where the data files are looked for.
+QString accessErrorText(const QString& description);
+// accessErrorText() followed by "The transaction is canceled.".
 QString readErrorText(const QString& description);
 // The message of a failed read, under `title`.
 void showReadError(const QString& title, const EngineError& error);

@@ -234,15 +234,8 @@ void DatabaseExplorer::ShowDocuments(const RecordData& folder)
     if (!db || !fetchDocuments(*db, folder, &rows, &error)) {
         db.reset();
         busy.release();
-        const QString folderText = programFolderForDisplay();
-        showMessage(appTitle(),
-                    QStringLiteral("The Program encountered an error while accessing the database.") + kCrLf +
-                        error.description + kCrLf + QStringLiteral("Make sure that the database files exist in ") +
-                        folderText + QStringLiteral(".") + kCrLf +
-                        QStringLiteral("Also make sure that you have permissions to read, write, and modify the "
-                                       "directory ") +
-                        folderText + QStringLiteral(".") + kCrLf,
-                    MessageIcon::Critical);
+        // The list's own wording: the access error without the closing line of the other reads.
+        showMessage(appTitle(), accessErrorText(error.description) + kCrLf, MessageIcon::Critical);
         setObjectCount(QString());
         return;
     }

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -93,6 +94,9 @@ private:
     void mnuAbout_Click();
     void mnuCompactDatabase_Click();
     void mnuRepairDatabase_Click();
+    void runMaintenance(const QString& questionTitle, const QString& question, const QString& resultTitle,
+                        const QString& progressLabel,
+                        bool (*routine)(const QString&, QString*, const std::function<void(int)>&));
     void offerRepair(const QString& description);
 
     // Tree and list.

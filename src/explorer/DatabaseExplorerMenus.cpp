@@ -116,38 +116,33 @@ void DatabaseExplorer::mnuAbout_Click()
 void DatabaseExplorer::mnuCompactDatabase_Click()
 {
     const QString title = appTitle() + QStringLiteral(" - Compacting the database.");
-    if (showMessage(title,
-                    QStringLiteral("You selected to compact the database.") + kCrLf + QStringLiteral("Continue?"),
-                    MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes) {
-        return;
-    }
-    const QString key = currentNodeKey();
-    QString message;
-    const bool ok =
-        runWithProgress(this, QStringLiteral("Compacting the database..."), [&](const ProgressCallback& progress) {
-            return CompactDataFile(kDataBaseName, &message, progress);
-        });
-    showMessage(title, message, ok ? MessageIcon::Information : MessageIcon::Critical);
-    if (PopulateTree()) {
-        selectNode(key);
-    }
+    runMaintenance(title, QStringLiteral("You selected to compact the database."), title,
+                   QStringLiteral("Compacting the database..."), &CompactDataFile);
 }
 
 void DatabaseExplorer::mnuRepairDatabase_Click()
 {
-    if (showMessage(appTitle() + QStringLiteral(" - Repairing the database."),
-                    QStringLiteral("You selected to repair the database.") + kCrLf + QStringLiteral("Continue?"),
-                    MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes) {
+    runMaintenance(appTitle() + QStringLiteral(" - Repairing the database."),
+                   QStringLiteral("You selected to repair the database."),
+                   appTitle() + QStringLiteral(" - Repairing Database."), QStringLiteral("Repairing the database..."),
+                   &RepairDataFile);
+}
+
+void DatabaseExplorer::runMaintenance(const QString& questionTitle, const QString& question, const QString& resultTitle,
+                                      const QString& progressLabel,
+                                      bool (*routine)(const QString&, QString*, const ProgressCallback&))
+{
+    if (showMessage(questionTitle, question + kCrLf + QStringLiteral("Continue?"), MessageIcon::Question,
+                    MessageButtons::YesNo) != MessageAnswer::Yes) {
         return;
     }
     const QString key = currentNodeKey();
     QString message;
-    const bool ok =
-        runWithProgress(this, QStringLiteral("Repairing the database..."), [&](const ProgressCallback& progress) {
-            return RepairDataFile(kDataBaseName, &message, progress);
-        });
-    showMessage(appTitle() + QStringLiteral(" - Repairing Database."), message,
-                ok ? MessageIcon::Information : MessageIcon::Critical);
+    const bool ok = runWithProgress(this, progressLabel, [&](const ProgressCallback& progress) {
+        return routine(kDataBaseName, &message, progress);
+    });
+    showMessage(resultTitle, message, ok ? MessageIcon::Information : MessageIcon::Critical);
+    // The file was replaced: the tree shows it anew, on the same node.
     if (PopulateTree()) {
         selectNode(key);
     }

@@ -194,6 +194,23 @@ private Q_SLOTS:
         QVERIFY(m_window->commandStates().newHangingFolder);
     }
 
+    void unreadableListShowsOneMessage()
+    {
+        addSample(*m_folder);
+        QVERIFY(open());
+        QVERIFY(m_folder->exec(QStringLiteral("ALTER TABLE Records RENAME TO Elsewhere")));
+        RecordingMessageService messages;
+        clickNode(kReceipts);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("Dossaro"));
+        QCOMPARE(messages.last().icon, MessageIcon::Critical);
+        QVERIFY(messages.last().text.startsWith(QStringLiteral(
+            "The Program encountered an error while accessing the database.\r\nno such table: Records")));
+        QVERIFY(messages.last().text.endsWith(QStringLiteral(".\r\n")));
+        QCOMPARE(list()->model()->rowCount(), 0);
+        QCOMPARE(statusText(), QString());
+    }
+
     void columnClicksToggleTheOrder()
     {
         addSample(*m_folder);
