@@ -10,8 +10,6 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include <unistd.h>
-
 using namespace dossaro;
 using dossaro::test::RecordingMessageService;
 using dossaro::test::TestProgramFolder;
@@ -24,11 +22,6 @@ QString transactionMessage(const QString& description)
 {
     return QStringLiteral("The program encountered the following error:\n\r") + description +
            QStringLiteral("\n\rThe transaction is canceled.");
-}
-
-bool runningAsRoot()
-{
-    return ::geteuid() == 0;
 }
 
 } // namespace
@@ -274,26 +267,10 @@ private Q_SLOTS:
     {
         TestProgramFolder folder;
         QVERIFY(folder.exec(kInsertOwner, {QStringLiteral("Before")}));
-        QFile::setPermissions(folder.databasePath(), QFileDevice::Permissions(0x6666));
-        QFile::setPermissions(folder.workgroupPath(), QFileDevice::Permissions(0x6666));
-        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                 QFileDevice::ExeOther);
-        QFile::setPermissions(folder.filePath(QStringLiteral("settings")), QFileDevice::Permissions(0x7777));
-
-        QProcess child;
-        if (runningAsRoot()) {
-            // Root ignores the folder's permissions: the child drops to an unprivileged user.
-            child.start(QStringLiteral("setpriv"),
-                        {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                         QStringLiteral("--clear-groups"), QStringLiteral(ENGINE_CHILD), QStringLiteral("insert")});
-        } else {
-            child.start(QStringLiteral(ENGINE_CHILD), {QStringLiteral("insert")});
-        }
-        QVERIFY(child.waitForFinished(30000));
-        const QString output = QString::fromUtf8(child.readAllStandardOutput());
-        QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7700));
-        QVERIFY2(child.exitCode() == 1, qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
+        const auto child = folder.runWithReadOnlyFolder(QStringLiteral(ENGINE_CHILD), {QStringLiteral("insert")});
+        QVERIFY(child.finished);
+        const QString output = child.output;
+        QVERIFY2(child.exitCode == 1, qPrintable(output + child.errors));
         const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(QStringLiteral("Error!.|The program encountered the following error:")),

@@ -13,8 +13,6 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include <unistd.h>
-
 using namespace dossaro;
 using namespace dossaro::test;
 
@@ -166,25 +164,9 @@ private Q_SLOTS:
         TestProgramFolder folder;
         QVERIFY(fillRecords(folder, 100));
         const QByteArray data = fileBytes(folder.databasePath());
-        QFile::setPermissions(folder.databasePath(), QFileDevice::Permissions(0x6666));
-        QFile::setPermissions(folder.workgroupPath(), QFileDevice::Permissions(0x6666));
-        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                 QFileDevice::ExeOther);
-        QFile::setPermissions(folder.filePath(QStringLiteral("settings")), QFileDevice::Permissions(0x7777));
-
-        QProcess child;
-        if (::geteuid() == 0) {
-            // Root ignores the folder's permissions: the child drops to an unprivileged user.
-            child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                                    QStringLiteral("--clear-groups"), QStringLiteral(MAINTENANCE_CHILD),
-                                                    QStringLiteral("compact")});
-        } else {
-            child.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("compact")});
-        }
-        QVERIFY(child.waitForFinished(30000));
-        const QString output = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
-        QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7700));
+        const auto child = folder.runWithReadOnlyFolder(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("compact")});
+        QVERIFY(child.finished);
+        const QString output = child.output.trimmed();
         QCOMPARE(output, QStringLiteral("failed|") +
                              escapedLineBreaks(compactFailedText(QStringLiteral("unable to open database: ") +
                                                                  folder.filePath(QStringLiteral("~Dossaros.new")))));

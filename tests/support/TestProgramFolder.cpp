@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <unistd.h>
 
 namespace dossaro::test {
 
@@ -32,6 +36,43 @@ TestProgramFolder::~TestProgramFolder()
     };
     restore("DOSSARO_HOME", m_oldHome);
     restore("DOSSARO_SETTINGS", m_oldSettings);
+}
+
+TestProgramFolder::ChildResult TestProgramFolder::runWithReadOnlyFolder(const QString& executable,
+                                                                        const QStringList& arguments) const
+{
+    const auto all = QFileDevice::Permissions(0x7777);
+    const auto readAndWrite = QFileDevice::Permissions(0x6666);
+    const auto readOnlyFolder = QFileDevice::Permissions(0x5555);
+    for (const QString& name : QDir(path()).entryList(QDir::Files)) {
+        QFile::setPermissions(filePath(name), readAndWrite);
+    }
+    QFile::setPermissions(filePath(QStringLiteral("settings")), all);
+
+    QProcess child;
+    QTemporaryDir reachable;
+    if (::geteuid() == 0) {
+        QFile::setPermissions(reachable.path(), readOnlyFolder);
+        const QString copy = QDir(reachable.path()).filePath(QFileInfo(executable).fileName());
+        QFile::copy(executable, copy);
+        QFile::setPermissions(copy, readOnlyFolder);
+        child.setProgram(QStringLiteral("setpriv"));
+        child.setArguments(QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                       QStringLiteral("--clear-groups"), copy} +
+                           arguments);
+    } else {
+        child.setProgram(executable);
+        child.setArguments(arguments);
+    }
+    QFile::setPermissions(path(), readOnlyFolder);
+    child.start();
+    ChildResult result;
+    result.finished = child.waitForFinished(60000);
+    QFile::setPermissions(path(), QFileDevice::Permissions(0x7700));
+    result.exitCode = child.exitCode();
+    result.output = QString::fromUtf8(child.readAllStandardOutput());
+    result.errors = QString::fromUtf8(child.readAllStandardError());
+    return result;
 }
 
 QString TestProgramFolder::templateFolder()

@@ -36,6 +36,18 @@ public:
 
     static QString templateFolder();
 
+    struct ChildResult
+    {
+        bool finished = false;
+        int exitCode = -1;
+        QString output;
+        QString errors;
+    };
+    // Makes the program folder read-only (its data files stay writable), runs `executable` to its end and
+    // makes the folder writable again. Root ignores permissions, so as root the child runs as "nobody",
+    // from a copy of the executable that user can reach.
+    ChildResult runWithReadOnlyFolder(const QString& executable, const QStringList& arguments) const;
+
 private:
     QTemporaryDir m_dir;
     QString m_settings;
