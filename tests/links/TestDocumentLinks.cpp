@@ -3,6 +3,7 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,8 +58,19 @@ class TestDocumentLinks : public QObject, RecordTestBase
     }
 
 private Q_SLOTS:
-    void init() { setUpFolder(); }
-    void cleanup() { tearDownFolder(); }
+    // The run as another user (below) needs no program folder, and may not reach the build's files.
+    void init()
+    {
+        if (qEnvironmentVariableIsEmpty(kDeniedFileVariable)) {
+            setUpFolder();
+        }
+    }
+    void cleanup()
+    {
+        if (qEnvironmentVariableIsEmpty(kDeniedFileVariable)) {
+            tearDownFolder();
+        }
+    }
 
     void readDocumentLinkFillsTheLinkPart()
     {
@@ -274,15 +286,19 @@ private Q_SLOTS:
             QCOMPARE(reason, QStringLiteral("Access denied."));
             return;
         }
-        // Root may read anything: the check runs again as an unprivileged user.
+        // Root may read anything: the check runs again as an unprivileged user, from a copy of this test that
+        // the user can reach wherever the build lives.
+        const QString reachableCopy = dir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), reachableCopy));
+        QVERIFY(QFile::setPermissions(reachableCopy,
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kDeniedFileVariable), path);
         child.setProcessEnvironment(environment);
-        child.start(QStringLiteral("setpriv"),
-                    {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                     QStringLiteral("openLinkedFileRefusesAFileItMayNotRead")});
+        child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                                QStringLiteral("--clear-groups"), reachableCopy,
+                                                QStringLiteral("openLinkedFileRefusesAFileItMayNotRead")});
         if (!child.waitForStarted()) {
             QSKIP("setpriv is not available");
         }
