@@ -2,11 +2,11 @@
 #include "ui_EndWindow.h"
 
 #include "app/ExitSound.h"
-#include "app/SplashWindow.h"
 #include "core/AppInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "db/Engine.h"
+#include "ui/WindowPlacement.h"
 
 #include <QIcon>
 #include <QTimer>

@@ -2,25 +2,12 @@
 #include "ui_SplashWindow.h"
 
 #include "core/AppInfo.h"
+#include "ui/WindowPlacement.h"
 
 #include <QIcon>
-#include <QScreen>
 #include <QTimer>
 
 namespace dossaro {
-
-void centreOnScreen(QWidget* window)
-{
-    if (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        return;
-    }
-    const QScreen* screen = window->screen();
-    if (!screen) {
-        return;
-    }
-    const QRect area = screen->geometry();
-    window->move(area.x() + (area.width() - window->width()) / 2, area.y() + (area.height() - window->height()) / 2);
-}
 
 SplashWindow::SplashWindow(int intervalMs, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_ui(std::make_unique<Ui::frmSplash>()),

@@ -38,7 +38,4 @@ private:
     QTimer* m_timer = nullptr;
 };
 
-// Centres a top-level window on its screen.
-void centreOnScreen(QWidget* window);
-
 } // namespace dossaro

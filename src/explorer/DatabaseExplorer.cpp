@@ -12,6 +12,7 @@
 #include "explorer/ExplorerIcons.h"
 #include "explorer/TreeBuilder.h"
 #include "explorer/TreeModelAdapter.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -387,6 +388,7 @@ void DatabaseExplorer::showEvent(QShowEvent* event)
 void DatabaseExplorer::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    centreOnScreen(this);
     applySplitterLimits();
     if (!m_sized) {
         m_sized = true;

@@ -13,8 +13,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <memory>
@@ -366,6 +368,47 @@ private Q_SLOTS:
         QCOMPARE(m_folder->count(), 10);
         QCOMPARE(m_window->currentNodeKey(), kReceipts);
         QCOMPARE(list()->model()->rowCount(), 2);
+    }
+
+    void toolbarButtonsInOrder()
+    {
+        QVERIFY(open());
+        QStringList tips;
+        for (const QAction* button : m_window->findChild<QToolBar*>(QStringLiteral("Toolbar1"))->actions()) {
+            tips << (button->isSeparator() ? QStringLiteral("-") : button->toolTip());
+            QVERIFY(button->isSeparator() || !button->icon().isNull());
+        }
+        QCOMPARE(tips, (QStringList{QStringLiteral("New Folder Owner"), QStringLiteral("New File Cabinet"),
+                                    QStringLiteral("New Hanging Folder"), QStringLiteral("New File Folder"),
+                                    QStringLiteral("New Document"), QStringLiteral("-"), QStringLiteral("Cut"),
+                                    QStringLiteral("Copy"), QStringLiteral("Paste"), QStringLiteral("Delete"),
+                                    QStringLiteral("-"), QStringLiteral("Find"), QStringLiteral("Print"),
+                                    QStringLiteral("-"), QStringLiteral("Help")}));
+        QVERIFY(action("mnuContents")->isEnabled());
+    }
+
+    void splitterKeepsBothPanesAndBarsToggle()
+    {
+        QVERIFY(open());
+        auto* splitter = m_window->findChild<QSplitter*>(QStringLiteral("picSplitterContainer"));
+        const int margin = twipsToPixels(m_window.get(), 500);
+        const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+        splitter->setSizes({0, total});
+        QVERIFY(splitter->sizes().value(0) >= margin);
+        splitter->setSizes({total, 0});
+        QVERIFY(splitter->sizes().value(1) >= margin);
+
+        QWidget* statusBar = m_window->findChild<QWidget*>(QStringLiteral("StatusBar1"));
+        QWidget* toolBar = m_window->findChild<QWidget*>(QStringLiteral("Toolbar1"));
+        const int before = splitter->height();
+        action("mnuStatusbar")->trigger();
+        QVERIFY(!statusBar->isVisible());
+        QTRY_VERIFY(splitter->height() > before);
+        action("mnuToolbar")->trigger();
+        QVERIFY(!toolBar->isVisible());
+        action("mnuToolbar")->trigger();
+        action("mnuStatusbar")->trigger();
+        QVERIFY(toolBar->isVisible() && statusBar->isVisible());
     }
 
     void unbuiltCommandsStayDisabled()
