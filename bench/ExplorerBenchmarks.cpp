@@ -99,7 +99,9 @@ NodeTree* sharedTree(benchmark::State& state)
     return bench.tree.get();
 }
 
-void populateTreeOneQuery(benchmark::State& state)
+using TreeBuilder = bool (*)(Database&, NodeTree*, EngineError*);
+
+void populateTree(benchmark::State& state, TreeBuilder build)
 {
     auto db = openLoggedIn(state);
     if (!db) {
@@ -110,26 +112,7 @@ void populateTreeOneQuery(benchmark::State& state)
         // The old tree goes away at every rebuild too, so its destruction is part of the figure.
         NodeTree tree;
         EngineError error;
-        if (!buildNodeTree(*db, &tree, &error)) {
-            state.SkipWithError(qPrintable(error.description));
-            break;
-        }
-        nodes = tree.count();
-    }
-    state.counters["nodes"] = double(nodes);
-}
-
-void populateTreePerParent(benchmark::State& state)
-{
-    auto db = openLoggedIn(state);
-    if (!db) {
-        return;
-    }
-    qsizetype nodes = 0;
-    for (auto _ : state) {
-        NodeTree tree;
-        EngineError error;
-        if (!buildNodeTreePerParent(*db, &tree, &error)) {
+        if (!build(*db, &tree, &error)) {
             state.SkipWithError(qPrintable(error.description));
             break;
         }
@@ -354,10 +337,12 @@ void registerExplorerBenchmarks(const FilingShape& shape, const QString& program
     const auto us = benchmark::kMicrosecond;
     benchmark::RegisterBenchmark("OpenDatabase/login_check", openWithLogin)->Unit(us);
     benchmark::RegisterBenchmark("OpenDatabase/raw_open", openRawFile)->Unit(us);
-    benchmark::RegisterBenchmark("PopulateTree/one_query", populateTreeOneQuery)->Unit(ms)->MinTime(2.0);
+    benchmark::RegisterBenchmark("PopulateTree/one_query", populateTree, &buildNodeTree)->Unit(ms)->MinTime(2.0);
     benchmark::RegisterBenchmark("PopulateTree/raw_query", populateTreeRaw)->Unit(ms)->MinTime(2.0);
     // Tens of thousands of queries at full size: once is enough to see the order of magnitude.
-    benchmark::RegisterBenchmark("PopulateTree/per_parent", populateTreePerParent)->Unit(ms)->Iterations(1);
+    benchmark::RegisterBenchmark("PopulateTree/per_parent", populateTree, &buildNodeTreePerParent)
+        ->Unit(ms)
+        ->Iterations(1);
     benchmark::RegisterBenchmark("TreeQuery/distinct_paths", treeQueryVariant,
                                  "SELECT DISTINCT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
                                  " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder")
