@@ -10,6 +10,7 @@ packages=(
     libsqlite3-dev libbenchmark-dev
     fonts-dejavu-core
     xvfb xauth imagemagick
+    desktop-file-utils
     util-linux
 )
 

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Builds Dossaro and starts it. With --demo it starts on a throw-away program folder filled with a sample
-# filing system and a throw-away settings file.
+# Installs Dossaro into the user's program folder (scripts/install.sh: the data files there are kept) and
+# starts the installed program. With --demo it builds and starts on a throw-away program folder filled with
+# a sample filing system and a throw-away settings file instead.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
 demo=0
 args=()
 for a in "$@"; do
     if [ "$a" = "--demo" ]; then demo=1; else args+=("$a"); fi
 done
-"$root/scripts/build.sh" -DDOSSARO_TESTS=OFF
-bin="${BUILD_DIR:-$root/build}/bin"
 if [ "$demo" = 1 ]; then
+    BUILD_DIR="$build" BUILD_TYPE=Release "$root/scripts/build.sh" -DDOSSARO_TESTS=OFF
     home="$(mktemp -d -t dossaro-demo.XXXXXX)"
-    cp "$bin"/Dossaros.mdb "$bin"/Dossaros.mdw "$bin"/kavra.wav "$home"/
-    [ -x "$bin/../tools/dossaro_sample" ] && "$bin/../tools/dossaro_sample" "$home"
-    for f in "$bin"/*.hlp "$bin"/*.rpt; do [ -e "$f" ] && cp -r "$f" "$home"/; done
+    cp "$build"/templates/Dossaros.mdb "$build"/templates/Dossaros.mdw "$build"/bin/kavra.wav "$home"/
+    "$build/tools/dossaro_sample" "$home"
+    for f in "$build"/bin/*.hlp "$build"/bin/*.rpt; do [ -e "$f" ] && cp -r "$f" "$home"/; done
     export DOSSARO_HOME="$home" DOSSARO_SETTINGS="$home/Dossaro.ini"
     echo "Demo program folder: $home"
+    exec "$build/bin/dossaro" "${args[@]+"${args[@]}"}"
 fi
-exec "$bin/dossaro" "${args[@]+"${args[@]}"}"
+target="${DOSSARO_HOME:-$HOME/.local/share/dossaro}"
+BUILD_DIR="$build" "$root/scripts/install.sh" "$target"
+exec "$target/dossaro" "${args[@]+"${args[@]}"}"

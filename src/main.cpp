@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "core/AppInfo.h"
 #include "ui/UiServices.h"
@@ -8,6 +9,9 @@
 
 int main(int argc, char** argv)
 {
+    if (int exitCode = 0; dossaro::answerCommandLine(argc, argv, &exitCode)) {
+        return exitCode;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(dossaro::appTitle());
     QApplication::setOrganizationName(dossaro::companyName());

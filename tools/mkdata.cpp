@@ -1,4 +1,5 @@
-// Writes the empty data files and the exit sound into the folder given as the only argument.
+// Writes the empty data files and the exit sound into the folder given as the only argument. A data file that
+// already exists there is kept as it is: the generator never replaces a filing database.
 
 #include "core/Settings.h"
 #include "db/DataFileBuilder.h"
@@ -7,9 +8,11 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -47,6 +50,38 @@ bool writeChime(const QString& path)
     return header.writeRawData(pcm.constData(), static_cast<int>(pcm.size())) == pcm.size() && file.flush();
 }
 
+using DataFileMaker = std::function<bool(const QString&, dossaro::EngineError*)>;
+
+// Builds the file under a temporary name and gives it the final name, owner-only, only if nothing has that
+// name by then. Returns false with `error` set on failure; `created` tells whether it wrote.
+bool createDataFile(const QDir& folder, const QString& name, const DataFileMaker& make, bool* created, QString* error)
+{
+    *created = false;
+    const QString target = folder.filePath(name);
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        return true;
+    }
+    const QString part = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".part"));
+    dossaro::EngineError engineError;
+    if (!make(part, &engineError)) {
+        QFile::remove(part);
+        *error = engineError.description;
+        return false;
+    }
+    if (!QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        QFile::remove(part);
+        *error = QStringLiteral("cannot make it private");
+        return false;
+    }
+    // Renaming never replaces an existing file; one that appeared meanwhile wins.
+    if (!QFile::rename(part, target)) {
+        QFile::remove(part);
+        return true;
+    }
+    *created = true;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,13 +97,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot create the folder\n");
         return 1;
     }
-    dossaro::EngineError error;
-    if (!dossaro::data_files::createFilingDatabase(folder.filePath(QStringLiteral("Dossaros.mdb")),
-                                                   dossaro::databasePassword(), &error) ||
-        !dossaro::data_files::createAccountStore(folder.filePath(QStringLiteral("Dossaros.mdw")),
-                                                 dossaro::engineUserName(), dossaro::engineUserPassword(), &error)) {
-        std::fprintf(stderr, "cannot create the data files: %s\n", qPrintable(error.description));
-        return 1;
+    const auto database = [](const QString& path, dossaro::EngineError* error) {
+        return dossaro::data_files::createFilingDatabase(path, dossaro::databasePassword(), error);
+    };
+    const auto accounts = [](const QString& path, dossaro::EngineError* error) {
+        return dossaro::data_files::createAccountStore(path, dossaro::engineUserName(), dossaro::engineUserPassword(),
+                                                       error);
+    };
+    const std::pair<QString, DataFileMaker> files[] = {{QStringLiteral("Dossaros.mdb"), database},
+                                                       {QStringLiteral("Dossaros.mdw"), accounts}};
+    for (const auto& [name, create] : files) {
+        bool created = false;
+        QString error;
+        if (!createDataFile(folder, name, create, &created, &error)) {
+            std::fprintf(stderr, "cannot create %s: %s\n", qPrintable(folder.filePath(name)), qPrintable(error));
+            return 1;
+        }
+        if (!created) {
+            std::fprintf(stderr, "kept the existing %s\n", qPrintable(folder.filePath(name)));
+        }
     }
     if (!writeChime(folder.filePath(QStringLiteral("kavra.wav")))) {
         std::fprintf(stderr, "cannot write the exit sound\n");

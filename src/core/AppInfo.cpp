@@ -29,13 +29,18 @@ int versionRevision()
     return version::revision;
 }
 
+QString versionNumber(int major, int minor, int revision)
+{
+    QString number = QString::number(major) + QLatin1Char('.') + QString::number(minor);
+    if (revision != 0) {
+        number += QLatin1Char('.') + QString::number(revision);
+    }
+    return number;
+}
+
 QString versionLabel(int major, int minor, int revision)
 {
-    QString label = QStringLiteral("Version ") + QString::number(major) + QLatin1Char('.') + QString::number(minor);
-    if (revision != 0) {
-        label += QLatin1Char('.') + QString::number(revision);
-    }
-    return label;
+    return QStringLiteral("Version ") + versionNumber(major, minor, revision);
 }
 
 } // namespace dossaro

@@ -12,6 +12,8 @@ int versionMajor();
 int versionMinor();
 int versionRevision();
 
+// "3.1" when the revision is 0, "3.1.3" otherwise.
+QString versionNumber(int major, int minor, int revision);
 // "Version 3.1" when the revision is 0, "Version 3.1.3" otherwise.
 QString versionLabel(int major, int minor, int revision);
 

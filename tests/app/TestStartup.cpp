@@ -196,7 +196,7 @@ private Q_SLOTS:
         QFETCH(bool, withSoundFile);
         TestProgramFolder folder;
         if (withSoundFile) {
-            QVERIFY(QFile::copy(TestProgramFolder::templateFolder() + QStringLiteral("/kavra.wav"),
+            QVERIFY(QFile::copy(TestProgramFolder::programFilesFolder() + QStringLiteral("/kavra.wav"),
                                 folder.filePath(QStringLiteral("kavra.wav"))));
         }
         writeSetting(setting::PlaySoundOnExit, play);

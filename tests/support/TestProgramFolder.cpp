@@ -80,6 +80,11 @@ QString TestProgramFolder::templateFolder()
     return QStringLiteral(DOSSARO_TEMPLATE_DIR);
 }
 
+QString TestProgramFolder::programFilesFolder()
+{
+    return QStringLiteral(DOSSARO_PROGRAM_DIR);
+}
+
 QString TestProgramFolder::filePath(const QString& name) const
 {
     return m_dir.filePath(name);

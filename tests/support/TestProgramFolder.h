@@ -34,7 +34,11 @@ public:
     QStringList rows(const QString& sql, const QVariantList& params = {}) const;
     qint64 count(const QString& sql = QStringLiteral("SELECT COUNT(*) FROM Records")) const;
 
+    // The build's pristine empty data files.
     static QString templateFolder();
+    // The build's program folder, for the program files it holds (help pages, exit sound). Its data files
+    // may hold rows: tests copy theirs from templateFolder().
+    static QString programFilesFolder();
 
     struct ChildResult
     {

@@ -28,7 +28,7 @@ namespace {
 // The help pages as the build ships them in the program folder.
 QString shippedHelp()
 {
-    return QDir(TestProgramFolder::templateFolder()).filePath(QStringLiteral("dossaro.hlp"));
+    return QDir(TestProgramFolder::programFilesFolder()).filePath(QStringLiteral("dossaro.hlp"));
 }
 
 QString readText(const QString& path)
