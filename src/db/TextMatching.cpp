@@ -6,34 +6,80 @@
 
 namespace dossaro {
 
+namespace {
+
+// Letters that carry their mark in their own shape, so decomposition leaves them apart from their base.
+QString withoutFusedMarks(QString text)
+{
+    static const std::pair<char16_t, const char16_t*> fused[] = {
+        {u'\u00DF', u"ss"}, {u'\u00E6', u"ae"}, {u'\u0153', u"oe"}, {u'\u00F8', u"o"},
+        {u'\u0142', u"l"},  {u'\u0111', u"d"},  {u'\u0131', u"i"},  {u'\u00F0', u"d"}};
+    for (const auto& [letter, base] : fused) {
+        if (text.contains(QChar(letter))) {
+            text.replace(QChar(letter), QString::fromUtf16(base));
+        }
+    }
+    return text;
+}
+
+// The first level of the order: letter case folded and diacritics removed, so that É sorts with E.
+QString baseLetters(const QString& folded)
+{
+    const QString decomposed = folded.normalized(QString::NormalizationForm_D);
+    QString base;
+    base.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing) {
+            base.append(c);
+        }
+    }
+    return withoutFusedMarks(base);
+}
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+} // namespace
+
+int compareNames(const QString& a, const QString& b)
+{
+    const QString foldedA = a.toCaseFolded();
+    const QString foldedB = b.toCaseFolded();
+    if (const int byBase = sign(baseLetters(foldedA).compare(baseLetters(foldedB))); byBase != 0) {
+        return byBase;
+    }
+    // Same letters: the diacritics decide, so that only a difference of letter case compares equal.
+    return sign(
+        foldedA.normalized(QString::NormalizationForm_C).compare(foldedB.normalized(QString::NormalizationForm_C)));
+}
+
 int compareUtf8NoCase(const char* a, int aLength, const char* b, int bLength)
 {
+    // ASCII decides alone as long as both texts are ASCII up to the first difference; anything else takes
+    // the whole texts, because a combining mark or a composed letter may belong to what came before.
+    auto slow = [&] {
+        return compareNames(QString::fromUtf8(a, aLength), QString::fromUtf8(b, bLength));
+    };
     const int common = aLength < bLength ? aLength : bLength;
     for (int i = 0; i < common; ++i) {
         const auto ca = static_cast<unsigned char>(a[i]);
         const auto cb = static_cast<unsigned char>(b[i]);
         if (ca == cb) {
-            // Equal bytes compare equal in any case, even inside a multi-byte character.
             continue;
         }
         if (ca >= 0x80 || cb >= 0x80) {
-            // From the first byte of the character that differs; every byte before it is equal in both.
-            int start = i;
-            auto continuation = [](char c) {
-                return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-            };
-            while (start > 0 && (continuation(a[start]) || continuation(b[start]))) {
-                --start;
-            }
-            const QString sa = QString::fromUtf8(a + start, aLength - start);
-            const QString sb = QString::fromUtf8(b + start, bLength - start);
-            return sa.compare(sb, Qt::CaseInsensitive);
+            return slow();
         }
         const int la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
         const int lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
         if (la != lb) {
             return la - lb;
         }
+    }
+    if (aLength != bLength && static_cast<unsigned char>((aLength > bLength ? a : b)[common]) >= 0x80) {
+        return slow();
     }
     return aLength - bLength;
 }

@@ -2,10 +2,14 @@
 
 #include <QString>
 
-// Text comparison as the filing database does it: letter case ignored for all of Unicode.
+// Text comparison as the filing database does it: as a reader orders names.
 namespace dossaro {
 
-// Orders two UTF-8 texts ignoring letter case; <0, 0, >0. ASCII takes a fast path with the same order.
+// Orders names by their letters first, letter case and diacritics ignored (É beside E, Ø beside O), then by
+// their diacritics; only texts that differ in letter case alone compare equal. Returns -1, 0 or 1.
+int compareNames(const QString& a, const QString& b);
+
+// compareNames on UTF-8 texts (<0, 0, >0), with a fast path for ASCII that gives the same order.
 int compareUtf8NoCase(const char* a, int aLength, const char* b, int bLength);
 
 // The pattern match of searches: `*` any run of characters, `?` one character, `#` one digit,

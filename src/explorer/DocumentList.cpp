@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/NameEncoding.h"
+#include "db/TextMatching.h"
 
 #include <algorithm>
 #include <vector>
@@ -124,7 +125,7 @@ void DocumentListModel::sort(int column, Qt::SortOrder order)
         permutation[i] = static_cast<int>(i);
     }
     std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
-        const int c = shownText(m_rows[a], column).compare(shownText(m_rows[b], column), Qt::CaseInsensitive);
+        const int c = compareNames(shownText(m_rows[a], column), shownText(m_rows[b], column));
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
     QList<DocumentRow> sorted;

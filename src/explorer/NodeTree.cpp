@@ -1,5 +1,7 @@
 #include "explorer/NodeTree.h"
 
+#include "db/TextMatching.h"
+
 #include <algorithm>
 
 namespace dossaro {
@@ -52,7 +54,7 @@ void NodeTree::sortChildren(TreeNode* parent)
 {
     auto& children = parent->children;
     std::stable_sort(children.begin(), children.end(),
-                     [](const auto& a, const auto& b) { return a->text.compare(b->text, Qt::CaseInsensitive) < 0; });
+                     [](const auto& a, const auto& b) { return compareNames(a->text, b->text) < 0; });
     for (size_t i = 0; i < children.size(); ++i) {
         children[i]->row = static_cast<int>(i);
     }

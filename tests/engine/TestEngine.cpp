@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace dossaro;
 using dossaro::test::RecordingMessageService;
 using dossaro::test::TestProgramFolder;
@@ -201,19 +203,82 @@ private Q_SLOTS:
                  found ? 1 : 0);
     }
 
-    void collationOrdersLikeQString()
+    void namesOrderAsAReaderExpects_data()
     {
-        const QStringList words{QStringLiteral("apple"),  QStringLiteral("Äpfel"),  QStringLiteral("Banana"),
-                                QStringLiteral("_under"), QStringLiteral("zebra"),  QStringLiteral("Zebra2"),
-                                QStringLiteral("Ωmega"),  QStringLiteral("éclair"), QStringLiteral("ECLAIR")};
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("accented capitals beside their letter") << QStringList{
+            QStringLiteral("Ångström"), QStringLiteral("Anna"), QStringLiteral("Émile"), QStringLiteral("Eve"),
+            QStringLiteral("Ödön"),     QStringLiteral("Über"), QStringLiteral("Zoe")};
+        QTest::newRow("umlaut among lower case") << QStringList{QStringLiteral("Äpfel"), QStringLiteral("apple"),
+                                                                QStringLiteral("Echo"), QStringLiteral("Zebra")};
+        QTest::newRow("letters with a stroke or ligature") << QStringList{
+            QStringLiteral("Æsop"), QStringLiteral("Bob"),    QStringLiteral("Łódź"),    QStringLiteral("Øre"),
+            QStringLiteral("Oslo"), QStringLiteral("Straße"), QStringLiteral("Strasser")};
+        QTest::newRow("plain before accented when the letters tie") << QStringList{
+            QStringLiteral("Emile"), QStringLiteral("Émile"), QStringLiteral("Resume"), QStringLiteral("Résumé")};
+        QTest::newRow("ascii punctuation and digits")
+            << QStringList{QStringLiteral("2024"), QStringLiteral("_under"), QStringLiteral("apple"),
+                           QStringLiteral("zebra"), QStringLiteral("Zebra2")};
+        QTest::newRow("other scripts after latin")
+            << QStringList{QStringLiteral("zoo"), QStringLiteral("Ωmega"), QStringLiteral("Счета")};
+    }
+    void namesOrderAsAReaderExpects()
+    {
+        QFETCH(QStringList, sorted);
+        // The database's ORDER BY, as the tree and the list receive their rows.
+        TestProgramFolder folder;
+        QStringList reversed = sorted;
+        std::reverse(reversed.begin(), reversed.end());
+        for (const QString& name : reversed) {
+            QVERIFY(folder.exec(kInsertOwner, {name}));
+        }
+        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records ORDER BY Folder_Owner")), sorted);
+        // The explorer's own sorting of siblings and list columns.
+        QStringList byNames = reversed;
+        std::stable_sort(byNames.begin(), byNames.end(),
+                         [](const QString& a, const QString& b) { return compareNames(a, b) < 0; });
+        QCOMPARE(byNames, sorted);
+    }
+
+    void onlyLetterCaseComparesEqual_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("case") << QStringLiteral("ÉMILE") << QStringLiteral("émile") << true;
+        QTest::newRow("composed and decomposed") << QStringLiteral("\u00E9") << QStringLiteral("e\u0301") << true;
+        QTest::newRow("accent") << QStringLiteral("Emile") << QStringLiteral("Émile") << false;
+        QTest::newRow("two accents") << QStringLiteral("\u00E8") << QStringLiteral("\u00E9") << false;
+        QTest::newRow("sharp s") << QStringLiteral("Straße") << QStringLiteral("Strasse") << false;
+    }
+    void onlyLetterCaseComparesEqual()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, equal);
+        QCOMPARE(compareNames(a, b) == 0, equal);
+        QCOMPARE(compareNames(a, b), -compareNames(b, a));
+    }
+
+    void fastPathAgreesWithWholeNames()
+    {
+        // Texts that share ASCII prefixes and differ in case, marks or length exercise every way out of the
+        // byte loop; the fast path must give the order of the whole names every time, or sorting breaks.
+        const QStringList words{QStringLiteral("apple"),    QStringLiteral("Äpfel"),   QStringLiteral("Banana"),
+                                QStringLiteral("_under"),   QStringLiteral("zebra"),   QStringLiteral("Zebra2"),
+                                QStringLiteral("Ωmega"),    QStringLiteral("éclair"),  QStringLiteral("ECLAIR"),
+                                QStringLiteral("e"),        QStringLiteral("e\u0301"), QStringLiteral("\u00E9"),
+                                QStringLiteral("e\u0301x"), QStringLiteral("ex"),      QStringLiteral("Ex"),
+                                QStringLiteral("sß"),       QStringLiteral("ss"),      QStringLiteral("sss"),
+                                QStringLiteral("Ø"),        QStringLiteral("o"),       QStringLiteral("")};
         for (const QString& a : words) {
             for (const QString& b : words) {
                 const QByteArray ua = a.toUtf8();
                 const QByteArray ub = b.toUtf8();
-                const int ours = compareUtf8NoCase(ua.constData(), static_cast<int>(ua.size()), ub.constData(),
+                const int fast = compareUtf8NoCase(ua.constData(), static_cast<int>(ua.size()), ub.constData(),
                                                    static_cast<int>(ub.size()));
-                const int qt = a.compare(b, Qt::CaseInsensitive);
-                QVERIFY2((ours < 0) == (qt < 0) && (ours == 0) == (qt == 0), qPrintable(a + QStringLiteral(" / ") + b));
+                const int whole = compareNames(a, b);
+                QVERIFY2((fast > 0) - (fast < 0) == whole, qPrintable(a + QStringLiteral(" / ") + b));
             }
         }
     }
