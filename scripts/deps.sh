@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev
     qt6-qpa-plugins libgl-dev
-    libsqlite3-dev libbenchmark-dev
+    libsqlite3-dev sqlite3 libbenchmark-dev
     fonts-dejavu-core
     xvfb xauth imagemagick
     desktop-file-utils

@@ -1,0 +1,13 @@
+#pragma once
+
+struct sqlite3;
+
+// The collation UNICODE_NOCASE and the function PATTERN_MATCH that the Records table and searches need.
+// The program registers them on every connection; the loadable extension (dossaro_sqlite) registers the
+// same ones, built from the same source, in any SQLite client.
+namespace dossaro {
+
+// An SQLite result code: SQLITE_OK (0) when both are registered.
+int registerSqlFunctions(sqlite3* db);
+
+} // namespace dossaro

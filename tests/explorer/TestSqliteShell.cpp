@@ -1,0 +1,149 @@
+#include "db/DatabaseAccess.h"
+#include "db/TextMatching.h"
+#include "explorer/ExplorerFixture.h"
+#include "explorer/NodeTree.h"
+#include "explorer/TreeBuilder.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace dossaro;
+using dossaro::test::addStoredRow;
+using dossaro::test::TestProgramFolder;
+
+namespace {
+
+struct Shell
+{
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+// The standard SQLite shell on the test's filing database, with or without our extension.
+Shell runShell(const QString& database, const QString& sql, bool withExtension, bool readOnly = false)
+{
+    QStringList arguments;
+    if (readOnly) {
+        arguments << QStringLiteral("-readonly");
+    }
+    if (withExtension) {
+        arguments << QStringLiteral("-cmd") << QStringLiteral(".load ") + QStringLiteral(SQLITE_EXTENSION);
+    }
+    arguments << QStringLiteral("-bail") << database << sql;
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), arguments);
+    Shell result;
+    if (!shell.waitForFinished(60000)) {
+        shell.kill();
+        return result;
+    }
+    result.exitCode = shell.exitCode();
+    result.output = QString::fromUtf8(shell.readAllStandardOutput());
+    result.errors = QString::fromUtf8(shell.readAllStandardError());
+    return result;
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                          : QByteArray();
+}
+
+const QStringList kOwners{QStringLiteral("Zoe"),      QStringLiteral("Émile"), QStringLiteral("anna"),
+                          QStringLiteral("Ångström"), QStringLiteral("Eve"),   QStringLiteral("Über")};
+
+QStringList inProgramOrder(QStringList names)
+{
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return compareNames(a, b) < 0; });
+    return names;
+}
+
+QStringList ownersInTree()
+{
+    EngineError error;
+    auto db = OpenFilingDatabase(&error);
+    NodeTree tree;
+    QStringList owners;
+    if (!db || !buildNodeTree(*db, &tree, &error)) {
+        qWarning("%s", qPrintable(error.description));
+    } else {
+        for (const auto& child : tree.root()->children) {
+            owners << child->text;
+        }
+    }
+    return owners;
+}
+
+} // namespace
+
+class TestSqliteShell : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestProgramFolder> m_folder;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder.reset(); // it restores the environment it found, so it goes before the next one comes
+        m_folder = std::make_unique<TestProgramFolder>();
+        for (const QString& owner : kOwners) {
+            QVERIFY(addStoredRow(*m_folder, owner + QStringLiteral("/Cabinet/-/-/-")));
+        }
+    }
+
+    void shellWithTheExtensionChecksSortsAndChanges()
+    {
+        const QString database = m_folder->databasePath();
+        const Shell check = runShell(database, QStringLiteral("PRAGMA integrity_check;"), true);
+        QVERIFY2(check.exitCode == 0, qPrintable(check.errors));
+        QCOMPARE(check.output.trimmed(), QStringLiteral("ok"));
+
+        const Shell ordered = runShell(
+            database, QStringLiteral("SELECT DISTINCT Folder_Owner FROM Records ORDER BY Folder_Owner;"), true);
+        QVERIFY2(ordered.exitCode == 0, qPrintable(ordered.errors));
+        QCOMPARE(ordered.output.trimmed().split(QLatin1Char('\n')), inProgramOrder(kOwners));
+
+        const Shell insert =
+            runShell(database,
+                     QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('Ödön');"
+                                    "SELECT COUNT(*) FROM Records WHERE PATTERN_MATCH(Folder_Owner, 'ö*');"),
+                     true);
+        QVERIFY2(insert.exitCode == 0, qPrintable(insert.errors));
+        QCOMPARE(insert.output.trimmed(), QStringLiteral("1"));
+        QCOMPARE(ownersInTree(), inProgramOrder(kOwners + QStringList{QStringLiteral("Ödön")}));
+    }
+
+    void readOnlyShellReadsAndWritesNothing()
+    {
+        const QString database = m_folder->databasePath();
+        const QByteArray before = digest(database);
+        const Shell read = runShell(
+            database, QStringLiteral("SELECT COUNT(*) FROM Records WHERE Folder_Owner = 'ÅNGSTRÖM';"), true, true);
+        QVERIFY2(read.exitCode == 0, qPrintable(read.errors));
+        QCOMPARE(read.output.trimmed(), QStringLiteral("1"));
+        QCOMPARE(digest(database), before);
+    }
+
+    void shellWithoutTheExtensionFailsCleanly()
+    {
+        const QString database = m_folder->databasePath();
+        const QByteArray before = digest(database);
+        const Shell check = runShell(database, QStringLiteral("PRAGMA integrity_check;"), false);
+        QVERIFY(check.exitCode != 0);
+        QVERIFY2(check.errors.contains(QStringLiteral("no such collation sequence: UNICODE_NOCASE")),
+                 qPrintable(check.errors));
+        QCOMPARE(digest(database), before);
+        QCOMPARE(ownersInTree(), inProgramOrder(kOwners));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqliteShell)
+#include "TestSqliteShell.moc"
