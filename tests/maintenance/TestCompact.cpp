@@ -196,7 +196,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, repair);
         TestProgramFolder folder;
-        QVERIFY(fillRecords(folder, 3000));
+        QVERIFY(fillRecords(folder, 10000));
         const QString data = folder.databasePath();
         QProcess child;
         child.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("commit")});
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(waitForCommits(child, &output, 5));
 
         int done = 0;
-        for (int round = 0; round < 10; ++round) {
+        for (int round = 0; round < 15; ++round) {
             if (repair) {
                 // The first rows' page: the child only ever adds rows at the other end.
                 const QList<int> leaves = pagesOf(data, QStringLiteral("Records"), QStringLiteral("leaf"));
@@ -223,7 +223,7 @@ private Q_SLOTS:
                 QVERIFY2(message.contains(QStringLiteral("database is locked")), qPrintable(message));
             }
         }
-        QVERIFY(done >= 5);
+        QVERIFY(done >= 8);
         // Commits go on after the last run.
         QVERIFY(waitForCommits(child, &output, static_cast<int>(output.count('\n')) + 5));
         child.kill();
