@@ -175,7 +175,8 @@ bool readHeaderLength(QFile& file, HeaderLength* length)
     // The count is only valid while the change counter matches the "valid for" number.
     const bool valid = header.mid(24, 4) == header.mid(92, 4);
     length->pages = valid ? qFromBigEndian<quint32>(bytes + 28) : 0;
-    return length->pageSize >= 512;
+    // A power of two from 512 to 65536, or the header is no database header at all.
+    return length->pageSize >= 512 && length->pageSize <= 65536 && (length->pageSize & (length->pageSize - 1)) == 0;
 }
 
 } // namespace
@@ -245,7 +246,7 @@ bool copyReadableRecords(const QString& target, const QString& damaged, qint64* 
 {
     std::unique_ptr<Database> db = Database::openFile(target, false, false, error);
     QStringList columns;
-    // The new file is flushed once, when it is complete, before it replaces anything.
+    // The new file is a temporary one: it reaches the disk as the journalled and flushed overwrite of the data file.
     if (!db || !db->executeScript(QStringLiteral("PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;"), error) ||
         !recordsColumns(*db, &columns, error) ||
         !db->execute(QStringLiteral("ATTACH DATABASE ? AS damaged"), {damaged}, error)) {

@@ -433,6 +433,9 @@ std::unique_ptr<DatabaseOverwrite> DatabaseOverwrite::lock(const QString& target
     // A step of no pages takes the target's exclusive lock, which the backup keeps until it is finished.
     const int rc = sqlite3_backup_step(overwrite->m_backup, 0);
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        // Finishing hands the backup's error to the target's connection, where its description is read.
+        sqlite3_backup_finish(overwrite->m_backup);
+        overwrite->m_backup = nullptr;
         if (error) {
             *error = engineErrorFrom(targetDb, rc);
         }
