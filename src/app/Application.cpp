@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/EndWindow.h"
+#include "app/ProcessSignals.h"
 #include "app/SingleInstance.h"
 #include "app/SplashWindow.h"
 #include "core/AppInfo.h"
@@ -64,6 +65,7 @@ void Application::refuseSecondInstance()
 
 bool Application::start()
 {
+    ignoreFileSizeLimitSignal();
     if (!m_instance->acquire()) {
         refuseSecondInstance();
         return false;

@@ -13,6 +13,9 @@ namespace dossaro {
 
 namespace {
 
+// Every connection that writes: a rollback journal, flushed at each commit.
+const QString kDurableWrites = QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;");
+
 bool prepareConnection(sqlite3* db, EngineError* error)
 {
     sqlite3_extended_result_codes(db, 1);
@@ -210,11 +213,29 @@ std::unique_ptr<Database> Database::openFile(const QString& path, bool create, b
         }
         return nullptr;
     }
+    if (create && !readOnly && !QFile::exists(path)) {
+        // The engine would create the file readable by everyone; made here first, it is private from its first
+        // byte, and the engine's journals take its permissions.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            if (error) {
+                *error = EngineError{SQLITE_CANTOPEN, QStringLiteral("unable to open database file (") +
+                                                          file.errorString() + QStringLiteral(")")};
+            }
+            return nullptr;
+        }
+    }
     // A connection never leaves the thread that opened it, so SQLite need not lock around each call.
     int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (create && !readOnly) {
         flags |= SQLITE_OPEN_CREATE;
     }
+    return openConnection(path, flags, readOnly ? QString() : kDurableWrites, error);
+}
+
+std::unique_ptr<Database> Database::openConnection(const QString& path, int flags, const QString& setup,
+                                                   EngineError* error)
+{
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -229,8 +250,7 @@ std::unique_ptr<Database> Database::openFile(const QString& path, bool create, b
         return nullptr;
     }
     std::unique_ptr<Database> database(new Database(db, path));
-    if (!readOnly &&
-        !database->executeScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"), error)) {
+    if (!setup.isEmpty() && !database->executeScript(setup, error)) {
         return nullptr;
     }
     return database;
@@ -350,6 +370,77 @@ qint64 Database::changes() const
 qint64 Database::lastInsertId() const
 {
     return sqlite3_last_insert_rowid(m_db);
+}
+
+// ---- DatabaseOverwrite
+
+DatabaseOverwrite::~DatabaseOverwrite()
+{
+    if (m_backup) {
+        // Unfinished: the target's transaction is rolled back and it keeps its old content.
+        sqlite3_backup_finish(m_backup);
+    }
+}
+
+std::unique_ptr<DatabaseOverwrite> DatabaseOverwrite::lock(const QString& target, const QString& source,
+                                                           EngineError* error)
+{
+    std::unique_ptr<DatabaseOverwrite> overwrite(new DatabaseOverwrite);
+    // With the first switch the engine locks a file shorter than its header says instead of refusing it; nothing
+    // reads the target's schema, let alone writes it.
+    overwrite->m_target =
+        Database::openConnection(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 QStringLiteral("PRAGMA writable_schema=ON; ") + kDurableWrites, error);
+    if (!overwrite->m_target) {
+        return nullptr;
+    }
+    overwrite->m_source = Database::openFile(source, false, true, error);
+    if (!overwrite->m_source) {
+        return nullptr;
+    }
+    sqlite3* targetDb = overwrite->m_target->m_db;
+    overwrite->m_backup = sqlite3_backup_init(targetDb, "main", overwrite->m_source->m_db, "main");
+    if (!overwrite->m_backup) {
+        if (error) {
+            *error = engineErrorFrom(targetDb, sqlite3_errcode(targetDb));
+        }
+        return nullptr;
+    }
+    // A step of no pages takes the target's exclusive lock, which the backup keeps until it is finished.
+    const int rc = sqlite3_backup_step(overwrite->m_backup, 0);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        // Finishing hands the backup's error to the target's connection, where its description is read.
+        sqlite3_backup_finish(overwrite->m_backup);
+        overwrite->m_backup = nullptr;
+        if (error) {
+            *error = engineErrorFrom(targetDb, rc);
+        }
+        return nullptr;
+    }
+    return overwrite;
+}
+
+bool DatabaseOverwrite::commit(EngineError* error)
+{
+    if (!m_backup) {
+        if (error) {
+            *error = EngineError{SQLITE_MISUSE, QStringLiteral("The database was already overwritten.")};
+        }
+        return false;
+    }
+    int rc = sqlite3_backup_step(m_backup, -1);
+    const int finished = sqlite3_backup_finish(m_backup);
+    m_backup = nullptr;
+    if (rc == SQLITE_DONE) {
+        rc = finished;
+    }
+    if (rc != SQLITE_OK) {
+        if (error) {
+            *error = engineErrorFrom(m_target->m_db, rc);
+        }
+        return false;
+    }
+    return true;
 }
 
 } // namespace dossaro

@@ -10,6 +10,7 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_backup;
 struct sqlite3_stmt;
 
 namespace dossaro {
@@ -75,15 +76,44 @@ public:
     qint64 changes() const;
     qint64 lastInsertId() const;
 
-    // Opens a file with no login, for building and mending data files. `create` makes a missing file.
+    // Opens a file with no login, for building and mending data files. `create` makes a missing file, readable and
+    // writable by its owner only.
     static std::unique_ptr<Database> openFile(const QString& path, bool create, bool readOnly, EngineError* error);
 
 private:
     friend class Engine;
+    friend class DatabaseOverwrite;
     Database(sqlite3* db, QString path);
+    // Opens with SQLite's open flags, then runs the `setup` statements.
+    static std::unique_ptr<Database> openConnection(const QString& path, int flags, const QString& setup,
+                                                    EngineError* error);
 
     sqlite3* m_db = nullptr;
     QString m_path;
+};
+
+// Puts the content of one database file in place of another's, inside the target file itself: the target keeps its
+// identity (its links, owner, group and mode), and a crash leaves its old or its new content, never a mix (the
+// engine's journal). From lock() until the object is gone the target is locked exclusively: no other connection
+// reads or writes it meanwhile. The target's old content is never read as a database, so a damaged file, a short
+// one included, can be replaced; the source may change until commit().
+class DatabaseOverwrite
+{
+public:
+    ~DatabaseOverwrite();
+    DatabaseOverwrite(const DatabaseOverwrite&) = delete;
+    DatabaseOverwrite& operator=(const DatabaseOverwrite&) = delete;
+
+    static std::unique_ptr<DatabaseOverwrite> lock(const QString& target, const QString& source, EngineError* error);
+    // Copies every page the source holds now into the target and commits. Once only; the lock ends with it.
+    bool commit(EngineError* error);
+
+private:
+    DatabaseOverwrite() = default;
+
+    std::unique_ptr<Database> m_target;
+    std::unique_ptr<Database> m_source;
+    sqlite3_backup* m_backup = nullptr;
 };
 
 EngineError engineErrorFrom(sqlite3* db, int resultCode);

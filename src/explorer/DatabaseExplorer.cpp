@@ -134,6 +134,7 @@ void DatabaseExplorer::TimerPopulateTree()
         Q_EMIT exitRequested();
         return;
     }
+    tidyMaintenanceLeftovers();
     if (!PopulateTree()) {
         return;
     }
@@ -156,7 +157,7 @@ bool DatabaseExplorer::PopulateTree()
     if (!ok) {
         busy.release();
         setObjectCount(QString());
-        offerRepair(error.description);
+        reportDatabaseFailure(error);
         return false;
     }
     m_treeLoaded = true;

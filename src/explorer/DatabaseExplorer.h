@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/EngineError.h"
 #include "db/RecordData.h"
 #include "explorer/NodeTree.h"
 
@@ -97,7 +98,11 @@ private:
     void runMaintenance(const QString& questionTitle, const QString& question, const QString& resultTitle,
                         const QString& progressLabel,
                         bool (*routine)(const QString&, QString*, const std::function<void(int)>&));
+    // After a failed open: the repair offer for a damaged file, else the reason and the exit.
+    void reportDatabaseFailure(const EngineError& error);
     void offerRepair(const QString& description);
+    // Deals with what an interrupted compaction or repair left behind.
+    void tidyMaintenanceLeftovers();
 
     // Tree and list.
     void TimerPopulateTree();

@@ -24,6 +24,16 @@ namespace {
 
 const QString kDataBaseName = QStringLiteral("Dossaros");
 
+QString accessFailureText(const QString& description)
+{
+    const QString folder = programFolderForDisplay();
+    return QStringLiteral("The Program encountered an error while accessing the database ") + QStringLiteral("(") +
+           description + QStringLiteral(").") + kCrLf + kCrLf +
+           QStringLiteral("Make sure that the database files exist in ") + folder + QStringLiteral(". ") +
+           QStringLiteral("Also make sure that you have permissions to read, write, and modify the directory ") +
+           folder + QStringLiteral(".");
+}
+
 // Runs a long maintenance routine behind a progress dialog that cannot be cancelled: a half-done
 // compaction is no state to leave the file in.
 bool runWithProgress(QWidget* parent, const QString& label, const std::function<bool(const ProgressCallback&)>& work)
@@ -148,18 +158,30 @@ void DatabaseExplorer::runMaintenance(const QString& questionTitle, const QStrin
     }
 }
 
+void DatabaseExplorer::reportDatabaseFailure(const EngineError& error)
+{
+    // Repairing mends a damaged file only; a refused login or an unreadable account store needs the user's hand.
+    if (isDamagedFileError(error)) {
+        offerRepair(error.description);
+        return;
+    }
+    showMessage(appTitle(),
+                accessFailureText(error.description) + kCrLf + kCrLf + QStringLiteral("Program exiting...."),
+                MessageIcon::Critical);
+    Q_EMIT exitRequested();
+}
+
+void DatabaseExplorer::tidyMaintenanceLeftovers()
+{
+    tidyUpkeepLeftovers(kDataBaseName);
+}
+
 void DatabaseExplorer::offerRepair(const QString& description)
 {
     const QString title = appTitle() + QStringLiteral(" - Repairing the database.");
-    const QString folder = programFolderForDisplay();
-    const QString question =
-        QStringLiteral("The Program encountered an error while accessing the database ") + QStringLiteral("(") +
-        description + QStringLiteral(").") + kCrLf + kCrLf +
-        QStringLiteral("Make sure that the database files exist in ") + folder + QStringLiteral(". ") +
-        QStringLiteral("Also make sure that you have permissions to read, write, and modify the directory ") + folder +
-        QStringLiteral(".") + kCrLf + kCrLf +
-        QStringLiteral("The program will make an attempt to repair the database.") + kCrLf + kCrLf +
-        QStringLiteral("Continue?");
+    const QString question = accessFailureText(description) + kCrLf + kCrLf +
+                             QStringLiteral("The program will make an attempt to repair the database.") + kCrLf +
+                             kCrLf + QStringLiteral("Continue?");
     QString message;
     if (showMessage(title, question, MessageIcon::Question, MessageButtons::YesNo) == MessageAnswer::Yes) {
         QString repairMessage;

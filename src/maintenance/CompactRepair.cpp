@@ -131,4 +131,9 @@ bool RepairDataFile(const QString& baseName, QString* message, const ProgressCal
                   true);
 }
 
+void tidyUpkeepLeftovers(const QString& baseName)
+{
+    maintenance::tidyLeftovers(DataFilePaths::forBaseName(baseName));
+}
+
 } // namespace dossaro

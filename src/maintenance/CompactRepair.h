@@ -9,13 +9,17 @@
 // before calling; the workgroup file <base name>.mdw is only read.
 namespace dossaro {
 
-// Rewrites the data file into a compacted copy, checks it and puts it in the data file's place in one step.
-// True on success. On failure the data file is as it was and no temporary file is left.
+// Compacts the data file in place; other connections wait meanwhile and none of their commits is lost. True on
+// success. On failure the data file is as it was and no temporary file is left.
 bool CompactDataFile(const QString& baseName, QString* message, const ProgressCallback& progress = {});
 
-// Checks the data file; a damaged one is rebuilt from the records that can still be read, and kept beside the
-// new one under a name the message gives. Then compacts as CompactDataFile does. True when both steps
-// succeeded; the message says how many records a rebuilt file kept.
+// Checks the data file; a damaged one is rebuilt, in its own file, from the records that can still be read, and a
+// copy of it is kept beside it under a name the message gives. Then compacts as CompactDataFile does. True when both
+// steps succeeded; the message says how many records a rebuilt file kept.
 bool RepairDataFile(const QString& baseName, QString* message, const ProgressCallback& progress = {});
+
+// For the program's start: deletes the temporary files an interrupted compaction or repair may have left and takes
+// from each kept damaged file every permission its data file does not grant.
+void tidyUpkeepLeftovers(const QString& baseName);
 
 } // namespace dossaro

@@ -6,9 +6,10 @@
 
 namespace dossaro::maintenance {
 
-// Writes a compacted copy of the data file (opened with the engine's login, so a refused login fails like any
-// open), checks the copy and puts it in the data file's place in one step. The workgroup file is only read.
-// Every failure leaves the data file as it was and deletes the copy. No connection may be open.
+// Compacts the data file in place, opened with the engine's login (a refused login fails like any open): the file
+// keeps its identity (links, owner, group, mode), other connections can neither read nor write it until the end, so
+// no commit of theirs is lost, and every failure or crash leaves it as it was. The workgroup file is only read. No
+// connection may be open.
 bool compactDataFile(const DataFilePaths& files, EngineError* error, const ProgressCallback& progress = {});
 
 // Whether a database file opens with the engine's login and passes the full integrity check; the number of

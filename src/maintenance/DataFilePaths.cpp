@@ -1,7 +1,6 @@
 #include "maintenance/DataFilePaths.h"
 
 #include "core/ProgramFolder.h"
-#include "maintenance/FileReplace.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +8,15 @@
 #include <QStringList>
 
 namespace dossaro::maintenance {
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kMode = kOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                           QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                           QFileDevice::ExeOther;
+
+} // namespace
 
 DataFilePaths DataFilePaths::forBaseName(const QString& baseName)
 {
@@ -22,6 +30,7 @@ DataFilePaths DataFilePaths::forBaseName(const QString& baseName)
     paths.workgroup = programFilePath(baseName + QStringLiteral(".mdw"));
     paths.compactCopy = programFilePath(QStringLiteral("~") + baseName + QStringLiteral(".new"));
     paths.salvageCopy = programFilePath(QStringLiteral("~") + baseName + QStringLiteral(".salvage"));
+    paths.readCopy = programFilePath(QStringLiteral("~") + baseName + QStringLiteral(".read"));
     return paths;
 }
 
@@ -58,22 +67,32 @@ bool removeTemporary(const QString& path, EngineError* error)
     return true;
 }
 
-bool putInPlace(const QString& copy, const QString& target, const QString& folder, EngineError* error)
+QFileDevice::Permissions recordFilePermissions(const QString& data)
 {
-    QFile::setPermissions(copy, QFile::permissions(target));
-    QString systemError;
-    if (!file_ops::syncFile(copy, &systemError) || !file_ops::replaceFile(copy, target, &systemError)) {
-        if (error) {
-            *error = maintenanceError(QStringLiteral("The new database could not be put in place of ") +
-                                      QDir::toNativeSeparators(target) + QStringLiteral(" (") + systemError +
-                                      QStringLiteral(")."));
-        }
-        return false;
+    const auto readWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                           QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    return (QFile::permissions(data) & readWrite) | QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+}
+
+void tidyLeftovers(const DataFilePaths& files)
+{
+    if (!files.isValid()) {
+        return;
     }
-    // The new file is in place and complete; should the folder's entry not reach the disk, a crash brings back the
-    // old file, which is complete too. So a failed flush here is no reason to report a failure.
-    file_ops::syncFolder(folder, nullptr);
-    return true;
+    removeTemporary(files.compactCopy, nullptr);
+    removeTemporary(files.salvageCopy, nullptr);
+    removeTemporary(files.readCopy, nullptr);
+    const QFileDevice::Permissions allowed = recordFilePermissions(files.data);
+    const QDir folder(files.folder);
+    const QString pattern = QFileInfo(files.data).completeBaseName() + QStringLiteral(".damaged-*.mdb");
+    for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden)) {
+        const QString kept = folder.filePath(name);
+        const QFileDevice::Permissions mode = QFile::permissions(kept) & kMode;
+        const QFileDevice::Permissions tightened = mode & (allowed | kOwner);
+        if (tightened != mode) {
+            QFile::setPermissions(kept, tightened);
+        }
+    }
 }
 
 } // namespace dossaro::maintenance

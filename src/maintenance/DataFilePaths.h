@@ -3,6 +3,7 @@
 #include "db/EngineError.h"
 
 #include <QDateTime>
+#include <QFileDevice>
 #include <QString>
 
 namespace dossaro::maintenance {
@@ -16,6 +17,8 @@ struct DataFilePaths
     QString workgroup;
     QString compactCopy;
     QString salvageCopy;
+    // A damaged file cut short, mended to be read.
+    QString readCopy;
 
     // Empty paths when the base name is empty or names another folder.
     static DataFilePaths forBaseName(const QString& baseName);
@@ -28,9 +31,13 @@ struct DataFilePaths
 // into a new file of the same name. True when none of them is left.
 bool removeTemporary(const QString& path, EngineError* error);
 
-// Gives `copy` the permissions of `target`, flushes it, renames it over `target` and flushes the folder, so that
-// a crash at any moment leaves either the old or the new file complete under the target's name.
-bool putInPlace(const QString& copy, const QString& target, const QString& folder, EngineError* error);
+// The permissions for a new file that holds records of the data file `data`: readable and writable by its owner and
+// by no one who may not read the data file itself.
+QFileDevice::Permissions recordFilePermissions(const QString& data);
+
+// Deals with what an interrupted compaction or repair may have left in the program folder: deletes the temporary
+// copies and takes from each kept damaged file the permissions its data file does not grant.
+void tidyLeftovers(const DataFilePaths& files);
 
 EngineError maintenanceError(const QString& description);
 

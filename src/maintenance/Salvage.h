@@ -19,11 +19,12 @@ struct SalvageResult
     QString damagedCopy;
 };
 
-// Rebuilds a damaged data file from what can still be read: keeps a copy of it under a new name beside it,
-// copies every Records row that can be read into a fresh filing database (the whole table at once; where that
-// fails, in ranges of row ids split down to single rows, so the rows after a damaged page are kept), and puts
-// the new database in the data file's place in one step. Fails, changing nothing, when the Records table cannot
-// be read at all or no row could be read. No connection may be open.
+// Rebuilds a damaged data file from what can still be read. Locks the data file exclusively, keeps a copy of it
+// under a new name beside it, copies every Records row that can be read into a fresh filing database (see
+// upkeep::copyReadableRecords) and writes that into the data file itself, which keeps its links, owner, group and
+// mode. The lock lasts from before the copy until the new content is in place, and the data file is not touched
+// when it was changed meanwhile by anything that ignores the lock. Fails, changing nothing and keeping nothing,
+// when the Records table cannot be read at all or no row could be read. No connection may be open.
 bool salvageDataFile(const DataFilePaths& files, SalvageResult* result, EngineError* error,
                      const ProgressCallback& progress = {});
 

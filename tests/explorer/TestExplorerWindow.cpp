@@ -9,7 +9,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
@@ -327,6 +329,73 @@ private Q_SLOTS:
             QCOMPARE(messages.shown()[1].text, QStringLiteral("Program exiting...."));
         }
         QVERIFY(m_window->nodeTree().count() == 1);
+    }
+
+    void noRepairOfferWhereRepairCannotHelp_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("wrong database password")
+            << QStringLiteral("password") << QStringLiteral("Not a valid password.");
+        QTest::newRow("unknown account") << QStringLiteral("account")
+                                         << QStringLiteral("Not a valid account name or password.");
+        QTest::newRow("unreadable account store")
+            << QStringLiteral("store") << QStringLiteral("The account store cannot be read (file is not a database).");
+    }
+    void noRepairOfferWhereRepairCannotHelp()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, description);
+        if (fault == QLatin1String("password")) {
+            writeSetting(setting::DatabasePassword, QStringLiteral("guess"));
+        } else if (fault == QLatin1String("account")) {
+            writeSetting(setting::EngineUser, QStringLiteral("intruder"));
+        } else {
+            QFile store(m_folder->workgroupPath());
+            QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            store.write(QByteArray(4096, 'x'));
+        }
+        RecordingMessageService messages;
+        m_window = std::make_unique<DatabaseExplorer>();
+        QSignalSpy exit(m_window.get(), &DatabaseExplorer::exitRequested);
+        m_window->load();
+        QTRY_COMPARE(exit.count(), 1);
+        QCOMPARE(messages.count(), 1);
+        const QString folder = QDir::toNativeSeparators(m_folder->path());
+        QCOMPARE(messages.last().title, QStringLiteral("Dossaro"));
+        QCOMPARE(messages.last().icon, MessageIcon::Critical);
+        QCOMPARE(messages.last().text,
+                 QStringLiteral("The Program encountered an error while accessing the database (") + description +
+                     QStringLiteral(").\r\n\r\nMake sure that the database files exist in ") + folder +
+                     QStringLiteral(". Also make sure that you have permissions to read, write, and modify the "
+                                    "directory ") +
+                     folder + QStringLiteral(".\r\n\r\nProgram exiting...."));
+    }
+
+    void leftoversOfAnInterruptedRunAreTidiedAtStart()
+    {
+        const auto everyone = QFile::Permissions(0x6644);
+        const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+        QVERIFY(QFile::setPermissions(m_folder->databasePath(), ownerOnly));
+        const QStringList temporaries = {QStringLiteral("~Dossaros.new"), QStringLiteral("~Dossaros.new-journal"),
+                                         QStringLiteral("~Dossaros.salvage"),
+                                         QStringLiteral("~Dossaros.salvage-journal")};
+        const QString kept = m_folder->filePath(QStringLiteral("Dossaros.damaged-20240102-030405.mdb"));
+        for (const QString& name : temporaries + QStringList{QFileInfo(kept).fileName()}) {
+            QFile file(m_folder->filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("records");
+            file.close();
+            QVERIFY(QFile::setPermissions(file.fileName(), everyone));
+        }
+        QVERIFY(open());
+        for (const QString& name : temporaries) {
+            QVERIFY2(!QFile::exists(m_folder->filePath(name)), qPrintable(name));
+        }
+        QCOMPARE(QFile::permissions(kept) & QFile::Permissions(0x7077), ownerOnly);
+        QFile keptFile(kept);
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), QByteArray("records"));
     }
 
     void compactFromTheMenu_data()

@@ -1,18 +1,55 @@
-// Runs compaction against the program folder of DOSSARO_HOME, for the tests that need a real process.
+// Runs compaction, repair or a second connection's commits against the program folder of DOSSARO_HOME, for the
+// tests that need a real process.
 //   compact — compacts once and prints "ok|<message>" or "failed|<message>" (line breaks as \r and \n)
 //   loop    — compacts again and again, printing "compacted <n>" after each, until it is killed
+//   commit  — commits one row after another, each in a transaction of its own, printing "committed <Counter> <n>"
+//             once the row with Comments = n is committed, until it is killed; refused attempts are tried again
+//   repair <bytes> — repairs once under a file-size limit of <bytes>, printing as compact does
 
+#include "db/DatabaseAccess.h"
 #include "maintenance/CompactRepair.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 using namespace dossaro;
 
 namespace {
 
 const QString kBaseName = QStringLiteral("Dossaros");
+
+int printResult(bool ok, QString message)
+{
+    message.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    std::printf("%s|%s\n", ok ? "ok" : "failed", qPrintable(message));
+    return ok ? 0 : 1;
+}
+
+[[noreturn]] void commitForever()
+{
+    for (qint64 n = 0;;) {
+        EngineError error;
+        std::unique_ptr<Database> db = OpenFilingDatabase(&error);
+        if (db && db->begin(&error) &&
+            db->execute(QStringLiteral("INSERT INTO Records (Folder_Owner, Comments) VALUES ('Committer', ?)"),
+                        {QString::number(n)}, &error) &&
+            db->commit(&error)) {
+            std::printf("committed %lld %lld\n", db->lastInsertId(), n);
+            std::fflush(stdout);
+            ++n;
+        }
+        db.reset();
+        // A user's pace, not a flood: the other side's lock requests get their turn.
+        QThread::msleep(1);
+    }
+}
 
 } // namespace
 
@@ -23,9 +60,7 @@ int main(int argc, char** argv)
     QString message;
     if (mode == QLatin1String("compact")) {
         const bool ok = CompactDataFile(kBaseName, &message);
-        message.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-        std::printf("%s|%s\n", ok ? "ok" : "failed", qPrintable(message));
-        return ok ? 0 : 1;
+        return printResult(ok, message);
     }
     if (mode == QLatin1String("loop")) {
         for (int round = 0;; ++round) {
@@ -36,6 +71,20 @@ int main(int argc, char** argv)
             std::printf("compacted %d\n", round);
             std::fflush(stdout);
         }
+    }
+    if (mode == QLatin1String("commit")) {
+        commitForever();
+    }
+    if (mode == QLatin1String("repair")) {
+#ifdef Q_OS_UNIX
+        // As the program does: a write past the limit fails like one to a full disk.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const auto limit = static_cast<rlim_t>(app.arguments().value(2).toLongLong());
+        const rlimit fileSize{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+#endif
+        const bool ok = RepairDataFile(kBaseName, &message);
+        return printResult(ok, message);
     }
     return 2;
 }

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+
+#include <unistd.h>
 
 namespace dossaro::test {
 
@@ -104,6 +107,24 @@ bool overwritePages(const QString& path, const QList<int>& pages)
 QStringList folderFiles(const TestProgramFolder& folder)
 {
     return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+bool readableByAnotherUser(const QString& path)
+{
+    if (::geteuid() != 0) {
+        return (QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther)) != QFile::Permissions();
+    }
+    QProcess reader;
+    reader.start(QStringLiteral("setpriv"),
+                 {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
+                  QStringLiteral("head"), QStringLiteral("-c"), QStringLiteral("1"), path});
+    return reader.waitForFinished(10000) && reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0;
+}
+
+bool forgetHeaderPageCount(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek(28) && file.write(QByteArray(4, '\0')) == 4;
 }
 
 } // namespace dossaro::test

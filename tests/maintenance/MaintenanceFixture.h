@@ -29,4 +29,11 @@ bool overwritePages(const QString& path, const QList<int>& pages);
 // The names of the files in the program folder (the settings folder left out), sorted.
 QStringList folderFiles(const TestProgramFolder& folder);
 
+// Whether the user "nobody" can read the file (tried as that user when running as root, else judged by the
+// permissions granted to the group and to others). The folders above it must let that user through.
+bool readableByAnotherUser(const QString& path);
+
+// Sets the page count in a database file's header to "unknown", so that SQLite takes the file's length instead.
+bool forgetHeaderPageCount(const QString& path);
+
 } // namespace dossaro::test

@@ -40,6 +40,33 @@ QString digest(const TestProgramFolder& folder)
         .join(QLatin1Char('\n'));
 }
 
+// Reads what the committing child printed until it has told of `atLeast` commits in all.
+bool waitForCommits(QProcess& child, QByteArray* output, int atLeast)
+{
+    return QTest::qWaitFor(
+        [&] {
+            child.waitForReadyRead(50);
+            *output += child.readAllStandardOutput();
+            return output->count('\n') >= atLeast;
+        },
+        30000);
+}
+
+// Counter -> the child's number n, from its complete "committed <Counter> <n>" lines.
+QMap<qint64, QString> committedRows(const QByteArray& output)
+{
+    QMap<qint64, QString> rows;
+    QList<QByteArray> lines = output.split('\n');
+    lines.removeLast();
+    for (const QByteArray& line : std::as_const(lines)) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3 && fields[0] == "committed") {
+            rows.insert(fields[1].toLongLong(), QString::fromLatin1(fields[2]));
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 class TestCompact : public QObject
@@ -159,6 +186,66 @@ private Q_SLOTS:
         QCOMPARE(folderFiles(folder), files);
     }
 
+    void commitsOfAnotherConnectionAreKept_data()
+    {
+        QTest::addColumn<bool>("repair");
+        QTest::newRow("compactions") << false;
+        QTest::newRow("repairs of a damaged file") << true;
+    }
+    void commitsOfAnotherConnectionAreKept()
+    {
+        QFETCH(bool, repair);
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 10000));
+        const QString data = folder.databasePath();
+        QProcess child;
+        child.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("commit")});
+        QVERIFY(child.waitForStarted());
+        QByteArray output;
+        QVERIFY(waitForCommits(child, &output, 5));
+
+        int done = 0;
+        for (int round = 0; round < 15; ++round) {
+            if (repair) {
+                // The first rows' page: the child only ever adds rows at the other end.
+                const QList<int> leaves = pagesOf(data, QStringLiteral("Records"), QStringLiteral("leaf"));
+                QVERIFY(!leaves.isEmpty());
+                QVERIFY(overwritePages(data, {leaves.first()}));
+            }
+            QString message;
+            if (repair ? RepairDataFile(kBaseName, &message) : CompactDataFile(kBaseName, &message)) {
+                QVERIFY2(!repair || message.startsWith(QStringLiteral("The database was damaged.")),
+                         qPrintable(message));
+                ++done;
+            } else {
+                // Waiting for the other connection's lock may last longer than a run waits; that run leaves the
+                // file as it was.
+                QVERIFY2(message.contains(QStringLiteral("database is locked")), qPrintable(message));
+            }
+        }
+        QVERIFY(done >= 8);
+        // Commits go on after the last run.
+        QVERIFY(waitForCommits(child, &output, static_cast<int>(output.count('\n')) + 5));
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+        output += child.readAllStandardOutput();
+
+        const QMap<qint64, QString> committed = committedRows(output);
+        QVERIFY(committed.size() >= 10);
+        QMap<qint64, QString> stored;
+        for (const QString& row :
+             folder.rows(QStringLiteral("SELECT Counter, Comments FROM Records WHERE Folder_Owner = 'Committer'"))) {
+            stored.insert(row.section(QLatin1Char('|'), 0, 0).toLongLong(), row.section(QLatin1Char('|'), 1));
+        }
+        qsizetype lost = 0;
+        for (auto it = committed.cbegin(); it != committed.cend(); ++it) {
+            lost += stored.value(it.key()) != it.value() ? 1 : 0;
+        }
+        QVERIFY2(lost == 0, qPrintable(QString::number(lost) + QStringLiteral(" of ") +
+                                       QString::number(committed.size()) + QStringLiteral(" commits lost")));
+        QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+    }
+
     void readOnlyFolderLeavesTheFileAlone()
     {
         TestProgramFolder folder;
@@ -167,9 +254,9 @@ private Q_SLOTS:
         const auto child = folder.runWithReadOnlyFolder(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("compact")});
         QVERIFY(child.finished);
         const QString output = child.output.trimmed();
-        QCOMPARE(output, QStringLiteral("failed|") +
-                             escapedLineBreaks(compactFailedText(QStringLiteral("unable to open database: ") +
-                                                                 folder.filePath(QStringLiteral("~Dossaros.new")))));
+        // The compaction's journal cannot be made beside the file.
+        QCOMPARE(output, QStringLiteral("failed|") + escapedLineBreaks(compactFailedText(
+                                                         QStringLiteral("attempt to write a readonly database"))));
         QCOMPARE(fileBytes(folder.databasePath()), data);
         QCOMPARE(folderFiles(folder), kDataFiles);
     }

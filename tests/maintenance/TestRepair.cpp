@@ -8,8 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace dossaro;
 using namespace dossaro::test;
@@ -34,6 +38,15 @@ QString salvagedText(qsizetype rows, const QString& keptAs)
            QStringLiteral(" records. Any record that could not be read is lost.\r\n\r\nThe damaged database was "
                           "kept as ") +
            QDir::toNativeSeparators(keptAs) + QStringLiteral(".");
+}
+
+const auto kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+// The first leaf page of the Records table overwritten: a damage that leaves most rows readable.
+bool damageFirstLeaf(const QString& data)
+{
+    const QList<int> leaves = pagesOf(data, QStringLiteral("Records"), QStringLiteral("leaf"));
+    return !leaves.isEmpty() && overwritePages(data, {leaves.first()});
 }
 
 } // namespace
@@ -192,6 +205,164 @@ private Q_SLOTS:
             QCOMPARE(fileBytes(data), before);
             QCOMPARE(folderFiles(folder), kDataFiles);
         }
+    }
+
+    void truncatedFileYieldsItsReadableRows()
+    {
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, kRows));
+        const QString data = folder.databasePath();
+        const QMap<qint64, QString> original = recordsOf(data);
+        // Cut off in the middle of a page, as a full disk or an interrupted copy leaves a file.
+        const qint64 wholePages = QFileInfo(data).size() / 2 / 4096 * 4096;
+        QVERIFY(QFile::resize(data, wholePages + 1000));
+        const QByteArray truncated = fileBytes(data);
+        QVERIFY(recordsOf(data).isEmpty());
+        // What can be read: each row looked up in the whole pages left, on a copy whose header no longer claims the
+        // lost ones. The rows of the partial page are lost: what is left of them is not what was stored.
+        const QString probe = folder.filePath(QStringLiteral("probe"));
+        QVERIFY(writeFile(probe, truncated.left(wholePages)) && forgetHeaderPageCount(probe));
+        const QMap<qint64, QString> readable = readableRecords(probe, kRows);
+        QVERIFY(QFile::remove(probe));
+        QVERIFY(readable.size() > kRows / 3 && readable.size() < kRows * 2 / 3);
+        for (auto it = readable.cbegin(); it != readable.cend(); ++it) {
+            QCOMPARE(it.value(), original.value(it.key()));
+        }
+
+        QString message;
+        QVERIFY2(RepairDataFile(kBaseName, &message), qPrintable(message));
+        const QStringList files = folderFiles(folder);
+        QCOMPARE(files.size(), 3);
+        const QString kept = folder.filePath(files.first());
+        QCOMPARE(fileBytes(kept), truncated);
+        QCOMPARE(message,
+                 salvagedText(readable.size(), kept) + QStringLiteral("\r\n\r\nThe new database was compacted."));
+        QCOMPARE(recordsOf(data), readable);
+        QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+        // Numbers of the lost rows are not given out again.
+        QVERIFY(folder.exec(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('New')")));
+        QCOMPARE(folder.count(QStringLiteral("SELECT MAX(Counter) FROM Records")), kRows + 1);
+    }
+
+    void dataFileKeepsItsIdentity_data()
+    {
+        QTest::addColumn<bool>("repair");
+        QTest::newRow("compaction") << false;
+        QTest::newRow("repair of a damaged file") << true;
+    }
+    void dataFileKeepsItsIdentity()
+    {
+        QFETCH(bool, repair);
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 1000));
+        // The data file is a link to a file elsewhere, which has a second name, another owner and its own mode.
+        const QString target = folder.filePath(QStringLiteral("shared/Dossaros.mdb"));
+        const QString secondName = folder.filePath(QStringLiteral("shared/second-name.mdb"));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("shared")));
+        QVERIFY(QFile::rename(folder.databasePath(), target));
+        QVERIFY(QFile::link(target, folder.databasePath()));
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(secondName).constData()), 0);
+        const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
+        QVERIFY(QFile::setPermissions(target, mode));
+        if (::geteuid() == 0) {
+            QCOMPARE(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+        }
+        const QFileInfo before(target);
+        if (repair) {
+            QVERIFY(damageFirstLeaf(target));
+        }
+        const QMap<qint64, QString> readable = readableRecords(target, 1000);
+        QVERIFY(readable.size() > 900);
+
+        QString message;
+        QVERIFY2(repair ? RepairDataFile(kBaseName, &message) : CompactDataFile(kBaseName, &message),
+                 qPrintable(message));
+
+        const QFileInfo link(folder.databasePath());
+        QVERIFY(link.isSymLink());
+        QCOMPARE(link.symLinkTarget(), target);
+        const QFileInfo after(target);
+        QCOMPARE(after.ownerId(), before.ownerId());
+        QCOMPARE(after.groupId(), before.groupId());
+        QCOMPARE(QFile::permissions(target) & QFile::Permissions(0x7077), mode);
+        QCOMPARE(recordsOf(folder.databasePath()), readable);
+        QCOMPARE(fileBytes(secondName), fileBytes(target));
+    }
+
+    void noOtherUserReadsARecord_data()
+    {
+        QTest::addColumn<bool>("repair");
+        QTest::newRow("compaction") << false;
+        QTest::newRow("repair of a damaged file") << true;
+    }
+    void noOtherUserReadsARecord()
+    {
+        QFETCH(bool, repair);
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, kRows));
+        for (const QString& file : {folder.databasePath(), folder.workgroupPath()}) {
+            QVERIFY(QFile::setPermissions(file, kOwnerOnly));
+        }
+        // The folder lets others through, as a program folder in a home folder does: the files' own permissions
+        // are all that keeps their records private.
+        const auto open = QFile::Permissions(0x7755);
+        QVERIFY(QFile::setPermissions(folder.path(), open));
+        QVERIFY(!readableByAnotherUser(folder.databasePath()));
+        const QString probe = folder.filePath(QStringLiteral("probe"));
+        QVERIFY(writeFile(probe, "readable") && QFile::setPermissions(probe, QFile::Permissions(0x6644)));
+        QVERIFY(readableByAnotherUser(probe));
+        QVERIFY(QFile::remove(probe));
+        if (repair) {
+            QVERIFY(damageFirstLeaf(folder.databasePath()));
+        }
+        QStringList readable;
+        const auto look = [&] {
+            for (const QString& name : folderFiles(folder)) {
+                if (readableByAnotherUser(folder.filePath(name)) && !readable.contains(name)) {
+                    readable << name;
+                }
+            }
+        };
+
+        QString message;
+        int last = -1;
+        const auto progress = [&](int percent) {
+            if (percent != last) {
+                look();
+                last = percent;
+            }
+        };
+        QVERIFY2(repair ? RepairDataFile(kBaseName, &message, progress)
+                        : CompactDataFile(kBaseName, &message, progress),
+                 qPrintable(message));
+        look();
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::Permissions(0x7700)));
+        QVERIFY2(readable.isEmpty(), qPrintable(readable.join(QLatin1Char(' '))));
+        QCOMPARE(folderFiles(folder).size(), repair ? 3 : 2);
+    }
+
+    void failedCopyOfTheDamagedFileSaysWhy()
+    {
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, kRows));
+        const QString data = folder.databasePath();
+        QVERIFY(damageFirstLeaf(data));
+        const QByteArray before = fileBytes(data);
+        const QStringList files = folderFiles(folder);
+
+        // Room for the new database but not for the copy of the damaged one.
+        QProcess child;
+        child.start(QStringLiteral(MAINTENANCE_CHILD),
+                    {QStringLiteral("repair"), QString::number(QFileInfo(data).size() / 2)});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("failed|") +
+                     repairFailedText(QStringLiteral("The damaged database cannot be copied (File too large)."))
+                         .replace(QLatin1Char('\r'), QStringLiteral("\\r"))
+                         .replace(QLatin1Char('\n'), QStringLiteral("\\n")));
+        QCOMPARE(fileBytes(data), before);
+        QCOMPARE(folderFiles(folder), files);
     }
 
     void failedRepairLeavesTheFileAlone_data()

@@ -1,0 +1,259 @@
+#include "db/DataFileUpkeep.h"
+
+#include "db/RowSet.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QtEndian>
+
+namespace dossaro::upkeep {
+
+namespace {
+
+bool readNumber(Database& db, const QString& sql, qint64* value)
+{
+    RowSet rows;
+    EngineError ignored;
+    if (!db.snapshot(sql, {}, &rows, &ignored) || rows.recordCount() != 1 || rows.value(0).isNull()) {
+        return false;
+    }
+    *value = rows.value(0).toLongLong();
+    return true;
+}
+
+// Copies the readable rows of the attached database "damaged" into the main database's Records table. Each
+// copying statement is a transaction of its own: a statement that meets a damaged page undoes only itself.
+class RecordsSalvage
+{
+public:
+    RecordsSalvage(Database& db, const QStringList& columns, const std::function<void(int)>& progress)
+        : m_db(db), m_progress(progress)
+    {
+        const QString list = columns.join(QLatin1Char(','));
+        m_copyAll = QStringLiteral("INSERT INTO main.Records (") + list + QStringLiteral(") SELECT ") + list +
+                    QStringLiteral(" FROM damaged.Records NOT INDEXED");
+        m_copyRange = m_copyAll + QStringLiteral(" WHERE Counter BETWEEN ? AND ?");
+        // A range scan steps past its last row, into a damaged page that may follow; a lookup does not.
+        m_copyOne = m_copyAll + QStringLiteral(" WHERE Counter = ?");
+    }
+
+    bool run(qint64* saved, EngineError* error)
+    {
+        if (!m_db.execute(m_copyAll, {}, &m_damage)) {
+            if (!isDamagedFileError(m_damage) || !rowIdBounds()) {
+                *error = m_damage;
+                return false;
+            }
+            if (m_first <= m_last && !copyRange(m_first, m_last, error)) {
+                return false;
+            }
+        } else {
+            m_saved = m_db.changes();
+        }
+        if (m_saved == 0 && m_unreadable > 0) {
+            *error = m_damage;
+            return false;
+        }
+        *saved = m_saved;
+        return keepSequence(error);
+    }
+
+private:
+    // The row ids to try: from the first row (or 1) up to the last row or the last number ever given out,
+    // whichever of them can be read.
+    bool rowIdBounds()
+    {
+        qint64 value = 0;
+        m_first = readNumber(m_db, QStringLiteral("SELECT MIN(Counter) FROM damaged.Records"), &value) ? value : 1;
+        bool known = false;
+        if (readNumber(m_db, QStringLiteral("SELECT MAX(Counter) FROM damaged.Records"), &value)) {
+            m_last = value;
+            known = true;
+        }
+        if (readNumber(m_db, QStringLiteral("SELECT seq FROM damaged.sqlite_sequence WHERE name = 'Records'"),
+                       &value)) {
+            m_last = known ? qMax(m_last, value) : value;
+            known = true;
+        }
+        return known;
+    }
+
+    bool copyRange(qint64 first, qint64 last, EngineError* error)
+    {
+        EngineError rangeError;
+        const bool copied = first == last ? m_db.execute(m_copyOne, {first}, &rangeError)
+                                          : m_db.execute(m_copyRange, {first, last}, &rangeError);
+        if (copied) {
+            m_saved += m_db.changes();
+            reportDone(last);
+            return true;
+        }
+        if (!isDamagedFileError(rangeError)) {
+            *error = rangeError;
+            return false;
+        }
+        if (first == last) {
+            ++m_unreadable;
+            reportDone(last);
+            return true;
+        }
+        // Computed unsigned: last - first may not fit a signed number.
+        const qint64 middle =
+            first + static_cast<qint64>((static_cast<quint64>(last) - static_cast<quint64>(first)) / 2);
+        return copyRange(first, middle, error) && copyRange(middle + 1, last, error);
+    }
+
+    void reportDone(qint64 last)
+    {
+        const double done = (static_cast<double>(last) - static_cast<double>(m_first) + 1) /
+                            (static_cast<double>(m_last) - static_cast<double>(m_first) + 1);
+        if (m_progress) {
+            m_progress(static_cast<int>(done * 100));
+        }
+    }
+
+    // New rows must still get numbers above every number given out before.
+    bool keepSequence(EngineError* error)
+    {
+        qint64 last = 0;
+        if (!readNumber(m_db, QStringLiteral("SELECT seq FROM damaged.sqlite_sequence WHERE name = 'Records'"),
+                        &last)) {
+            return true;
+        }
+        return m_db.execute(
+                   QStringLiteral("UPDATE main.sqlite_sequence SET seq = ? WHERE name = 'Records' AND seq < ?"),
+                   {last, last}, error) &&
+               m_db.execute(
+                   QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) SELECT 'Records', ?"
+                                  " WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = 'Records')"),
+                   {last}, error);
+    }
+
+    Database& m_db;
+    std::function<void(int)> m_progress;
+    QString m_copyAll;
+    QString m_copyRange;
+    QString m_copyOne;
+    EngineError m_damage;
+    qint64 m_first = 0;
+    qint64 m_last = 0;
+    qint64 m_saved = 0;
+    qint64 m_unreadable = 0;
+};
+
+bool recordsColumns(Database& db, QStringList* columns, EngineError* error)
+{
+    RowSet info;
+    if (!db.snapshot(QStringLiteral("SELECT name FROM pragma_table_info('Records', 'main')"), {}, &info, error)) {
+        return false;
+    }
+    for (const QVariantList& row : info.rows()) {
+        *columns << QLatin1Char('"') + row.value(0).toString() + QLatin1Char('"');
+    }
+    return true;
+}
+
+// What a database file's header says about its length: the page size and, when the header's count is valid, the
+// number of pages (0 otherwise).
+struct HeaderLength
+{
+    qint64 pageSize = 0;
+    qint64 pages = 0;
+};
+
+constexpr int kHeaderSize = 100;
+
+bool readHeaderLength(QFile& file, HeaderLength* length)
+{
+    const QByteArray header = file.read(kHeaderSize);
+    if (header.size() != kHeaderSize) {
+        return false;
+    }
+    const auto* bytes = reinterpret_cast<const uchar*>(header.constData());
+    const qint64 pageSize = qFromBigEndian<quint16>(bytes + 16);
+    length->pageSize = pageSize == 1 ? 65536 : pageSize;
+    // The count is only valid while the change counter matches the "valid for" number.
+    const bool valid = header.mid(24, 4) == header.mid(92, 4);
+    length->pages = valid ? qFromBigEndian<quint32>(bytes + 28) : 0;
+    // A power of two from 512 to 65536, or the header is no database header at all.
+    return length->pageSize >= 512 && length->pageSize <= 65536 && (length->pageSize & (length->pageSize - 1)) == 0;
+}
+
+} // namespace
+
+bool isCutShort(const QString& path)
+{
+    QFile file(path);
+    HeaderLength length;
+    if (!file.open(QIODevice::ReadOnly) || !readHeaderLength(file, &length)) {
+        return false;
+    }
+    return file.size() % length.pageSize != 0 || file.size() < length.pages * length.pageSize;
+}
+
+bool mendCutShort(const QString& path, QString* error)
+{
+    QFile file(path);
+    HeaderLength length;
+    if (!file.open(QIODevice::ReadWrite) || !readHeaderLength(file, &length)) {
+        *error = file.errorString();
+        return false;
+    }
+    const qint64 pages = file.size() / length.pageSize;
+    uchar count[4];
+    qToBigEndian<quint32>(static_cast<quint32>(pages), count);
+    QByteArray changeCounter(4, '\0');
+    // A partial last page would be read as if its missing part held zeros, and yield rows of zeros.
+    if (!file.resize(pages * length.pageSize) || !file.seek(24) || file.read(changeCounter.data(), 4) != 4 ||
+        !file.seek(28) || file.write(reinterpret_cast<const char*>(count), 4) != 4 || !file.seek(92) ||
+        file.write(changeCounter) != 4 || !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool compactInPlace(Database& db, EngineError* error)
+{
+    // Every connection runs in rollback-journal mode, where VACUUM holds the exclusive lock from its first page to
+    // its last and journals the rewrite.
+    return db.execute(QStringLiteral("VACUUM"), {}, error);
+}
+
+bool checkIntegrity(Database& db, QString* problem, EngineError* error)
+{
+    RowSet check;
+    if (!db.snapshot(QStringLiteral("PRAGMA integrity_check"), {}, &check, error)) {
+        return false;
+    }
+    const bool sound = check.recordCount() == 1 && check.value(0).toString() == QLatin1String("ok");
+    *problem = sound ? QString() : check.value(0).toString();
+    return true;
+}
+
+bool countRecords(Database& db, qint64* rows, EngineError* error)
+{
+    RowSet result;
+    if (!db.snapshot(QStringLiteral("SELECT COUNT(*) FROM Records"), {}, &result, error)) {
+        return false;
+    }
+    *rows = result.value(0).toLongLong();
+    return true;
+}
+
+bool copyReadableRecords(const QString& target, const QString& damaged, qint64* saved, EngineError* error,
+                         const std::function<void(int)>& progress)
+{
+    std::unique_ptr<Database> db = Database::openFile(target, false, false, error);
+    QStringList columns;
+    // The new file is a temporary one: it reaches the disk as the journalled and flushed overwrite of the data file.
+    if (!db || !db->executeScript(QStringLiteral("PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;"), error) ||
+        !recordsColumns(*db, &columns, error) ||
+        !db->execute(QStringLiteral("ATTACH DATABASE ? AS damaged"), {damaged}, error)) {
+        return false;
+    }
+    RecordsSalvage salvage(*db, columns, progress);
+    return salvage.run(saved, error) && db->execute(QStringLiteral("DETACH DATABASE damaged"), {}, error);
+}
+
+} // namespace dossaro::upkeep

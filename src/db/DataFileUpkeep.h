@@ -1,0 +1,38 @@
+#pragma once
+
+#include "db/Database.h"
+#include "db/EngineError.h"
+
+#include <QString>
+
+#include <functional>
+
+// The statements of the data file's upkeep: compaction in place, the integrity check, and the copy of what can
+// still be read from a damaged filing database into a fresh one. The file handling around them (locks, kept
+// copies, temporary files) is the maintenance layer's.
+namespace dossaro::upkeep {
+
+// Rewrites the database in its own file without free pages (VACUUM in rollback-journal mode): the file keeps its
+// identity, other connections can neither read nor write it until the end, and a failure or a crash leaves it as
+// it was. No statement of `db` may be running.
+bool compactInPlace(Database& db, EngineError* error);
+
+// Runs the full integrity check. `problem` is empty for a sound file, else the first problem found.
+bool checkIntegrity(Database& db, QString* problem, EngineError* error);
+bool countRecords(Database& db, qint64* rows, EngineError* error);
+
+// Whether a database file is shorter than its header says, or ends in a partial page: cut off by a full disk or an
+// interrupted copy. The engine refuses such a file as a whole.
+bool isCutShort(const QString& path);
+// Makes a file cut short readable as far as it goes: drops a partial last page and sets the header's page count to
+// the pages the file still holds. For a private copy of the damaged file only; `error` gets the system's reason.
+bool mendCutShort(const QString& path, QString* error);
+
+// Copies every Records row of the damaged filing database `damaged` that can still be read into the fresh filing
+// database `target`: the whole table at once; where that fails, in ranges of row ids split down to single rows, so the
+// rows after a damaged page are kept. Numbers given out in `damaged` are not given out again in `target`. Fails when
+// the Records table cannot be read at all or no row could be read. `progress` hears 0..100.
+bool copyReadableRecords(const QString& target, const QString& damaged, qint64* saved, EngineError* error,
+                         const std::function<void(int)>& progress);
+
+} // namespace dossaro::upkeep
