@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -57,7 +58,13 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void initTestCase()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        // Locks and sockets go to a runtime folder of the test's own, which the instance children share.
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
 
     void splashShowsTitleAndVersion()
     {
@@ -267,6 +274,9 @@ private Q_SLOTS:
         QVERIFY(SingleInstance(id).activateRunning());
         QTRY_COMPARE(activation.count(), 1);
     }
+
+private:
+    QTemporaryDir m_runtime;
 };
 
 QTEST_MAIN(TestStartup)
