@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -225,6 +226,7 @@ private Q_SLOTS:
                 ? m_dir->filePath(QStringLiteral("theirs"))
                 : QDir(QDir::tempPath()).filePath(QStringLiteral("dossaro-") + QDir(home.path()).dirName());
         QVERIFY(QDir().mkdir(theirs, QFileDevice::Permissions(0x7700)));
+        const auto removeTheirs = qScopeGuard([&theirs] { QDir(theirs).removeRecursively(); });
         QVERIFY(giveToNobody(theirs));
         QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::Permissions(0x7755)));
 
@@ -252,7 +254,6 @@ private Q_SLOTS:
         stop(second);
         stop(first);
         stop(intruder);
-        QDir(theirs).removeRecursively();
         QCOMPARE(firstStart, QByteArray("held"));
         QCOMPARE(secondStart, QByteArray("refused"));
     }
