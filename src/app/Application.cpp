@@ -10,6 +10,7 @@
 #include "explorer/DatabaseExplorer.h"
 #include "ui/HelpViewer.h"
 
+#include <QApplication>
 #include <QTimer>
 
 static void initAppResources()
@@ -20,9 +21,12 @@ static void initAppResources()
 namespace dossaro {
 
 Application::Application(SingleInstance* instance, StartTimings timings, QObject* parent)
-    : QObject(parent), m_instance(instance), m_timings(timings)
+    : QObject(parent), m_instance(instance), m_timings(timings), m_deferredExit(new QTimer(this))
 {
     initAppResources();
+    m_deferredExit->setSingleShot(true);
+    m_deferredExit->setInterval(100);
+    connect(m_deferredExit, &QTimer::timeout, this, &Application::runExitSequence);
 }
 
 Application::~Application()
@@ -110,15 +114,23 @@ void Application::runExitSequence()
     if (m_exiting) {
         return;
     }
+    // Asked for while a modal box waits for its answer (an assistive tool can still reach File > Exit): the
+    // code that opened the box runs on the main window and goes on when it closes, so the exit waits.
+    if (QApplication::activeModalWidget()) {
+        m_deferredExit->start();
+        return;
+    }
     m_exiting = true;
+    m_deferredExit->stop();
     if (m_explorer) {
         writeSetting(setting::CurrentState, m_explorer->currentNodeKey());
         if (isTrueText(readSetting(setting::PreserveLookAndFeel))) {
             m_explorer->saveLayout();
         }
+        // Hidden now, destroyed with this object once the event loop has ended: one of its handlers may still
+        // be on the stack below a nested loop, and none may run on a deleted window.
         m_explorer->allowClose();
         m_explorer->hide();
-        m_explorer->deleteLater();
     }
     m_farewell = new EndWindow(m_timings.farewellMs, m_timings.soundWaitMs);
     m_farewell->setHelpCloser(&HelpViewer::quitAll);

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QTimer;
+
 namespace dossaro {
 
 class DatabaseExplorer;
@@ -20,7 +22,8 @@ struct StartTimings
 };
 
 // The start and exit sequences: single instance, splash, main window, and the one way out through the
-// farewell window. finished() is the moment the process may end.
+// farewell window. finished() is the moment the process may end. An exit asked for while a modal box is open
+// runs once no modal box is left.
 class Application : public QObject
 {
     Q_OBJECT
@@ -57,6 +60,7 @@ private:
     QPointer<SplashWindow> m_splash;
     QPointer<DatabaseExplorer> m_explorer;
     QPointer<EndWindow> m_farewell;
+    QTimer* m_deferredExit = nullptr;
     bool m_exiting = false;
 };
 

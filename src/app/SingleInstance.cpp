@@ -1,46 +1,25 @@
 #include "app/SingleInstance.h"
 
+#include "app/RuntimeFolder.h"
 #include "core/ProgramFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 
 namespace dossaro {
 
-namespace {
-
-QString runtimeFolder()
-{
-    QString folder;
-#ifdef Q_OS_UNIX
-    // Without a session's runtime folder, a private folder of the user's under the temporary folder.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        folder = QDir(QDir::tempPath()).filePath(QStringLiteral("dossaro-") + QDir::home().dirName());
-    }
-#endif
-    if (folder.isEmpty()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    }
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
-    }
-    if (QDir().mkpath(folder)) {
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    return folder;
-}
-
-} // namespace
-
 SingleInstance::SingleInstance(const QString& id, QObject* parent) : QObject(parent), m_id(id)
 {
-    const QString folder = runtimeFolder();
+    const QString folder = privateRuntimeFolder();
+    if (folder.isEmpty()) {
+        // A folder that others can write is no guard at all: it would let them lock the user out. Without a
+        // private one the program runs unguarded.
+        return;
+    }
     m_lock = std::make_unique<QLockFile>(QDir(folder).filePath(m_id + QStringLiteral(".lock")));
     // Only a dead owner makes a lock stale, never its age: the program may run for weeks.
     m_lock->setStaleLockTime(0);
@@ -52,7 +31,7 @@ SingleInstance::~SingleInstance()
     if (m_server) {
         m_server->close();
     }
-    if (m_primary) {
+    if (m_primary && m_lock) {
         m_lock->unlock();
     }
 }
@@ -68,6 +47,10 @@ QString SingleInstance::idForProgramFolder()
 bool SingleInstance::acquire()
 {
     if (m_primary) {
+        return true;
+    }
+    if (!m_lock) {
+        m_primary = true;
         return true;
     }
     if (!m_lock->tryLock(0)) {
@@ -106,6 +89,9 @@ void SingleInstance::listen()
 
 bool SingleInstance::activateRunning(int timeoutMs) const
 {
+    if (m_serverName.isEmpty()) {
+        return false;
+    }
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(timeoutMs)) {

@@ -10,9 +10,10 @@ class QLockFile;
 
 namespace dossaro {
 
-// One running instance per program folder: a lock file in the user's runtime folder, and a local server
-// through which a second start asks the running one to come to the front. A lock left by a killed
-// instance is taken over; a server name is removed only after connecting to it failed.
+// One running instance per program folder: a lock file in the user's private runtime folder, and a local
+// server through which a second start asks the running one to come to the front. A lock left by a killed
+// instance is taken over; a server name is removed only after connecting to it failed. Without a private
+// runtime folder there is no guard and every start is accepted.
 class SingleInstance : public QObject
 {
     Q_OBJECT

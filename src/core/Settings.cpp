@@ -3,6 +3,8 @@
 #include "core/AppInfo.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -19,6 +21,28 @@ QString groupFor(const QString& keyPath)
         group.chop(1);
     }
     return group;
+}
+
+// Anything but a regular file (after symlinks) is refused: reading a FIFO or a device would never end.
+bool isUsableSettingsFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.exists() || info.isFile();
+}
+
+// The settings hold the engine's login, so a file the program makes is readable by the user alone. Once it
+// exists, the store's rewrites keep its mode.
+void createPrivateSettingsFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        return;
+    }
+    QDir().mkpath(info.absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.close();
+    }
 }
 
 QString settingOr(const QString& valueName, const QString& fallback)
@@ -50,6 +74,9 @@ QString RegGetString(SettingsRoot root, const QString& keyPath, const QString& v
     if (keyPath.isEmpty() || valueName.isEmpty()) {
         return {};
     }
+    if (!isUsableSettingsFile(settingsFilePath())) {
+        return {};
+    }
     const QSettings store(settingsFilePath(), QSettings::IniFormat);
     const QVariant value = store.value(groupFor(keyPath) + QLatin1Char('/') + valueName);
     if (value.typeId() != QMetaType::QString) {
@@ -68,7 +95,12 @@ int RegSetString(const QString& keyPath, const QString& valueName, const QString
     if (keyPath.isEmpty() || valueName.isEmpty()) {
         return kSettingsErrorBadArgument;
     }
-    QSettings store(settingsFilePath(), QSettings::IniFormat);
+    const QString path = settingsFilePath();
+    if (!isUsableSettingsFile(path)) {
+        return kSettingsErrorAccessDenied;
+    }
+    createPrivateSettingsFile(path);
+    QSettings store(path, QSettings::IniFormat);
     store.setValue(groupFor(keyPath) + QLatin1Char('/') + valueName, value);
     store.sync();
     switch (store.status()) {

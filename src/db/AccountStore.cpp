@@ -2,6 +2,8 @@
 
 #include "db/Database.h"
 
+#include <QDir>
+
 namespace dossaro::account_store {
 
 namespace {
@@ -12,6 +14,13 @@ EngineError refused()
 }
 
 } // namespace
+
+EngineError keyOutOfBounds(const QString& path)
+{
+    return EngineError{engine_error::KeyOutOfBounds, QStringLiteral("The password key stored in ") +
+                                                         QDir::toNativeSeparators(path) +
+                                                         QStringLiteral(" is damaged or not valid.")};
+}
 
 QString schema()
 {
@@ -66,9 +75,12 @@ bool verifyLogin(Database& store, const QString& user, const QString& password, 
         return false;
     }
     PasswordHash stored;
-    stored.salt = rows.value(0).toByteArray();
-    stored.hash = rows.value(1).toByteArray();
-    stored.iterations = rows.value(2).toInt();
+    if (!readPasswordHash(rows.value(0), rows.value(1), rows.value(2), &stored)) {
+        if (error) {
+            *error = keyOutOfBounds(store.path());
+        }
+        return false;
+    }
     if (!verifyPasswordCached(password, stored)) {
         if (error) {
             *error = refused();

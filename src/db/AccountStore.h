@@ -18,6 +18,8 @@ bool createUser(Database& store, const QString& user, const QString& personalId,
                 EngineError* error);
 bool createGroup(Database& store, const QString& group, const QString& personalId, EngineError* error);
 bool addMembership(Database& store, const QString& user, const QString& group, EngineError* error);
+// The error for a stored password key out of bounds, naming the file that holds it.
+EngineError keyOutOfBounds(const QString& path);
 // True when the user exists and the password matches; false with an engine error otherwise.
 bool verifyLogin(Database& store, const QString& user, const QString& password, EngineError* error);
 

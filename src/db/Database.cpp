@@ -5,7 +5,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -207,9 +209,18 @@ Database::~Database()
 
 std::unique_ptr<Database> Database::openFile(const QString& path, bool create, bool readOnly, EngineError* error)
 {
-    if (!create && !QFile::exists(path)) {
+    const QFileInfo info(path);
+    if (!create && !info.exists()) {
         if (error) {
             *error = EngineError{SQLITE_CANTOPEN, QStringLiteral("unable to open database file")};
+        }
+        return nullptr;
+    }
+    // Opening or reading a FIFO or a device in place of a data file would never return.
+    if (info.exists() && !info.isFile()) {
+        if (error) {
+            *error = EngineError{SQLITE_CANTOPEN, QStringLiteral("The data file ") + QDir::toNativeSeparators(path) +
+                                                      QStringLiteral(" is not a regular file.")};
         }
         return nullptr;
     }

@@ -109,7 +109,8 @@ QString missingFileText(const QString& fileName)
 bool checkDataFiles()
 {
     for (const QString& name : {kDatabaseFileName, kWorkgroupFileName}) {
-        if (!QFileInfo::exists(programFilePath(name))) {
+        // A FIFO or a device in its place is no data file, and reading it would never return.
+        if (!QFileInfo(programFilePath(name)).isFile()) {
             showMessage(kMissingFileTitle, missingFileText(name), MessageIcon::Critical);
             return false;
         }

@@ -44,8 +44,8 @@ QString readErrorText(const QString& description);
 void showReadError(const QString& title, const EngineError& error);
 
 QString missingFileText(const QString& fileName);
-// Shows the "Missing File." message for the first data file that is missing and answers false;
-// true when both exist.
+// Shows the "Missing File." message for the first data file that is missing, or is no regular file (a FIFO,
+// a device, a folder), and answers false; true when both exist.
 bool checkDataFiles();
 
 } // namespace dossaro

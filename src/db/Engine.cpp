@@ -57,10 +57,11 @@ bool Engine::checkDatabasePassword(Database& db, const QString& password, Engine
         return false;
     }
     PasswordHash stored;
-    if (rows.recordCount() == 1) {
-        stored.salt = rows.value(0).toByteArray();
-        stored.hash = rows.value(1).toByteArray();
-        stored.iterations = rows.value(2).toInt();
+    if (rows.recordCount() == 1 && !readPasswordHash(rows.value(0), rows.value(1), rows.value(2), &stored)) {
+        if (error) {
+            *error = account_store::keyOutOfBounds(db.path());
+        }
+        return false;
     }
     if (rows.recordCount() != 1 || !verifyPasswordCached(password, stored)) {
         if (error) {

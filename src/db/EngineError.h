@@ -21,6 +21,8 @@ inline constexpr int DatabasePasswordRefused = 100002;
 inline constexpr int NotAFilingDatabase = 100003;
 inline constexpr int AccountStoreUnreadable = 100004;
 inline constexpr int NoTransaction = 100005;
+// A stored password key whose count or lengths are out of bounds: damaged or tampered with.
+inline constexpr int KeyOutOfBounds = 100006;
 } // namespace engine_error
 
 } // namespace dossaro

@@ -44,9 +44,35 @@ PasswordHash hashPassword(const QString& password, int iterations)
     return result;
 }
 
+bool isWithinBounds(const PasswordHash& stored)
+{
+    return stored.iterations >= kMinPasswordIterations && stored.iterations <= kMaxPasswordIterations &&
+           stored.salt.size() >= kMinSaltLength && stored.salt.size() <= kMaxSaltLength &&
+           stored.hash.size() >= kMinHashLength && stored.hash.size() <= kMaxHashLength;
+}
+
+bool readPasswordHash(const QVariant& salt, const QVariant& hash, const QVariant& iterations, PasswordHash* out)
+{
+    bool isNumber = false;
+    const qlonglong count = iterations.toLongLong(&isNumber);
+    if (salt.isNull() || hash.isNull() || !isNumber || count < kMinPasswordIterations ||
+        count > kMaxPasswordIterations) {
+        return false;
+    }
+    PasswordHash read;
+    read.salt = salt.toByteArray();
+    read.hash = hash.toByteArray();
+    read.iterations = static_cast<int>(count);
+    if (!isWithinBounds(read)) {
+        return false;
+    }
+    *out = read;
+    return true;
+}
+
 bool verifyPassword(const QString& password, const PasswordHash& stored)
 {
-    if (stored.iterations < 1 || stored.hash.isEmpty()) {
+    if (!isWithinBounds(stored)) {
         return false;
     }
     const QByteArray candidate =

@@ -8,16 +8,23 @@
 #include "explorer/DatabaseExplorer.h"
 #include "support/RecordingMessageService.h"
 #include "support/TestProgramFolder.h"
+#include "ui/MessageBoxService.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 using namespace dossaro;
 using dossaro::test::RecordingMessageService;
@@ -57,7 +64,13 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void initTestCase()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        // Locks and sockets go to a runtime folder of the test's own, which the instance children share.
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
 
     void splashShowsTitleAndVersion()
     {
@@ -220,6 +233,42 @@ private Q_SLOTS:
         QVERIFY(exitAndWait(app, finished));
     }
 
+    void fifoInPlaceOfAFileDoesNotHoldTheStart_data()
+    {
+        QTest::addColumn<QString>("replaced");
+        QTest::newRow("settings file") << QString();
+        QTest::newRow("database") << QStringLiteral("Dossaros.mdb");
+        QTest::newRow("account store") << QStringLiteral("Dossaros.mdw");
+    }
+    void fifoInPlaceOfAFileDoesNotHoldTheStart()
+    {
+        // Reading a FIFO waits for a writer that never comes: a hang here times the suite out.
+        QFETCH(QString, replaced);
+        TestProgramFolder folder;
+        const QString path = replaced.isEmpty() ? folder.settingsPath() : folder.filePath(replaced);
+        if (!replaced.isEmpty()) {
+            writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
+            QVERIFY(QFile::remove(path));
+        }
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        RecordingMessageService messages;
+        SingleInstance instance(uniqueId());
+        Application app(&instance, kFast);
+        QSignalSpy finished(&app, &Application::finished);
+        if (replaced.isEmpty()) {
+            QVERIFY(startAndWaitForExplorer(app));
+            QVERIFY(app.explorer()->isTreeLoaded());
+            QVERIFY(exitAndWait(app, finished));
+            QCOMPARE(messages.count(), 0);
+        } else {
+            QVERIFY(app.start());
+            QVERIFY(finished.wait(5000));
+            QCOMPARE(messages.count(), 1);
+            QCOMPARE(messages.last().title, QStringLiteral("Missing File."));
+            QVERIFY(messages.last().text.startsWith(QStringLiteral("Unable to find the data file ") + replaced));
+        }
+    }
+
     void secondInstanceIsRefusedWhileTheFirstRuns()
     {
         TestProgramFolder folder;
@@ -245,6 +294,86 @@ private Q_SLOTS:
         QVERIFY(!first.isExiting());
     }
 
+    void exitDuringAModalBoxEndsCleanly_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("repair offer at start") << true;
+        QTest::newRow("about box") << false;
+    }
+    void exitDuringAModalBoxEndsCleanly()
+    {
+        // File > Exit reaches the window while a box waits in its own event loop, as an assistive tool can make it.
+        QFETCH(bool, damaged);
+        TestProgramFolder folder;
+        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
+        if (damaged) {
+            QFile file(folder.databasePath());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(4096, 'x'));
+        }
+        MessageBoxService boxes;
+        MessageService::install(&boxes);
+        const auto restore = qScopeGuard([] { MessageService::install(nullptr); });
+        SingleInstance instance(uniqueId());
+        Application app(&instance, kFast);
+        QSignalSpy finished(&app, &Application::finished);
+
+        // Runs inside the boxes' loops: asks for the exit in the first box, lets the request arrive, then
+        // answers each box with its default.
+        QStringList answered;
+        bool windowStayed = false;
+        int ticks = 0;
+        QTimer driver;
+        driver.setInterval(10);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || box == app.farewell()) {
+                ticks = 0;
+                return;
+            }
+            if (ticks++ == 0 && answered.isEmpty()) {
+                app.explorer()->findChild<QAction*>(QStringLiteral("mnuExit"))->trigger();
+            }
+            if (ticks < 10) {
+                return;
+            }
+            if (answered.isEmpty()) {
+                windowStayed = app.explorer() && app.explorer()->isVisible() && !app.isExiting();
+            }
+            answered << box->windowTitle();
+            ticks = 0;
+            if (auto* messageBox = qobject_cast<QMessageBox*>(box)) {
+                if (QAbstractButton* no = messageBox->button(QMessageBox::No)) {
+                    no->click();
+                } else {
+                    messageBox->button(QMessageBox::Ok)->click();
+                }
+            } else {
+                box->close();
+            }
+        });
+        driver.start();
+
+        if (damaged) {
+            QVERIFY(app.start());
+        } else {
+            QVERIFY(startAndWaitForExplorer(app));
+            QTimer::singleShot(0, app.explorer()->findChild<QAction*>(QStringLiteral("mnuAbout")), &QAction::trigger);
+        }
+        QVERIFY(finished.wait(10000) || finished.count() == 1);
+        driver.stop();
+        QVERIFY(windowStayed);
+        if (damaged) {
+            QCOMPARE(answered, QStringList(2, QStringLiteral("Dossaro - Repairing the database.")));
+        } else {
+            QCOMPARE(answered.size(), 1);
+        }
+        QTest::qWait(50);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!app.explorer() || !app.explorer()->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
     void startAfterAKilledInstanceIsAccepted()
     {
         const QString id = uniqueId();
@@ -267,6 +396,9 @@ private Q_SLOTS:
         QVERIFY(SingleInstance(id).activateRunning());
         QTRY_COMPARE(activation.count(), 1);
     }
+
+private:
+    QTemporaryDir m_runtime;
 };
 
 QTEST_MAIN(TestStartup)

@@ -1,10 +1,13 @@
 #include "core/AppInfo.h"
 #include "core/Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace dossaro;
 
@@ -105,6 +108,49 @@ private Q_SLOTS:
         QCOMPARE(readSetting(setting::AddMoreData), QString());
         QVERIFY(ensureSwitchDefault(setting::AddMoreData));
         QCOMPARE(readSetting(setting::AddMoreData), QStringLiteral("True"));
+    }
+
+    void createdSettingsFileIsTheUsersAlone()
+    {
+        // The file holds the engine's login: whatever the umask, nobody else may read it.
+        const mode_t oldMask = ::umask(022);
+        const QString path = m_dir->filePath(QStringLiteral("new/Dossaro.ini"));
+        qputenv("DOSSARO_SETTINGS", QFile::encodeName(path));
+        QCOMPARE(writeSetting(setting::EnginePassword, QStringLiteral("secret")), 0);
+        QCOMPARE(writeSetting(setting::CurrentState, QStringLiteral("db")), 0);
+        ::umask(oldMask);
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        QCOMPARE(readSetting(setting::EnginePassword), QStringLiteral("secret"));
+    }
+
+    void nonRegularSettingsFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << QStringLiteral("fifo");
+        QTest::newRow("link to a fifo") << QStringLiteral("link to a fifo");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+    void nonRegularSettingsFileIsLeftAlone()
+    {
+        // Reading a FIFO blocks until a writer comes: a hang here times the suite out. The store reads as empty and
+        // refuses writes, as an unreadable one does.
+        QFETCH(QString, kind);
+        const QString path = settingsFilePath();
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            const QString fifo = m_dir->filePath(QStringLiteral("elsewhere"));
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            QVERIFY(QFile::link(fifo, path));
+        }
+        QCOMPARE(readSetting(setting::CurrentState), QString());
+        QVERIFY(writeSetting(setting::CurrentState, QStringLiteral("db")) != 0);
+        QVERIFY(ensureSwitchDefault(setting::AddMoreData));
+        QCOMPARE(engineUserName(), QStringLiteral("mossfen"));
     }
 
     void engineLoginDefaultsAndOverrides()

@@ -1,16 +1,19 @@
 #include "core/Settings.h"
 #include "db/DatabaseAccess.h"
 #include "db/Engine.h"
+#include "db/PasswordHash.h"
 #include "db/TextMatching.h"
 #include "support/RecordingMessageService.h"
 #include "support/TestProgramFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 using namespace dossaro;
 using dossaro::test::RecordingMessageService;
@@ -152,6 +155,103 @@ private Q_SLOTS:
         RecordingMessageService messages;
         QVERIFY(!ExecuteStatement(kInsertOwner, {QStringLiteral("x")}));
         QCOMPARE(messages.count(), 1);
+    }
+
+    void storedKeyOutOfBoundsIsRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        const QString store = QStringLiteral("Dossaros.mdw");
+        const QString database = QStringLiteral("Dossaros.mdb");
+        const QString iterations = QStringLiteral("Iterations");
+        const QString hash = QStringLiteral("Hash");
+        const QString salt = QStringLiteral("Salt");
+        QTest::newRow("account: 2^31-1 iterations") << store << iterations << QVariant(qlonglong(2147483647));
+        QTest::newRow("account: 2^40 iterations") << store << iterations << QVariant(qlonglong(1) << 40);
+        QTest::newRow("account: just above the bound")
+            << store << iterations << QVariant(qlonglong(kMaxPasswordIterations + 1));
+        QTest::newRow("account: no iterations") << store << iterations << QVariant(0);
+        QTest::newRow("account: negative iterations") << store << iterations << QVariant(-20000);
+        QTest::newRow("account: iterations as text") << store << iterations << QVariant(QStringLiteral("many"));
+        QTest::newRow("account: 1 MiB hash") << store << hash << QVariant(QByteArray(1 << 20, 'h'));
+        QTest::newRow("account: 4-byte hash") << store << hash << QVariant(QByteArray(4, 'h'));
+        QTest::newRow("account: 1 MiB salt") << store << salt << QVariant(QByteArray(1 << 20, 's'));
+        QTest::newRow("account: no salt") << store << salt << QVariant(QByteArray());
+        QTest::newRow("database: 2^31-1 iterations") << database << iterations << QVariant(qlonglong(2147483647));
+        QTest::newRow("database: 1 MiB hash") << database << hash << QVariant(QByteArray(1 << 20, 'h'));
+        QTest::newRow("database: one iteration") << database << iterations << QVariant(1);
+    }
+    void storedKeyOutOfBoundsIsRefused()
+    {
+        // A hang here (the old behaviour: an hour per check) times the suite out.
+        QFETCH(QString, file);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        TestProgramFolder folder;
+        const QString table =
+            file == QLatin1String("Dossaros.mdw") ? QStringLiteral("Users") : QStringLiteral("DatabaseKey");
+        {
+            auto db = Database::openFile(folder.filePath(file), false, false, nullptr);
+            QVERIFY(db);
+            QVERIFY(db->execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + column +
+                                    QStringLiteral(" = ?"),
+                                {value}));
+        }
+
+        EngineError error;
+        QVERIFY(!OpenFilingDatabase(&error));
+        QCOMPARE(error.number, engine_error::KeyOutOfBounds);
+        QCOMPARE(error.description, QStringLiteral("The password key stored in ") + folder.filePath(file) +
+                                        QStringLiteral(" is damaged or not valid."));
+
+        RecordingMessageService messages;
+        QVERIFY(!ExecuteStatement(kInsertOwner, {QStringLiteral("x")}));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().text, transactionMessage(error.description));
+        QCOMPARE(folder.count(), 0);
+    }
+
+    void nonRegularDataFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        for (const QString& file : {QStringLiteral("Dossaros.mdb"), QStringLiteral("Dossaros.mdw")}) {
+            for (const QString& kind :
+                 {QStringLiteral("fifo"), QStringLiteral("link to a fifo"), QStringLiteral("folder")}) {
+                QTest::addRow("%s, %s", qPrintable(file), qPrintable(kind)) << file << kind;
+            }
+        }
+    }
+    void nonRegularDataFileIsRefused()
+    {
+        // Opening or reading a FIFO blocks until a writer comes: a hang here times the suite out.
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        TestProgramFolder folder;
+        const QString path = folder.filePath(file);
+        QVERIFY(QFile::remove(path));
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            const QString fifo = folder.filePath(QStringLiteral("elsewhere"));
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            QVERIFY(QFile::link(fifo, path));
+        }
+
+        RecordingMessageService messages;
+        QVERIFY(!checkDataFiles());
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("Missing File."));
+        QCOMPARE(messages.last().text, missingFileText(file));
+
+        EngineError error;
+        QVERIFY(!OpenFilingDatabase(&error));
+        QVERIFY2(error.description.contains(QStringLiteral("The data file ") + path +
+                                            QStringLiteral(" is not a regular file.")),
+                 qPrintable(error.description));
     }
 
     void missingDataFiles_data()
