@@ -18,8 +18,9 @@ bool createUser(Database& store, const QString& user, const QString& personalId,
                 EngineError* error);
 bool createGroup(Database& store, const QString& group, const QString& personalId, EngineError* error);
 bool addMembership(Database& store, const QString& user, const QString& group, EngineError* error);
-// True when the user exists and the password matches; false with an engine error otherwise.
-bool verifyLogin(Database& store, const QString& user, const QString& password, EngineError* error);
+// True when the user exists and the password matches, as `check` finds; false with an engine error otherwise.
+bool verifyLogin(Database& store, const QString& user, const QString& password, const PasswordCheck& check,
+                 EngineError* error);
 
 } // namespace account_store
 } // namespace dossaro

@@ -78,10 +78,9 @@ void ReadDocumentLink(RecordData& record)
         return;
     }
     if (rows.recordCount() < 1) {
-        showReadError(kErrorTitle, EngineError{-1, QStringLiteral("No current record.")});
+        showReadError(kErrorTitle, EngineError{engine_error::NoCurrentRecord, QStringLiteral("No current record.")});
         return;
     }
-    rows.moveFirst();
     DocumentLinkDetails& link = record.Link;
     link.HadDocumentLink = storedFlag(rows, QStringLiteral("Document_Link_HadDocumentLink"));
     if (!link.HadDocumentLink) {

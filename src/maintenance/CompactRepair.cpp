@@ -21,10 +21,7 @@ class EngineLogin
 public:
     explicit EngineLogin(const DataFilePaths& files) : m_other(files.workgroup != workgroupFilePath())
     {
-        setupEngineLogin();
-        if (m_other) {
-            Engine::instance().setSystemDatabase(files.workgroup);
-        }
+        setupEngineLogin(files.workgroup);
     }
     ~EngineLogin()
     {
