@@ -92,7 +92,7 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     m_ui->ListView1->viewport()->installEventFilter(this);
 
     RecordData root;
-    root.Level = kRootLevel;
+    root.Level = Level::Root;
     SetCommandStates(root);
 }
 
@@ -111,7 +111,7 @@ void DatabaseExplorer::load()
     setupListColumns();
     restoreTreeWidth();
     RecordData root;
-    root.Level = kRootLevel;
+    root.Level = Level::Root;
     SetCommandStates(root);
     m_timerPopulateTree->start();
 }
@@ -205,12 +205,12 @@ void DatabaseExplorer::tv1_Click()
     if (!CanPasteInto(m_clipboard, record)) {
         enable(m_ui->mnuPaste, false);
     }
-    const bool owner = levelOfKey(node->key) == NodeLevel::FolderOwner;
+    const bool owner = levelOfKey(node->key) == Level::FolderOwner;
     enable(m_ui->mnuCopy, !owner);
     enable(m_ui->mnuCut, !owner);
     setMediaContent(QString());
     setObjectCount(QString());
-    if (levelOfKey(node->key) == NodeLevel::FileFolder) {
+    if (levelOfKey(node->key) == Level::FileFolder) {
         ShowDocuments(record);
     } else {
         m_listModel->clear();

@@ -67,7 +67,7 @@ void ReadDocumentLink(RecordData& record)
     record_sql::Statement statement{QStringLiteral("SELECT ") + kLinkColumns.join(QStringLiteral(", ")) +
                                         QStringLiteral(" FROM Records WHERE "),
                                     {}};
-    record_sql::appendPath(&statement, record, levelDepth(kDocumentLevel));
+    record_sql::appendPath(&statement, record, Level::Document);
     statement.sql += QStringLiteral(" ORDER BY Counter LIMIT 1");
 
     EngineError error;

@@ -11,10 +11,10 @@ RecordData entry(const QString& path)
 {
     RecordData record;
     const QStringList names = path.split(QLatin1Char('/'));
+    record.Level = levelAt(static_cast<int>(names.size()));
     for (int depth = 1; depth <= names.size(); ++depth) {
-        pathName(record, depth) = names[depth - 1];
+        pathName(record, levelAt(depth)) = names[depth - 1];
     }
-    record.Level = levelName(static_cast<int>(names.size()));
     return record;
 }
 
