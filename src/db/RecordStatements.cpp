@@ -4,6 +4,7 @@
 #include "core/MessageService.h"
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
+#include "db/RecordReads.h"
 
 #include <algorithm>
 
@@ -76,18 +77,13 @@ NameCheck checkName(const RecordData& record, const QString& name)
     if (!isEntryLevel(record.Level)) {
         return NameCheck::Unanswered;
     }
-    Statement statement{QStringLiteral("SELECT Counter FROM Records WHERE "), {}};
-    appendPath(&statement, record, record.Level, name);
-    statement.sql += QStringLiteral(" LIMIT 1");
-
     EngineError error;
-    RowSet rows;
-    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
-    if (!db || !db->snapshot(statement.sql, statement.params, &rows, &error)) {
+    bool taken = false;
+    if (!readNameTaken(record, name, &taken, &error)) {
         showReadError(appTitle(), error);
         return NameCheck::Unanswered;
     }
-    return rows.recordCount() < 1 ? NameCheck::Free : NameCheck::Taken;
+    return taken ? NameCheck::Taken : NameCheck::Free;
 }
 
 void showRenameRefused(const QString& currentName, const QString& newName)

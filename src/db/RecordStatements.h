@@ -5,8 +5,8 @@
 #include <QString>
 #include <QVariantList>
 
-// Building blocks of the statements about records, shared by the record operations and the document-link
-// read. Every value is a bound parameter; names and comments are bound in their encoded form.
+// Building blocks of the statements about records, shared by the record operations and the reads. Every value is a
+// bound parameter; names and comments are bound in their encoded form.
 namespace dossaro::record_sql {
 
 struct Statement

@@ -149,11 +149,8 @@ bool DatabaseExplorer::PopulateTree()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     EngineError error;
-    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
     NodeTree fresh;
-    const bool ok = db && buildNodeTree(*db, &fresh, &error);
-    db.reset();
-    if (!ok) {
+    if (!buildNodeTree(&fresh, &error)) {
         busy.release();
         setObjectCount(QString());
         offerRepair(error.description);
@@ -230,19 +227,16 @@ void DatabaseExplorer::ShowDocuments(const RecordData& folder)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     EngineError error;
-    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
-    QList<DocumentRow> rows;
-    if (!db || !fetchDocuments(*db, folder, &rows, &error)) {
-        db.reset();
+    QList<FolderDocument> documents;
+    if (!readFolderDocuments(folder, &documents, &error)) {
         busy.release();
         // The list's own wording: the access error without the closing line of the other reads.
         showMessage(appTitle(), accessErrorText(error.description) + kCrLf, MessageIcon::Critical);
         setObjectCount(QString());
         return;
     }
-    db.reset();
-    const qsizetype count = rows.size();
-    m_listModel->setRows(std::move(rows));
+    const qsizetype count = documents.size();
+    m_listModel->setRows(documentRows(std::move(documents)));
     if (m_sorted) {
         m_listModel->sort(m_sortColumn, m_sortOrder);
     }
