@@ -134,10 +134,8 @@ void DatabaseExplorer::TimerPopulateTree()
         Q_EMIT exitRequested();
         return;
     }
-    if (!PopulateTree()) {
-        return;
-    }
-    selectNode(m_savedKey.isEmpty() ? kRootKey : m_savedKey);
+    // At start the tree keeps the database's order.
+    refreshTree(m_savedKey, kRootKey, Siblings::AsRead);
 }
 
 bool DatabaseExplorer::PopulateTree()
@@ -173,12 +171,28 @@ bool DatabaseExplorer::PopulateTree()
     return true;
 }
 
-void DatabaseExplorer::selectNode(const QString& key)
+bool DatabaseExplorer::refreshTree(const QString& selectKey, const QString& fallbackKey, Siblings siblings)
 {
-    TreeNode* node = m_nodes.find(key);
+    if (!PopulateTree()) {
+        return false;
+    }
+    TreeNode* node = m_nodes.find(selectKey);
+    if (!node) {
+        node = m_nodes.find(fallbackKey);
+    }
     if (!node) {
         node = m_nodes.root();
     }
+    if (siblings == Siblings::SortedByText && node->parent) {
+        m_nodes.sortChildren(node->parent);
+        m_treeModel->childrenReordered(node->parent);
+    }
+    selectNode(node);
+    return true;
+}
+
+void DatabaseExplorer::selectNode(TreeNode* node)
+{
     m_nodes.select(node);
     const QModelIndex index = m_treeModel->indexOf(node);
     for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {

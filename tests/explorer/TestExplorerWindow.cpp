@@ -161,6 +161,42 @@ private Q_SLOTS:
         QVERIFY(adapter->nodeAt(tree()->currentIndex())->selected);
     }
 
+    void refreshSelectsSortsAndFallsBack()
+    {
+        addSample(*m_folder);
+        // Stored "Obama" comes before "Och39Brien" in the database, shown "Obama" after "O'Brien".
+        QVERIFY(addStoredRow(*m_folder, QStringLiteral("Obama")));
+        QVERIFY(open());
+        const auto ownerTexts = [this] {
+            QStringList texts;
+            const QModelIndex root = tree()->model()->index(0, 0);
+            for (int row = 0; row < tree()->model()->rowCount(root); ++row) {
+                texts << tree()->model()->index(row, 0, root).data().toString();
+            }
+            return texts;
+        };
+        QCOMPARE(ownerTexts(),
+                 (QStringList{QStringLiteral("Lonely"), QStringLiteral("Obama"), QStringLiteral("O'Brien")}));
+
+        QVERIFY(m_window->refreshTree(QStringLiteral("Folder Owner: Obama"), kReceipts));
+        QCOMPARE(ownerTexts(),
+                 (QStringList{QStringLiteral("Lonely"), QStringLiteral("O'Brien"), QStringLiteral("Obama")}));
+        QCOMPARE(m_window->currentNodeKey(), QStringLiteral("Folder Owner: Obama"));
+        QCOMPARE(tree()->currentIndex().data().toString(), QStringLiteral("Obama"));
+        QVERIFY(m_window->commandStates().newFileCabinet);
+
+        // A key without a node gives way to the fallback, whose documents the click handling shows.
+        QVERIFY(m_window->refreshTree(QStringLiteral("Folder Owner: Gone"), kReceipts));
+        QCOMPARE(m_window->currentNodeKey(), kReceipts);
+        QCOMPARE(tree()->currentIndex().data(TreeModelAdapter::KeyRole).toString(), kReceipts);
+        QCOMPARE(listRows().size(), 2);
+        QCOMPARE(statusText(), QStringLiteral("2 documents found."));
+
+        QVERIFY(m_window->refreshTree(QStringLiteral("Folder Owner: Gone"), QStringLiteral("File Folder: Gone")));
+        QCOMPARE(m_window->currentNodeKey(), QStringLiteral("db"));
+        QCOMPARE(list()->model()->rowCount(), 0);
+    }
+
     void folderDocumentsAndCounts_data()
     {
         QTest::addColumn<QString>("folder");
