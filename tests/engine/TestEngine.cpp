@@ -13,16 +13,11 @@
 using namespace dossaro;
 using dossaro::test::RecordingMessageService;
 using dossaro::test::TestProgramFolder;
+using dossaro::test::transactionMessage;
 
 namespace {
 
 const QString kInsertOwner = QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES (?)");
-
-QString transactionMessage(const QString& description)
-{
-    return QStringLiteral("The program encountered the following error:\n\r") + description +
-           QStringLiteral("\n\rThe transaction is canceled.");
-}
 
 } // namespace
 

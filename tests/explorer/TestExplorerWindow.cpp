@@ -2,10 +2,11 @@
 #include "explorer/CommandStates.h"
 #include "explorer/DatabaseExplorer.h"
 #include "explorer/DocumentList.h"
-#include "explorer/ExplorerFixture.h"
 #include "explorer/TreeModelAdapter.h"
 #include "explorer/Twips.h"
+#include "support/ChildFinder.h"
 #include "support/RecordingMessageService.h"
+#include "support/RowHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,8 @@
 
 using namespace dossaro;
 using dossaro::test::addStoredRow;
+using dossaro::test::child;
+using dossaro::test::modelRows;
 using dossaro::test::RecordingMessageService;
 using dossaro::test::TestProgramFolder;
 
@@ -66,24 +69,12 @@ private:
         return QTest::qWaitFor([this] { return !m_window->populateTimer()->isActive(); }, 5000) &&
                QTest::qWaitForWindowExposed(m_window.get());
     }
-    QTreeView* tree() const { return m_window->findChild<QTreeView*>(QStringLiteral("tv1")); }
-    QTreeView* list() const { return m_window->findChild<QTreeView*>(QStringLiteral("ListView1")); }
-    QString listTop() const { return m_window->findChild<QLabel*>(QStringLiteral("StatusBarListViewTop"))->text(); }
-    QString statusText() const { return m_window->findChild<QLabel*>(QStringLiteral("StatusBar1Panel1"))->text(); }
-    QAction* action(const char* name) const { return m_window->findChild<QAction*>(QString::fromLatin1(name)); }
-    QStringList listRows() const
-    {
-        QStringList rows;
-        const QAbstractItemModel* model = list()->model();
-        for (int r = 0; r < model->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < model->columnCount(); ++c) {
-                cells << model->index(r, c).data().toString();
-            }
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
+    QTreeView* tree() const { return child<QTreeView>(m_window.get(), "tv1"); }
+    QTreeView* list() const { return child<QTreeView>(m_window.get(), "ListView1"); }
+    QString listTop() const { return child<QLabel>(m_window.get(), "StatusBarListViewTop")->text(); }
+    QString statusText() const { return child<QLabel>(m_window.get(), "StatusBar1Panel1")->text(); }
+    QAction* action(const char* name) const { return child<QAction>(m_window.get(), name); }
+    QStringList listRows() const { return modelRows(*list()->model()); }
     void clickNode(const QString& key)
     {
         const auto* adapter = static_cast<TreeModelAdapter*>(tree()->model());

@@ -1,8 +1,8 @@
 #include "db/DatabaseAccess.h"
-#include "explorer/ExplorerFixture.h"
 #include "explorer/NodeTree.h"
 #include "explorer/TreeBuilder.h"
 #include "explorer/TreeModelAdapter.h"
+#include "support/RowHelpers.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
