@@ -172,7 +172,7 @@ bool copyReadableRows(const QString& target, const QString& source, SalvageResul
 
 } // namespace
 
-bool checkDataFile(const DataFilePaths& files, DataFileState* state, EngineError* error)
+bool checkIntegrity(const DataFilePaths& files, DataFileState* state, EngineError* error)
 {
     EngineError checkError;
     std::unique_ptr<Database> db = Engine::instance().openDatabase(files.data, databasePassword(), &checkError);
