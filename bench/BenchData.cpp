@@ -331,7 +331,7 @@ RecordData middleFileFolder(const FilingShape& shape)
     record.File_Cabinet = cabinetName(owner, cabinet);
     record.Hanging_Folder = hangingFolderName(cabinet, hanging);
     record.File_Folder = fileFolderName(hanging, folder);
-    record.Level = kFileFolderLevel;
+    record.Level = Level::FileFolder;
     return record;
 }
 

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
+#include "db/RecordReads.h"
 #include "explorer/DocumentList.h"
 #include "explorer/ExplorerIcons.h"
 #include "explorer/NodeTree.h"
@@ -22,7 +23,7 @@ namespace dossaro::bench {
 
 namespace {
 
-// The statements the explorer runs, repeated here so the raw figures step over exactly the same rows.
+// The statements of db/RecordReads.cpp, repeated here so the raw figures step over exactly the same rows.
 const QString kTreeSql = QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
                                         " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder");
 const QString kDocumentsSql =
@@ -164,13 +165,13 @@ void showDocuments(benchmark::State& state)
     DocumentListModel model;
     qsizetype shown = 0;
     for (auto _ : state) {
-        QList<DocumentRow> rows;
+        QList<FolderDocument> documents;
         EngineError error;
-        if (!fetchDocuments(*db, context().folder, &rows, &error)) {
+        if (!readFolderDocuments(*db, context().folder, &documents, &error)) {
             state.SkipWithError(qPrintable(error.description));
             break;
         }
-        model.setRows(std::move(rows));
+        model.setRows(documentRows(std::move(documents)));
         shown = model.rowCount();
     }
     state.counters["documents"] = double(shown);
@@ -199,14 +200,12 @@ void showDocumentsWithOpen(benchmark::State& state)
     DocumentListModel model;
     for (auto _ : state) {
         EngineError error;
-        std::unique_ptr<Database> db = OpenFilingDatabase(&error);
-        QList<DocumentRow> rows;
-        if (!db || !fetchDocuments(*db, context().folder, &rows, &error)) {
+        QList<FolderDocument> documents;
+        if (!readFolderDocuments(context().folder, &documents, &error)) {
             state.SkipWithError(qPrintable(error.description));
             break;
         }
-        db.reset();
-        model.setRows(std::move(rows));
+        model.setRows(documentRows(std::move(documents)));
     }
 }
 
@@ -337,7 +336,8 @@ void registerExplorerBenchmarks(const FilingShape& shape, const QString& program
     const auto us = benchmark::kMicrosecond;
     benchmark::RegisterBenchmark("OpenDatabase/login_check", openWithLogin)->Unit(us);
     benchmark::RegisterBenchmark("OpenDatabase/raw_open", openRawFile)->Unit(us);
-    benchmark::RegisterBenchmark("PopulateTree/one_query", populateTree, &buildNodeTree)->Unit(ms)->MinTime(2.0);
+    const TreeBuilder oneQuery = &buildNodeTree;
+    benchmark::RegisterBenchmark("PopulateTree/one_query", populateTree, oneQuery)->Unit(ms)->MinTime(2.0);
     benchmark::RegisterBenchmark("PopulateTree/raw_query", populateTreeRaw)->Unit(ms)->MinTime(2.0);
     // Tens of thousands of queries at full size: once is enough to see the order of magnitude.
     benchmark::RegisterBenchmark("PopulateTree/per_parent", populateTree, &buildNodeTreePerParent)

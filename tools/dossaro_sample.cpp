@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
+#include "db/NodeKey.h"
 #include "db/RecordData.h"
 #include "db/RecordOperations.h"
 
@@ -406,10 +407,10 @@ QString activeFlag(QRandomGenerator& rng, const QDate& date)
 RecordData entry(const QStringList& path)
 {
     RecordData record;
+    record.Level = levelAt(static_cast<int>(path.size()));
     for (int depth = 1; depth <= path.size(); ++depth) {
-        pathName(record, depth) = path[depth - 1];
+        pathName(record, levelAt(depth)) = path[depth - 1];
     }
-    record.Level = levelName(static_cast<int>(path.size()));
     return record;
 }
 
@@ -524,7 +525,7 @@ bool replaceFile(const QString& source, const QString& target)
 bool insertRows(const QList<RecordData>& rows)
 {
     for (const RecordData& row : rows) {
-        if (row.Level == kFolderOwnerLevel && !IsPathFree(row)) {
+        if (row.Level == Level::FolderOwner && !IsPathFree(row)) {
             std::fprintf(stderr, "the database already holds %s (or cannot be read); nothing was added\n",
                          qPrintable(row.Folder_Owner));
             return false;
@@ -535,7 +536,7 @@ bool insertRows(const QList<RecordData>& rows)
         if (!InsertEntry(row)) {
             return false;
         }
-        ++perLevel[levelDepth(row.Level) - 1];
+        ++perLevel[static_cast<std::size_t>(depthOf(row.Level) - 1)];
     }
     std::printf("%d folder owners, %d file cabinets, %d hanging folders, %d file folders, %d documents\n", perLevel[0],
                 perLevel[1], perLevel[2], perLevel[3], perLevel[4]);
@@ -581,10 +582,8 @@ int main(int argc, char** argv)
     }
     // A first look should show documents: the explorer reopens the first file folder that has some.
     for (const RecordData& row : rows) {
-        if (row.Level == kDocumentLevel) {
-            writeSetting(setting::CurrentState, QStringLiteral("File Folder: ") + EncodeName(row.Folder_Owner) +
-                                                    EncodeName(row.File_Cabinet) + EncodeName(row.Hanging_Folder) +
-                                                    EncodeName(row.File_Folder));
+        if (row.Level == Level::Document) {
+            writeSetting(setting::CurrentState, NodeKeyFor(row));
             break;
         }
     }

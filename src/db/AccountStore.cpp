@@ -53,7 +53,8 @@ bool addMembership(Database& store, const QString& user, const QString& group, E
                          error);
 }
 
-bool verifyLogin(Database& store, const QString& user, const QString& password, EngineError* error)
+bool verifyLogin(Database& store, const QString& user, const QString& password, const PasswordCheck& check,
+                 EngineError* error)
 {
     RowSet rows;
     EngineError readError;
@@ -67,8 +68,9 @@ bool verifyLogin(Database& store, const QString& user, const QString& password, 
         return false;
     }
     if (rows.recordCount() != 1) {
-        // An unknown user costs the same time as a wrong password.
-        pbkdf2Sha256(password.toUtf8(), QByteArray(16, '\0'), kPasswordIterations, 32);
+        // An unknown user costs what a wrong password costs, and is remembered like one: it is checked against
+        // a hash no password gives.
+        check(password, PasswordHash{QByteArray(16, '\0'), QByteArray(32, '\0'), kPasswordIterations});
         if (error) {
             *error = refused();
         }
@@ -81,7 +83,7 @@ bool verifyLogin(Database& store, const QString& user, const QString& password, 
         }
         return false;
     }
-    if (!verifyPasswordCached(password, stored)) {
+    if (!check(password, stored)) {
         if (error) {
             *error = refused();
         }

@@ -20,8 +20,9 @@ bool createGroup(Database& store, const QString& group, const QString& personalI
 bool addMembership(Database& store, const QString& user, const QString& group, EngineError* error);
 // The error for a stored password key out of bounds, naming the file that holds it.
 EngineError keyOutOfBounds(const QString& path);
-// True when the user exists and the password matches; false with an engine error otherwise.
-bool verifyLogin(Database& store, const QString& user, const QString& password, EngineError* error);
+// True when the user exists and the password matches, as `check` finds; false with an engine error otherwise.
+bool verifyLogin(Database& store, const QString& user, const QString& password, const PasswordCheck& check,
+                 EngineError* error);
 
 } // namespace account_store
 } // namespace dossaro

@@ -5,8 +5,8 @@
 #include <QString>
 
 // Makes the empty data files that ship in the program folder: the filing database with its Records table,
-// and the account store with the engine's account. The program itself never calls these; the build does,
-// and so do tests that need fresh files.
+// and the account store with the engine's account. The build calls them, repair makes the new database it
+// salvages into with createFilingDatabase, and tests make fresh files with them.
 namespace dossaro::data_files {
 
 inline constexpr int kSchemaVersion = 1;

@@ -67,6 +67,16 @@ int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
     }
 }
 
+bool isBlank(const char* begin, const char* end)
+{
+    for (const char* c = begin; c != end; ++c) {
+        if (*c != ' ' && *c != '\n' && *c != '\r' && *c != '\t') {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 EngineError engineErrorFrom(sqlite3* db, int resultCode)
@@ -300,7 +310,24 @@ Query Database::query(const QString& sql, const QVariantList& params, EngineErro
 {
     sqlite3_stmt* statement = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &statement, nullptr);
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &statement, &tail);
+    if (rc == SQLITE_OK && !isBlank(tail, utf8.constData() + utf8.size())) {
+        // SQLite would prepare only the first statement and drop the rest without a word.
+        sqlite3_stmt* next = nullptr;
+        const int nextRc =
+            sqlite3_prepare_v2(m_db, tail, static_cast<int>(utf8.constData() + utf8.size() - tail), &next, nullptr);
+        const bool more = nextRc != SQLITE_OK || next != nullptr;
+        sqlite3_finalize(next);
+        if (more) {
+            sqlite3_finalize(statement);
+            if (error) {
+                *error = EngineError{engine_error::SeveralStatements,
+                                     QStringLiteral("The statement text holds more than one statement.")};
+            }
+            return {};
+        }
+    }
     for (int i = 0; rc == SQLITE_OK && i < params.size(); ++i) {
         rc = bindValue(statement, i + 1, params[i]);
     }

@@ -61,6 +61,8 @@ public:
 
     const QString& path() const { return m_path; }
 
+    // execute, query and snapshot take one statement: a text with a second one is refused
+    // (engine_error::SeveralStatements) and nothing of it runs.
     bool execute(const QString& sql, const QVariantList& params = {}, EngineError* error = nullptr);
     // Several statements without parameters, e.g. a schema.
     bool executeScript(const QString& sql, EngineError* error = nullptr);

@@ -19,30 +19,23 @@ QString workgroupFilePath()
     return programFilePath(kWorkgroupFileName);
 }
 
+void setupEngineLogin(const QString& accountStorePath)
+{
+    // Closing the workspace first drops the remembered checks, so that the next open logs in anew.
+    Engine::instance().closeWorkspace();
+    Engine::instance().setLogin(accountStorePath, engineUserName(), engineUserPassword());
+}
+
 void setupEngineLogin()
 {
-    Engine& engine = Engine::instance();
-    engine.setSystemDatabase(workgroupFilePath());
-    engine.setDefaultUser(engineUserName());
-    engine.setDefaultPassword(engineUserPassword());
-    engine.closeWorkspace();
-    engine.setSystemDatabase(workgroupFilePath());
-    engine.setDefaultUser(engineUserName());
-    engine.setDefaultPassword(engineUserPassword());
-    engine.refreshWorkspaces();
+    setupEngineLogin(workgroupFilePath());
 }
 
 std::unique_ptr<Database> OpenFilingDatabase(EngineError* error)
 {
     // The login follows the program folder and settings of the moment, so a folder chosen after start
-    // (tests, portable installs) is honoured. It is set up again only when it changed: setting it up drops the
-    // remembered password checks, and each check costs a slow hash.
-    static QStringList lastLogin;
-    const QStringList login = {workgroupFilePath(), engineUserName(), engineUserPassword()};
-    if (login != lastLogin || !Engine::instance().hasLogin()) {
-        setupEngineLogin();
-        lastLogin = login;
-    }
+    // (tests, portable installs) is honoured; the engine's remembered checks stay valid across it.
+    Engine::instance().setLogin(workgroupFilePath(), engineUserName(), engineUserPassword());
     return Engine::instance().openDatabase(databaseFilePath(), databasePassword(), error);
 }
 
@@ -83,8 +76,8 @@ bool runTransaction(const QString& title, const std::function<bool(Database&, En
             db->rollback();
         }
         if (!error.isError()) {
-            error.number = -1;
-            error.description = QStringLiteral("The statement could not be completed.");
+            error =
+                EngineError{engine_error::StatementIncomplete, QStringLiteral("The statement could not be completed.")};
         }
         showMessage(title, transactionErrorText(error.description), MessageIcon::Critical);
     }

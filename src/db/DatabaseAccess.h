@@ -23,8 +23,10 @@ inline const QString kCrLf = QStringLiteral("\r\n");
 QString databaseFilePath();
 QString workgroupFilePath();
 
-// Sets the engine's account store, user and password from the settings.
+// Sets the engine's account store (the program folder's workgroup file, or the one named), user and password
+// from the settings, after closing its workspace.
 void setupEngineLogin();
+void setupEngineLogin(const QString& accountStorePath);
 
 std::unique_ptr<Database> OpenFilingDatabase(EngineError* error);
 

@@ -1,9 +1,33 @@
 #include "db/Engine.h"
 
 #include "db/AccountStore.h"
-#include "db/PasswordHash.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 
 namespace dossaro {
+
+namespace {
+
+// What a verdict is remembered under: the stored hash and the password, behind a secret of the process, so
+// that the memory holds nothing a password could be tried against.
+QByteArray verdictKey(const QString& password, const PasswordHash& stored)
+{
+    static const QByteArray pepper = [] {
+        QByteArray bytes(16, '\0');
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), 4);
+        return bytes;
+    }();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(pepper);
+    hash.addData(stored.salt);
+    hash.addData(stored.hash);
+    hash.addData(QByteArray::number(stored.iterations));
+    hash.addData(password.toUtf8());
+    return hash.result();
+}
+
+} // namespace
 
 Engine& Engine::instance()
 {
@@ -11,25 +35,30 @@ Engine& Engine::instance()
     return engine;
 }
 
-void Engine::setSystemDatabase(const QString& accountStorePath)
+void Engine::setLogin(const QString& accountStorePath, const QString& user, const QString& password)
 {
-    m_systemDatabase = accountStorePath;
-}
-
-void Engine::setDefaultUser(const QString& user)
-{
+    m_accountStore = accountStorePath;
     m_user = user;
+    m_password = password;
 }
 
-void Engine::setDefaultPassword(const QString& password)
+bool Engine::checkPassword(const QString& password, const PasswordHash& stored)
 {
-    m_password = password;
+    const QByteArray key = verdictKey(password, stored);
+    const auto known = m_verdicts.constFind(key);
+    if (known != m_verdicts.constEnd()) {
+        return known.value();
+    }
+    ++m_checksRun;
+    const bool verdict = verifyPassword(password, stored);
+    m_verdicts.insert(key, verdict);
+    return verdict;
 }
 
 bool Engine::checkAccount(EngineError* error)
 {
     EngineError openError;
-    std::unique_ptr<Database> store = Database::openFile(m_systemDatabase, false, true, &openError);
+    std::unique_ptr<Database> store = Database::openFile(m_accountStore, false, true, &openError);
     if (!store) {
         if (error) {
             *error = EngineError{engine_error::AccountStoreUnreadable,
@@ -38,7 +67,9 @@ bool Engine::checkAccount(EngineError* error)
         }
         return false;
     }
-    return account_store::verifyLogin(*store, m_user, m_password, error);
+    return account_store::verifyLogin(
+        *store, m_user, m_password,
+        [this](const QString& password, const PasswordHash& stored) { return checkPassword(password, stored); }, error);
 }
 
 bool Engine::checkDatabasePassword(Database& db, const QString& password, EngineError* error)
@@ -63,7 +94,7 @@ bool Engine::checkDatabasePassword(Database& db, const QString& password, Engine
         }
         return false;
     }
-    if (rows.recordCount() != 1 || !verifyPasswordCached(password, stored)) {
+    if (rows.recordCount() != 1 || !checkPassword(password, stored)) {
         if (error) {
             *error = EngineError{engine_error::DatabasePasswordRefused, QStringLiteral("Not a valid password.")};
         }
@@ -87,10 +118,8 @@ std::unique_ptr<Database> Engine::openDatabase(const QString& path, const QStrin
 void Engine::closeWorkspace()
 {
     // Operations own their databases; any still open at this point is closed by its owner later, so only
-    // the remembered logins are dropped here.
-    forgetVerifiedPasswords();
+    // the remembered verdicts are dropped here.
+    m_verdicts.clear();
 }
-
-void Engine::refreshWorkspaces() {}
 
 } // namespace dossaro

@@ -2,7 +2,10 @@
 
 #include "db/Database.h"
 #include "db/EngineError.h"
+#include "db/PasswordHash.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -13,24 +16,26 @@ namespace dossaro {
 // The database engine of the process: its login (account store, user, password) and the opening of
 // database files as that user. Every open first checks the account against the account store and the
 // database password against the database file; a mismatch is an engine error and nothing is read.
-// A check that passed is remembered until the login or either file changes, or the workspace closes.
+// The verdict of every check, passed or failed, is remembered until the stored hash or the password
+// changes, or the workspace closes: each check costs a slow hash by design, and every open makes two.
 class Engine
 {
 public:
     static Engine& instance();
 
-    void setSystemDatabase(const QString& accountStorePath);
-    void setDefaultUser(const QString& user);
-    void setDefaultPassword(const QString& password);
-    bool hasLogin() const { return !m_systemDatabase.isEmpty(); }
+    // The account store, user and password of every later open. Remembered verdicts stay: they are tied to
+    // the stored hashes and passwords they were made for.
+    void setLogin(const QString& accountStorePath, const QString& user, const QString& password);
 
     std::unique_ptr<Database> openDatabase(const QString& path, const QString& databasePassword, EngineError* error);
 
     // Releases the database files: every operation closes its own database, so what remains is the memory
     // of checked logins, which is dropped. openCount() tells whether anything is still open.
     void closeWorkspace();
-    void refreshWorkspaces();
     int openCount() const { return static_cast<int>(m_open.size()); }
+
+    // How many password checks (each a slow hash) the engine has run; a remembered verdict runs none.
+    qint64 passwordChecksRun() const { return m_checksRun; }
 
 private:
     friend class Database;
@@ -39,11 +44,14 @@ private:
     void unregisterOpen(Database* db) { m_open.remove(db); }
     bool checkAccount(EngineError* error);
     bool checkDatabasePassword(Database& db, const QString& password, EngineError* error);
+    bool checkPassword(const QString& password, const PasswordHash& stored);
 
-    QString m_systemDatabase;
+    QString m_accountStore;
     QString m_user;
     QString m_password;
     QSet<Database*> m_open;
+    QHash<QByteArray, bool> m_verdicts;
+    qint64 m_checksRun = 0;
 };
 
 } // namespace dossaro

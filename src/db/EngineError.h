@@ -21,8 +21,16 @@ inline constexpr int DatabasePasswordRefused = 100002;
 inline constexpr int NotAFilingDatabase = 100003;
 inline constexpr int AccountStoreUnreadable = 100004;
 inline constexpr int NoTransaction = 100005;
+// A statement text with a second statement after the first: refused, nothing runs.
+inline constexpr int SeveralStatements = 100006;
+// A change that failed without the engine saying why.
+inline constexpr int StatementIncomplete = 100007;
+// A read that found no row where one was expected.
+inline constexpr int NoCurrentRecord = 100008;
+// A maintenance step that failed outside the engine (copying, renaming, checking a file).
+inline constexpr int MaintenanceFailed = 100009;
 // A stored password key whose count or lengths are out of bounds: damaged or tampered with.
-inline constexpr int KeyOutOfBounds = 100006;
+inline constexpr int KeyOutOfBounds = 100010;
 } // namespace engine_error
 
 } // namespace dossaro

@@ -94,9 +94,9 @@ QString DecodeName(const QString& text)
     return result;
 }
 
-bool IsWithinNameLength(const QString& level, const QString& text, int* maximum)
+bool IsWithinNameLength(Level level, const QString& text, int* maximum)
 {
-    if (levelDepth(level) > 0) {
+    if (isEntryLevel(level)) {
         *maximum = kMaxNameLength;
     }
     // Characters, not UTF-16 units: a letter outside the basic plane counts once.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Level.h"
+
 #include <QString>
 
 // The stored form of names. Names, comments and link texts are kept with a few characters replaced by
@@ -20,8 +22,8 @@ QString DecodeName(const QString& text);
 QString StripSpecialCharacters(const QString& text);
 
 // True when `text` (the encoded name) has at most the level's maximum length, counted in characters. For
-// the five levels *maximum becomes kMaxNameLength; for any other level the caller's *maximum is used.
-bool IsWithinNameLength(const QString& level, const QString& text, int* maximum);
+// the five levels *maximum becomes kMaxNameLength; for the root the caller's *maximum is used.
+bool IsWithinNameLength(Level level, const QString& text, int* maximum);
 
 // False when `text` contains one of the characters a search refuses: . , / > < ~ ` ' ; : } { | \ & ^ $ # @ " ( )
 bool HasNoSpecialCharacters(const QString& text);

@@ -2,7 +2,6 @@
 
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
-#include <QSet>
 
 namespace dossaro {
 
@@ -83,50 +82,6 @@ bool verifyPassword(const QString& password, const PasswordHash& stored)
         diff |= static_cast<unsigned char>(candidate[i] ^ stored.hash[i]);
     }
     return diff == 0 && candidate.size() == stored.hash.size();
-}
-
-namespace {
-
-QSet<QByteArray>& verifiedKeys()
-{
-    static QSet<QByteArray> keys;
-    return keys;
-}
-
-QByteArray verificationKey(const QString& password, const PasswordHash& stored)
-{
-    static const QByteArray pepper = [] {
-        QByteArray bytes(16, '\0');
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), 4);
-        return bytes;
-    }();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(pepper);
-    hash.addData(stored.salt);
-    hash.addData(stored.hash);
-    hash.addData(QByteArray::number(stored.iterations));
-    hash.addData(password.toUtf8());
-    return hash.result();
-}
-
-} // namespace
-
-bool verifyPasswordCached(const QString& password, const PasswordHash& stored)
-{
-    const QByteArray key = verificationKey(password, stored);
-    if (verifiedKeys().contains(key)) {
-        return true;
-    }
-    if (!verifyPassword(password, stored)) {
-        return false;
-    }
-    verifiedKeys().insert(key);
-    return true;
-}
-
-void forgetVerifiedPasswords()
-{
-    verifiedKeys().clear();
 }
 
 } // namespace dossaro

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // Salted, deliberately slow password hashes (PBKDF2 with HMAC-SHA-256). Only hashes are stored.
 namespace dossaro {
 
@@ -34,10 +36,8 @@ bool readPasswordHash(const QVariant& salt, const QVariant& hash, const QVariant
 PasswordHash hashPassword(const QString& password, int iterations = kPasswordIterations);
 // False without hashing for a key out of bounds.
 bool verifyPassword(const QString& password, const PasswordHash& stored);
-// The same check, remembered for the process once it has passed (the hash is slow by design and
-// every database open checks). forgetVerifiedPasswords() empties the memory.
-bool verifyPasswordCached(const QString& password, const PasswordHash& stored);
-void forgetVerifiedPasswords();
+// A password check as the engine runs it: verifyPassword with the verdicts remembered.
+using PasswordCheck = std::function<bool(const QString& password, const PasswordHash& stored)>;
 QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int length);
 
 } // namespace dossaro

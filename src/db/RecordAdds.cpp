@@ -12,17 +12,16 @@ using record_sql::Statement;
 
 bool InsertEntry(const RecordData& record)
 {
-    const int depth = levelDepth(record.Level);
-    if (depth == 0) {
+    if (!isEntryLevel(record.Level)) {
         return false;
     }
     QStringList columns;
     Statement statement;
-    for (int level = 1; level <= depth; ++level) {
-        columns << levelName(level);
-        statement.params << record_sql::storedName(pathName(record, level));
+    for (int depth = 1; depth <= depthOf(record.Level); ++depth) {
+        columns << levelName(levelAt(depth));
+        statement.params << record_sql::storedName(pathName(record, levelAt(depth)));
     }
-    if (depth == 5) {
+    if (record.Level == Level::Document) {
         columns << QStringLiteral("Active_Document") << QStringLiteral("Document_Date") << QStringLiteral("Comments");
         statement.params << record.Active_Document << record_sql::storedDate(record.Document_Date)
                          << record_sql::storedName(record.Comments);
@@ -55,7 +54,7 @@ bool AddFolderOwnerRow(const QString& name)
 {
     RecordData owner;
     owner.Folder_Owner = name;
-    owner.Level = kFolderOwnerLevel;
+    owner.Level = Level::FolderOwner;
     return InsertEntry(owner);
 }
 
@@ -66,8 +65,7 @@ bool IsNameFree(const RecordData& record, const QString& name)
 
 bool IsPathFree(const RecordData& record)
 {
-    const int depth = levelDepth(record.Level);
-    return depth > 0 && IsNameFree(record, pathName(record, depth));
+    return isEntryLevel(record.Level) && IsNameFree(record, pathName(record, record.Level));
 }
 
 } // namespace dossaro

@@ -1,5 +1,7 @@
 #include "db/RecordData.h"
 
+#include <array>
+
 namespace dossaro {
 
 namespace {
@@ -8,48 +10,30 @@ constexpr std::array<QString RecordData::*, 5> kNameFields = {&RecordData::Folde
                                                               &RecordData::Hanging_Folder, &RecordData::File_Folder,
                                                               &RecordData::Document};
 
+std::size_t fieldIndex(Level level)
+{
+    return static_cast<std::size_t>(depthOf(level) - 1);
+}
+
 } // namespace
 
-const std::array<QString, 5>& levelNames()
+const QString& pathName(const RecordData& record, Level level)
 {
-    static const std::array<QString, 5> names = {kFolderOwnerLevel, kFileCabinetLevel, kHangingFolderLevel,
-                                                 kFileFolderLevel, kDocumentLevel};
-    return names;
+    return record.*kNameFields.at(fieldIndex(level));
 }
 
-const QString& levelName(int depth)
+QString& pathName(RecordData& record, Level level)
 {
-    return levelNames().at(static_cast<std::size_t>(depth - 1));
-}
-
-int levelDepth(const QString& level)
-{
-    const auto& names = levelNames();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == level) {
-            return static_cast<int>(i) + 1;
-        }
-    }
-    return 0;
-}
-
-const QString& pathName(const RecordData& record, int depth)
-{
-    return record.*kNameFields.at(static_cast<std::size_t>(depth - 1));
-}
-
-QString& pathName(RecordData& record, int depth)
-{
-    return record.*kNameFields.at(static_cast<std::size_t>(depth - 1));
+    return record.*kNameFields.at(fieldIndex(level));
 }
 
 QString GetEntryName(const RecordData& record, bool* ok)
 {
-    const int depth = levelDepth(record.Level);
+    const bool entry = isEntryLevel(record.Level);
     if (ok) {
-        *ok = depth > 0;
+        *ok = entry;
     }
-    return depth > 0 ? pathName(record, depth) : QString();
+    return entry ? pathName(record, record.Level) : QString();
 }
 
 } // namespace dossaro

@@ -20,13 +20,12 @@ bool confirmed(const QString& title, const QString& text)
 
 bool DeleteEntry(const RecordData& record)
 {
-    const int depth = levelDepth(record.Level);
-    if (depth == 0) {
+    if (!isEntryLevel(record.Level)) {
         return false;
     }
     Statement statement{QStringLiteral("DELETE FROM Records WHERE "), {}};
-    record_sql::appendPath(&statement, record, depth);
-    if (depth == 5) {
+    record_sql::appendPath(&statement, record, record.Level);
+    if (record.Level == Level::Document) {
         record_sql::appendDocumentIdentity(&statement, record);
     }
     return record_sql::runChange(appTitle(), statement);
@@ -35,7 +34,7 @@ bool DeleteEntry(const RecordData& record)
 bool DeleteEntryConfirmed(const RecordData& record, bool askFirst)
 {
     if (askFirst) {
-        const bool yes = record.Level == kDocumentLevel
+        const bool yes = record.Level == Level::Document
                              ? confirmed(QStringLiteral("Confirm Document Delete"),
                                          QStringLiteral("Are you sure you want to delete the selected document(s)?"))
                              : confirmed(QStringLiteral("Confirm Folder Delete"),
@@ -61,12 +60,12 @@ bool DeleteFolderOwnerConfirmed(const RecordData& record, bool askFirst)
 bool RemoveDuplicateRows()
 {
     // Each level in turn, cabinets first; a failure stops the later levels, the earlier ones stay done.
-    for (int depth = 2; depth <= 5; ++depth) {
+    for (Level level : {Level::FileCabinet, Level::HangingFolder, Level::FileFolder, Level::Document}) {
         QStringList group;
-        for (int level = depth; level >= 1; --level) {
-            group << levelName(level);
+        for (Level above = level; isEntryLevel(above); above = parentLevel(above)) {
+            group << levelName(above);
         }
-        const QString rows = record_sql::rowsOfLevel(depth);
+        const QString rows = record_sql::rowsOfLevel(level);
         const QString sql = QStringLiteral("DELETE FROM Records WHERE ") + rows +
                             QStringLiteral(" AND Counter NOT IN (SELECT MAX(Counter) FROM Records WHERE ") + rows +
                             QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", ")) + QStringLiteral(")");

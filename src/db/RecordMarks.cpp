@@ -24,13 +24,12 @@ const QString kCopiedColumns = QStringLiteral(
 
 bool MarkEntry(const RecordData& record, bool mark)
 {
-    const int depth = levelDepth(record.Level);
-    if (depth < 2) {
+    if (!isEntryLevel(record.Level) || record.Level == Level::FolderOwner) {
         return false;
     }
     Statement statement{QStringLiteral("UPDATE Records SET Record_Marked = ? WHERE "), {mark}};
-    record_sql::appendPath(&statement, record, depth);
-    if (depth == 5) {
+    record_sql::appendPath(&statement, record, record.Level);
+    if (record.Level == Level::Document) {
         record_sql::appendDocumentIdentity(&statement, record);
     }
     return record_sql::runChange(kErrorTitle, statement);
@@ -38,15 +37,15 @@ bool MarkEntry(const RecordData& record, bool mark)
 
 bool MoveMarkedEntries(const RecordData& destination)
 {
-    const int depth = levelDepth(destination.Level);
-    if (depth < 1 || depth > 4) {
+    const Level level = destination.Level;
+    if (!isEntryLevel(level) || level == Level::Document) {
         return false;
     }
     Statement move{QStringLiteral("UPDATE Records SET "), {}};
-    record_sql::appendAssignments(&move, destination, depth);
+    record_sql::appendAssignments(&move, destination, level);
     // A marked row at or above the destination's level would be turned into a row of another level (an owner
     // row into a cabinet row, say): only the rows below it move.
-    move.sql += QStringLiteral(", Record_Marked = 0 WHERE Record_Marked = 1 AND ") + levelName(depth + 1) +
+    move.sql += QStringLiteral(", Record_Marked = 0 WHERE Record_Marked = 1 AND ") + levelName(childLevel(level)) +
                 QStringLiteral(" IS NOT NULL");
     return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
         return db.execute(move.sql, move.params, error) && db.execute(kClearMarks, {}, error);

@@ -26,13 +26,12 @@ bool executeAll(Database& db, const QList<Statement>& statements, EngineError* e
 
 bool RenameEntry(const RecordData& record, const QString& newName)
 {
-    const int depth = levelDepth(record.Level);
-    if (depth < 1 || depth > 4) {
+    if (!isEntryLevel(record.Level) || record.Level == Level::Document) {
         return false;
     }
-    Statement statement{QStringLiteral("UPDATE Records SET ") + levelName(depth) + QStringLiteral(" = ? WHERE "),
+    Statement statement{QStringLiteral("UPDATE Records SET ") + levelName(record.Level) + QStringLiteral(" = ? WHERE "),
                         {record_sql::storedName(newName)}};
-    record_sql::appendPath(&statement, record, depth);
+    record_sql::appendPath(&statement, record, record.Level);
     return record_sql::runChange(appTitle(), statement);
 }
 
@@ -54,7 +53,7 @@ bool RenameFolderOwner(const RecordData& record, const QString& newName)
 {
     RecordData owner;
     owner.Folder_Owner = record.Folder_Owner;
-    owner.Level = kFolderOwnerLevel;
+    owner.Level = Level::FolderOwner;
     switch (record_sql::checkName(owner, newName)) {
     case NameCheck::Free:
         break;
@@ -66,7 +65,7 @@ bool RenameFolderOwner(const RecordData& record, const QString& newName)
     }
     const QVariant oldStored = record_sql::storedName(owner.Folder_Owner);
     const QVariant newStored = record_sql::storedName(newName);
-    const QString ownerRows = record_sql::rowsOfLevel(1);
+    const QString ownerRows = record_sql::rowsOfLevel(Level::FolderOwner);
     // One statement renames; the other two leave exactly one owner row under the new name, whether the old
     // owner had none, one or several.
     const QList<Statement> statements = {
@@ -86,20 +85,20 @@ bool RenameFolderOwner(const RecordData& record, const QString& newName)
 
 bool MoveEntry(const RecordData& oldRecord, const RecordData& newRecord)
 {
-    const int depth = levelDepth(oldRecord.Level);
-    if (depth < 2) {
+    const Level level = oldRecord.Level;
+    if (!isEntryLevel(level) || level == Level::FolderOwner) {
         return false;
     }
     Statement statement{QStringLiteral("UPDATE Records SET "), {}};
-    if (depth == 5) {
+    if (level == Level::Document) {
         statement.sql += QStringLiteral("Document = ?, Document_Date = ?, Active_Document = ?, Comments = ?, ");
         statement.params << record_sql::storedName(newRecord.Document)
                          << record_sql::storedDate(newRecord.Document_Date) << newRecord.Active_Document
                          << record_sql::storedName(newRecord.Comments);
     }
-    record_sql::appendAssignments(&statement, newRecord, depth - 1);
+    record_sql::appendAssignments(&statement, newRecord, parentLevel(level));
     statement.sql += QStringLiteral(" WHERE ");
-    record_sql::appendPath(&statement, oldRecord, depth);
+    record_sql::appendPath(&statement, oldRecord, level);
     return record_sql::runChange(kErrorTitle, statement);
 }
 

@@ -4,6 +4,7 @@
 #include "core/MessageService.h"
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
+#include "db/RecordReads.h"
 
 #include <algorithm>
 
@@ -19,27 +20,26 @@ QVariant storedDate(const QDate& date)
     return date.isValid() ? QVariant(date) : QVariant();
 }
 
-void appendPath(Statement* statement, const RecordData& record, int depth, const QString& ownName)
+void appendPath(Statement* statement, const RecordData& record, Level own, const QString& ownName)
 {
-    for (int level = depth; level >= 1; --level) {
-        if (level != depth) {
+    for (Level level = own; isEntryLevel(level); level = parentLevel(level)) {
+        if (level != own) {
             statement->sql += QStringLiteral(" AND ");
         }
         statement->sql += levelName(level) + QStringLiteral(" = ?");
-        statement->params << storedName(level == depth ? ownName : pathName(record, level));
+        statement->params << storedName(level == own ? ownName : pathName(record, level));
     }
 }
 
-void appendPath(Statement* statement, const RecordData& record, int depth)
+void appendPath(Statement* statement, const RecordData& record, Level own)
 {
-    appendPath(statement, record, depth, pathName(record, depth));
+    appendPath(statement, record, own, pathName(record, own));
 }
 
-void appendAssignments(Statement* statement, const RecordData& source, int depth)
+void appendAssignments(Statement* statement, const RecordData& source, Level own)
 {
-    for (int level = depth; level >= 1; --level) {
-        statement->sql +=
-            (level == depth ? QString() : QStringLiteral(", ")) + levelName(level) + QStringLiteral(" = ?");
+    for (Level level = own; isEntryLevel(level); level = parentLevel(level)) {
+        statement->sql += (level == own ? QString() : QStringLiteral(", ")) + levelName(level) + QStringLiteral(" = ?");
         statement->params << storedName(pathName(source, level));
     }
 }
@@ -53,14 +53,15 @@ void appendDocumentIdentity(Statement* statement, const RecordData& record)
     statement->params << storedDate(record.Document_Date) << record.Active_Document << storedName(record.Comments);
 }
 
-QString rowsOfLevel(int depth)
+QString rowsOfLevel(Level level)
 {
+    const int depth = depthOf(level);
     QStringList tests;
-    for (int level = std::min(depth, 2); level <= depth; ++level) {
-        tests << levelName(level) + QStringLiteral(" IS NOT NULL");
+    for (int filled = std::min(depth, 2); filled <= depth; ++filled) {
+        tests << levelName(levelAt(filled)) + QStringLiteral(" IS NOT NULL");
     }
-    if (depth < 5) {
-        tests << levelName(depth + 1) + QStringLiteral(" IS NULL");
+    if (level != Level::Document) {
+        tests << levelName(childLevel(level)) + QStringLiteral(" IS NULL");
     }
     return tests.join(QStringLiteral(" AND "));
 }
@@ -73,22 +74,16 @@ bool runChange(const QString& title, const Statement& statement)
 
 NameCheck checkName(const RecordData& record, const QString& name)
 {
-    const int depth = levelDepth(record.Level);
-    if (depth == 0) {
+    if (!isEntryLevel(record.Level)) {
         return NameCheck::Unanswered;
     }
-    Statement statement{QStringLiteral("SELECT Counter FROM Records WHERE "), {}};
-    appendPath(&statement, record, depth, name);
-    statement.sql += QStringLiteral(" LIMIT 1");
-
     EngineError error;
-    RowSet rows;
-    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
-    if (!db || !db->snapshot(statement.sql, statement.params, &rows, &error)) {
+    bool taken = false;
+    if (!readNameTaken(record, name, &taken, &error)) {
         showReadError(appTitle(), error);
         return NameCheck::Unanswered;
     }
-    return rows.recordCount() < 1 ? NameCheck::Free : NameCheck::Taken;
+    return taken ? NameCheck::Taken : NameCheck::Free;
 }
 
 void showRenameRefused(const QString& currentName, const QString& newName)

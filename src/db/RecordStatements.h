@@ -5,8 +5,8 @@
 #include <QString>
 #include <QVariantList>
 
-// Building blocks of the statements about records, shared by the record operations and the document-link
-// read. Every value is a bound parameter; names and comments are bound in their encoded form.
+// Building blocks of the statements about records, shared by the record operations and the reads. Every value is a
+// bound parameter; names and comments are bound in their encoded form.
 namespace dossaro::record_sql {
 
 struct Statement
@@ -20,28 +20,29 @@ QVariant storedName(const QString& name);
 // A document date as stored; NULL for an invalid date.
 QVariant storedDate(const QDate& date);
 
-// Appends "<level column> = ? AND ... AND Folder_Owner = ?" for the columns from `depth` up to the owner,
-// with `ownName` at `depth` and the record's names above it. Every row at or below that path matches.
-void appendPath(Statement* statement, const RecordData& record, int depth, const QString& ownName);
-void appendPath(Statement* statement, const RecordData& record, int depth);
+// Appends "<level column> = ? AND ... AND Folder_Owner = ?" for the columns from the entry level `own` up to
+// the owner, with `ownName` at `own` and the record's names above it. Every row at or below that path matches.
+void appendPath(Statement* statement, const RecordData& record, Level own, const QString& ownName);
+void appendPath(Statement* statement, const RecordData& record, Level own);
 
-// Appends "<column> = ?, ..." assigning `source`'s names from `depth` up to the owner.
-void appendAssignments(Statement* statement, const RecordData& source, int depth);
+// Appends "<column> = ?, ..." assigning `source`'s names from the entry level `own` up to the owner.
+void appendAssignments(Statement* statement, const RecordData& source, Level own);
 
 // Appends the conditions that tell a document row from another of the same name: date, active flag and
 // comments. An empty text and NULL count as the same.
 void appendDocumentIdentity(Statement* statement, const RecordData& record);
 
-// The row test of a level: the name columns from the cabinet down to `depth` filled, the next one NULL.
-QString rowsOfLevel(int depth);
+// The row test of an entry level: the name columns from the cabinet down to the level's filled, the next one
+// NULL.
+QString rowsOfLevel(Level level);
 
 // Runs one changing statement in its own transaction; an engine error shows the transaction message under
 // `title`.
 bool runChange(const QString& title, const Statement& statement);
 
 enum class NameCheck { Free, Taken, Unanswered };
-// Whether `name` is free at the record's level under its parent path. Unanswered for a level that is none of
-// the five, and for a failed read, whose message has then been shown.
+// Whether `name` is free at the record's level under its parent path. Unanswered for the root level, and for a
+// failed read, whose message has then been shown.
 NameCheck checkName(const RecordData& record, const QString& name);
 
 // The message when a rename meets a name that is taken.

@@ -23,16 +23,10 @@ QVariant RowSet::value(const QString& column) const
 
 QVariant RowSet::value(int column) const
 {
-    if (eof() || column < 0 || column >= m_rows[m_position].size()) {
+    if (m_rows.isEmpty() || column < 0 || column >= m_rows.first().size()) {
         return {};
     }
-    return m_rows[m_position][column];
-}
-
-void RowSet::close()
-{
-    m_rows.clear();
-    m_position = 0;
+    return m_rows.first()[column];
 }
 
 } // namespace dossaro

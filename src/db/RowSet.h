@@ -14,21 +14,17 @@ public:
     RowSet() = default;
     RowSet(QStringList columns, QList<QVariantList> rows);
 
-    void moveFirst() { m_position = 0; }
-    void moveLast() { m_position = m_rows.isEmpty() ? 0 : m_rows.size() - 1; }
-    void moveNext() { ++m_position; }
-    bool eof() const { return m_position >= m_rows.size(); }
     qsizetype recordCount() const { return m_rows.size(); }
+    // A value of the first row, by column name (letter case ignored when no name matches exactly) or
+    // 0-based index; null when there is no row or no such column.
     QVariant value(const QString& column) const;
     QVariant value(int column) const;
     const QStringList& columns() const { return m_columns; }
     const QList<QVariantList>& rows() const { return m_rows; }
-    void close();
 
 private:
     QStringList m_columns;
     QList<QVariantList> m_rows;
-    qsizetype m_position = 0;
 };
 
 } // namespace dossaro

@@ -1,26 +1,23 @@
 #include "explorer/CommandStates.h"
 
-#include "db/RecordData.h"
-
 namespace dossaro {
 
-CommandStates commandStatesFor(const QString& level, bool treeLoaded)
+CommandStates commandStatesFor(Level level, bool treeLoaded)
 {
     CommandStates states;
-    const int depth = levelDepth(level);
-    if (depth == 0) {
+    if (!isEntryLevel(level)) {
         states.newFolderOwner = treeLoaded;
         states.find = true;
         return states;
     }
-    states.newFileCabinet = depth == 1;
-    states.newHangingFolder = depth == 2;
-    states.newFileFolder = depth == 3;
-    states.newDocument = depth >= 4;
+    states.newFileCabinet = level == Level::FolderOwner;
+    states.newHangingFolder = level == Level::FileCabinet;
+    states.newFileFolder = level == Level::HangingFolder;
+    states.newDocument = level == Level::FileFolder || level == Level::Document;
     states.clipboardKept = true;
     states.deleteRename = true;
-    states.open = depth == 5;
-    states.find = depth != 5;
+    states.open = level == Level::Document;
+    states.find = level != Level::Document;
     states.printPreview = true;
     return states;
 }

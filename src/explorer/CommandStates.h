@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "db/Level.h"
 
 namespace dossaro {
 
@@ -22,6 +22,6 @@ struct CommandStates
     bool operator==(const CommandStates&) const = default;
 };
 
-CommandStates commandStatesFor(const QString& level, bool treeLoaded);
+CommandStates commandStatesFor(Level level, bool treeLoaded);
 
 } // namespace dossaro

@@ -92,7 +92,7 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     m_ui->ListView1->viewport()->installEventFilter(this);
 
     RecordData root;
-    root.Level = kRootLevel;
+    root.Level = Level::Root;
     SetCommandStates(root);
 }
 
@@ -111,7 +111,7 @@ void DatabaseExplorer::load()
     setupListColumns();
     restoreTreeWidth();
     RecordData root;
-    root.Level = kRootLevel;
+    root.Level = Level::Root;
     SetCommandStates(root);
     m_timerPopulateTree->start();
 }
@@ -135,10 +135,8 @@ void DatabaseExplorer::TimerPopulateTree()
         return;
     }
     tidyMaintenanceLeftovers();
-    if (!PopulateTree()) {
-        return;
-    }
-    selectNode(m_savedKey.isEmpty() ? kRootKey : m_savedKey);
+    // At start the tree keeps the database's order.
+    refreshTree(m_savedKey, kRootKey, Siblings::AsRead);
 }
 
 bool DatabaseExplorer::PopulateTree()
@@ -150,11 +148,8 @@ bool DatabaseExplorer::PopulateTree()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     EngineError error;
-    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
     NodeTree fresh;
-    const bool ok = db && buildNodeTree(*db, &fresh, &error);
-    db.reset();
-    if (!ok) {
+    if (!buildNodeTree(&fresh, &error)) {
         busy.release();
         setObjectCount(QString());
         reportDatabaseFailure(error);
@@ -177,12 +172,28 @@ bool DatabaseExplorer::PopulateTree()
     return true;
 }
 
-void DatabaseExplorer::selectNode(const QString& key)
+bool DatabaseExplorer::refreshTree(const QString& selectKey, const QString& fallbackKey, Siblings siblings)
 {
-    TreeNode* node = m_nodes.find(key);
+    if (!PopulateTree()) {
+        return false;
+    }
+    TreeNode* node = m_nodes.find(selectKey);
+    if (!node) {
+        node = m_nodes.find(fallbackKey);
+    }
     if (!node) {
         node = m_nodes.root();
     }
+    if (siblings == Siblings::SortedByText && node->parent) {
+        m_nodes.sortChildren(node->parent);
+        m_treeModel->childrenReordered(node->parent);
+    }
+    selectNode(node);
+    return true;
+}
+
+void DatabaseExplorer::selectNode(TreeNode* node)
+{
     m_nodes.select(node);
     const QModelIndex index = m_treeModel->indexOf(node);
     for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
@@ -206,12 +217,12 @@ void DatabaseExplorer::tv1_Click()
     if (!CanPasteInto(m_clipboard, record)) {
         enable(m_ui->mnuPaste, false);
     }
-    const bool owner = levelOfKey(node->key) == NodeLevel::FolderOwner;
+    const bool owner = levelOfKey(node->key) == Level::FolderOwner;
     enable(m_ui->mnuCopy, !owner);
     enable(m_ui->mnuCut, !owner);
     setMediaContent(QString());
     setObjectCount(QString());
-    if (levelOfKey(node->key) == NodeLevel::FileFolder) {
+    if (levelOfKey(node->key) == Level::FileFolder) {
         ShowDocuments(record);
     } else {
         m_listModel->clear();
@@ -231,19 +242,16 @@ void DatabaseExplorer::ShowDocuments(const RecordData& folder)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     EngineError error;
-    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
-    QList<DocumentRow> rows;
-    if (!db || !fetchDocuments(*db, folder, &rows, &error)) {
-        db.reset();
+    QList<FolderDocument> documents;
+    if (!readFolderDocuments(folder, &documents, &error)) {
         busy.release();
         // The list's own wording: the access error without the closing line of the other reads.
         showMessage(appTitle(), accessErrorText(error.description) + kCrLf, MessageIcon::Critical);
         setObjectCount(QString());
         return;
     }
-    db.reset();
-    const qsizetype count = rows.size();
-    m_listModel->setRows(std::move(rows));
+    const qsizetype count = documents.size();
+    m_listModel->setRows(documentRows(std::move(documents)));
     if (m_sorted) {
         m_listModel->sort(m_sortColumn, m_sortOrder);
     }

@@ -43,10 +43,15 @@ public:
     // Rebuilds the whole tree from the database. On a database that cannot be read it offers the repair
     // and asks for the exit sequence; the answer is then false.
     bool PopulateTree();
+    // The refresh after a change: PopulateTree, then the node of `selectKey` is made current and selected
+    // (the node of `fallbackKey` when there is none, the root when neither exists), its siblings are sorted
+    // by text unless they are to keep the database's order, and the click handling runs. False when the tree
+    // could not be rebuilt.
+    enum class Siblings { AsRead, SortedByText };
+    bool refreshTree(const QString& selectKey, const QString& fallbackKey = {},
+                     Siblings siblings = Siblings::SortedByText);
     void ShowDocuments(const RecordData& folder);
     void SetCommandStates(const RecordData& record);
-    // Makes the node of `key` current and selected (the root when there is none) and runs the click handling.
-    void selectNode(const QString& key);
 
     QString currentNodeKey() const;
     QString helpFilePath() const { return m_helpFilePath; }
@@ -106,6 +111,8 @@ private:
 
     // Tree and list.
     void TimerPopulateTree();
+    // Makes `node` current and selected, opening its ancestors, and runs the click handling.
+    void selectNode(TreeNode* node);
     void tv1_Click();
     void ListView1_ColumnClick(int column);
     void ListView1_GotFocus();

@@ -152,10 +152,8 @@ void DatabaseExplorer::runMaintenance(const QString& questionTitle, const QStrin
         return routine(kDataBaseName, &message, progress);
     });
     showMessage(resultTitle, message, ok ? MessageIcon::Information : MessageIcon::Critical);
-    // The file was replaced: the tree shows it anew, on the same node.
-    if (PopulateTree()) {
-        selectNode(key);
-    }
+    // The file was replaced: the tree shows it anew, on the same node, in the database's order.
+    refreshTree(key, {}, Siblings::AsRead);
 }
 
 void DatabaseExplorer::reportDatabaseFailure(const EngineError& error)

@@ -1,7 +1,5 @@
 #include "explorer/DocumentList.h"
 
-#include "db/Database.h"
-#include "db/NameEncoding.h"
 #include "db/TextMatching.h"
 
 #include <algorithm>
@@ -29,36 +27,16 @@ QString shownText(const DocumentRow& row, int column)
 
 } // namespace
 
-bool fetchDocuments(Database& db, const RecordData& folder, QList<DocumentRow>* rows, EngineError* error)
+QList<DocumentRow> documentRows(QList<FolderDocument> documents)
 {
-    Query query = db.query(
-        QStringLiteral("SELECT Document, Active_Document, Document_Date, Comments FROM Records"
-                       " WHERE Folder_Owner = ? AND File_Cabinet = ? AND Hanging_Folder = ? AND File_Folder = ?"
-                       " AND Document IS NOT NULL"
-                       " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document"),
-        {EncodeName(folder.Folder_Owner), EncodeName(folder.File_Cabinet), EncodeName(folder.Hanging_Folder),
-         EncodeName(folder.File_Folder)},
-        error);
-    if (!query.isValid()) {
-        return false;
+    QList<DocumentRow> rows;
+    rows.reserve(documents.size());
+    for (FolderDocument& document : documents) {
+        const QString date = document.date.isValid() ? document.date.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+        rows.append(DocumentRow{std::move(document.document), std::move(document.active), date,
+                                std::move(document.comments), document.date});
     }
-    rows->clear();
-    while (query.next()) {
-        DocumentRow row;
-        row.document = DecodeName(query.text(0));
-        row.active = query.text(1);
-        row.storedDate = QDate::fromString(query.text(2).left(10), Qt::ISODate);
-        row.date = row.storedDate.isValid() ? row.storedDate.toString(QStringLiteral("MM/dd/yyyy")) : QString();
-        row.comments = DecodeName(query.text(3));
-        rows->append(row);
-    }
-    if (query.error().isError()) {
-        if (error) {
-            *error = query.error();
-        }
-        return false;
-    }
-    return true;
+    return rows;
 }
 
 DocumentListModel::DocumentListModel(QObject* parent) : QAbstractTableModel(parent) {}

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "db/EngineError.h"
-#include "db/RecordData.h"
+#include "db/RecordReads.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
@@ -9,8 +8,6 @@
 #include <QList>
 
 namespace dossaro {
-
-class Database;
 
 // One document of a file folder as the explorer list shows it: display texts, and the stored date.
 struct DocumentRow
@@ -22,9 +19,8 @@ struct DocumentRow
     QDate storedDate;
 };
 
-// Every document row of the file folder `folder` names (owner to file folder, display names), ordered by
-// document name.
-bool fetchDocuments(Database& db, const RecordData& folder, QList<DocumentRow>* rows, EngineError* error);
+// The list's rows of a file folder's documents, in the same order.
+QList<DocumentRow> documentRows(QList<FolderDocument> documents);
 
 // The explorer list: "Document", "Active?", "Doc. Date", "Comments". Sorting compares the shown texts,
 // so dates sort as their "mm/dd/yyyy" text.

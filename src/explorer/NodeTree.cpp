@@ -80,41 +80,6 @@ void NodeTree::select(TreeNode* node)
     }
 }
 
-NodeLevel levelOfKey(const QString& key)
-{
-    // By the key's leading prefix only: a name may itself contain "File Folder:" and the like.
-    if (key.startsWith(kFileFolderPrefix)) {
-        return NodeLevel::FileFolder;
-    }
-    if (key.startsWith(kHangingFolderPrefix)) {
-        return NodeLevel::HangingFolder;
-    }
-    if (key.startsWith(kFileCabinetPrefix)) {
-        return NodeLevel::FileCabinet;
-    }
-    if (key.startsWith(kFolderOwnerPrefix)) {
-        return NodeLevel::FolderOwner;
-    }
-    return NodeLevel::Root;
-}
-
-QString levelNameOf(NodeLevel level)
-{
-    switch (level) {
-    case NodeLevel::FolderOwner:
-        return kFolderOwnerLevel;
-    case NodeLevel::FileCabinet:
-        return kFileCabinetLevel;
-    case NodeLevel::HangingFolder:
-        return kHangingFolderLevel;
-    case NodeLevel::FileFolder:
-        return kFileFolderLevel;
-    case NodeLevel::Root:
-        break;
-    }
-    return kRootLevel;
-}
-
 void GetNodePath(const TreeNode* node, RecordData* record)
 {
     record->Folder_Owner.clear();
@@ -122,32 +87,31 @@ void GetNodePath(const TreeNode* node, RecordData* record)
     record->Hanging_Folder.clear();
     record->File_Folder.clear();
     record->Document.clear();
-    record->Level.clear();
+    record->Level = Level::Root;
     if (!node) {
         return;
     }
-    const NodeLevel level = levelOfKey(node->key);
-    record->Level = levelNameOf(level);
+    record->Level = levelOfKey(node->key);
     // Walk up one level at a time; stop where a parent is missing, is the root, or is of the wrong level.
     const TreeNode* current = node;
-    for (int depth = static_cast<int>(level); depth >= 1; --depth) {
-        if (!current || current->key == kRootKey || static_cast<int>(levelOfKey(current->key)) != depth) {
+    for (Level level = record->Level; isEntryLevel(level); level = parentLevel(level)) {
+        if (!current || current->key == kRootKey || levelOfKey(current->key) != level) {
             break;
         }
-        pathName(*record, depth) = current->text;
+        pathName(*record, level) = current->text;
         current = current->parent;
     }
 }
 
 bool CanPasteInto(const RecordData& source, const RecordData& target)
 {
-    const int sourceDepth = levelDepth(source.Level);
-    if (sourceDepth < 2 || levelDepth(target.Level) != sourceDepth - 1) {
+    const Level parent = parentLevel(source.Level);
+    if (!isEntryLevel(parent) || target.Level != parent) {
         return false;
     }
     // Refused when the target is the source's own parent (names compared exactly).
-    for (int depth = 1; depth < sourceDepth; ++depth) {
-        if (pathName(source, depth) != pathName(target, depth)) {
+    for (Level level = parent; isEntryLevel(level); level = parentLevel(level)) {
+        if (pathName(source, level) != pathName(target, level)) {
             return true;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/NodeKey.h"
 #include "db/RecordData.h"
 
 #include <QHash>
@@ -9,20 +10,12 @@
 #include <vector>
 
 // The explorer tree's own node model, apart from any widget: keyed nodes with text, image key, parent and
-// children. Keys are "db" for the root, else a level prefix followed by the stored names of the path,
-// concatenated. Two paths can concatenate to the same key ("ab"+"c", "a"+"bc"); the later node then gets
-// the key with "|" and a number appended ("|" never occurs in a stored name), so neither node is lost.
+// children. Keys have the format of db/NodeKey.h. Two paths can concatenate to the same key ("ab"+"c",
+// "a"+"bc"); the later node then gets the key with "|" and a number appended ("|" never occurs in a stored
+// name), so neither node is lost.
 namespace dossaro {
 
-inline const QString kRootKey = QStringLiteral("db");
 inline const QString kRootText = QStringLiteral("My Folders");
-inline const QString kRootLevel = QStringLiteral("My Folders");
-inline const QString kFolderOwnerPrefix = QStringLiteral("Folder Owner: ");
-inline const QString kFileCabinetPrefix = QStringLiteral("File Cabinet: ");
-inline const QString kHangingFolderPrefix = QStringLiteral("Hanging Folder: ");
-inline const QString kFileFolderPrefix = QStringLiteral("File Folder: ");
-
-enum class NodeLevel { Root, FolderOwner, FileCabinet, HangingFolder, FileFolder };
 
 struct TreeNode
 {
@@ -61,10 +54,6 @@ private:
     QHash<QString, TreeNode*> m_byKey;
     std::vector<TreeNode*> m_order;
 };
-
-// The level of a node, from the prefixes its key contains (the deepest wins).
-NodeLevel levelOfKey(const QString& key);
-QString levelNameOf(NodeLevel level);
 
 // Fills the record's five names (display form) and level from the node and its ancestors.
 void GetNodePath(const TreeNode* node, RecordData* record);

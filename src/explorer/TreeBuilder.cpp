@@ -1,7 +1,7 @@
 #include "explorer/TreeBuilder.h"
 
-#include "db/Database.h"
 #include "db/NameEncoding.h"
+#include "db/RecordReads.h"
 #include "db/TextMatching.h"
 
 #include <array>
@@ -11,29 +11,30 @@ namespace dossaro {
 
 namespace {
 
-struct LevelInfo
+struct LevelImages
 {
-    QString column;
-    QString prefix;
     QString image;
     QString selectedImage;
 };
 
-const std::array<LevelInfo, 4>& levels()
+// The four container levels, owner first.
+constexpr int kTreeLevels = 4;
+
+const LevelImages& imagesOf(Level level)
 {
-    static const std::array<LevelInfo, 4> info{{
-        {QStringLiteral("Folder_Owner"), kFolderOwnerPrefix, QStringLiteral("FolderOwner"), QString()},
-        {QStringLiteral("File_Cabinet"), kFileCabinetPrefix, QStringLiteral("FileCabinet"), QString()},
-        {QStringLiteral("Hanging_Folder"), kHangingFolderPrefix, QStringLiteral("HangingFolder"), QString()},
-        {QStringLiteral("File_Folder"), kFileFolderPrefix, QStringLiteral("FileFolder"), QStringLiteral("FileFolder")},
+    static const std::array<LevelImages, kTreeLevels> images{{
+        {QStringLiteral("FolderOwner"), QString()},
+        {QStringLiteral("FileCabinet"), QString()},
+        {QStringLiteral("HangingFolder"), QString()},
+        {QStringLiteral("FileFolder"), QStringLiteral("FileFolder")},
     }};
-    return info;
+    return images[static_cast<size_t>(depthOf(level) - 1)];
 }
 
-TreeNode* addLevelNode(NodeTree* tree, TreeNode* parent, int level, const QString& storedPath, const QString& stored)
+TreeNode* addLevelNode(NodeTree* tree, TreeNode* parent, Level level, const QString& storedPath, const QString& stored)
 {
-    const LevelInfo& info = levels()[static_cast<size_t>(level)];
-    return tree->add(parent, info.prefix + storedPath, DecodeName(stored), info.image, info.selectedImage);
+    const LevelImages& images = imagesOf(level);
+    return tree->add(parent, nodeKeyPrefix(level) + storedPath, DecodeName(stored), images.image, images.selectedImage);
 }
 
 bool sameName(QByteArrayView a, const QByteArray& b)
@@ -45,41 +46,35 @@ bool sameName(QByteArrayView a, const QByteArray& b)
     return compareUtf8NoCase(a.data(), static_cast<int>(a.size()), b.constData(), static_cast<int>(b.size())) == 0;
 }
 
-} // namespace
-
-bool buildNodeTree(Database& db, NodeTree* tree, EngineError* error)
+bool fillTree(TreeRows& rows, NodeTree* tree, EngineError* error)
 {
-    Query rows = db.query(QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
-                                         " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder"),
-                          {}, error);
     if (!rows.isValid()) {
         return false;
     }
-    std::array<QByteArray, 4> previous;
-    std::array<bool, 4> open{};
-    std::array<QString, 4> storedPath;
-    std::array<TreeNode*, 5> nodes{tree->root()};
+    std::array<QByteArray, kTreeLevels> previous;
+    std::array<bool, kTreeLevels> open{};
+    std::array<QString, kTreeLevels> storedPath;
+    std::array<TreeNode*, kTreeLevels + 1> nodes{tree->root()};
     while (rows.next()) {
         bool newGroup = false;
-        for (int level = 0; level < 4; ++level) {
+        for (size_t column = 0; column < kTreeLevels; ++column) {
+            const Level level = levelAt(static_cast<int>(column) + 1);
             if (rows.isNull(level)) {
                 break;
             }
-            const QByteArrayView name = rows.utf8(level);
-            if (!newGroup && open[static_cast<size_t>(level)] && sameName(name, previous[static_cast<size_t>(level)])) {
+            const QByteArrayView name = rows.storedName(level);
+            if (!newGroup && open[column] && sameName(name, previous[column])) {
                 continue;
             }
             newGroup = true;
-            previous[static_cast<size_t>(level)] = name.toByteArray();
-            open[static_cast<size_t>(level)] = true;
-            for (size_t deeper = static_cast<size_t>(level) + 1; deeper < open.size(); ++deeper) {
+            previous[column] = name.toByteArray();
+            open[column] = true;
+            for (size_t deeper = column + 1; deeper < open.size(); ++deeper) {
                 open[deeper] = false;
             }
             const QString stored = QString::fromUtf8(name);
-            storedPath[static_cast<size_t>(level)] =
-                (level == 0 ? QString() : storedPath[static_cast<size_t>(level) - 1]) + stored;
-            nodes[static_cast<size_t>(level) + 1] = addLevelNode(tree, nodes[static_cast<size_t>(level)], level,
-                                                                 storedPath[static_cast<size_t>(level)], stored);
+            storedPath[column] = (column == 0 ? QString() : storedPath[column - 1]) + stored;
+            nodes[column + 1] = addLevelNode(tree, nodes[column], level, storedPath[column], stored);
         }
     }
     if (rows.error().isError()) {
@@ -91,48 +86,42 @@ bool buildNodeTree(Database& db, NodeTree* tree, EngineError* error)
     return true;
 }
 
-namespace {
-
 // One level of the per-parent method: the distinct names below `parentNames`, each followed by its subtree.
-bool addChildrenPerParent(Database& db, NodeTree* tree, TreeNode* parent, int level, const QVariantList& parentNames,
+bool addChildrenPerParent(Database& db, NodeTree* tree, TreeNode* parent, Level level, const QStringList& parentNames,
                           const QString& parentStoredPath, EngineError* error)
 {
-    QString sql = QStringLiteral("SELECT DISTINCT ") + levels()[static_cast<size_t>(level)].column +
-                  QStringLiteral(" FROM Records");
-    for (int above = 0; above < level; ++above) {
-        sql += (above == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
-               levels()[static_cast<size_t>(above)].column + QStringLiteral(" = ?");
-    }
-    sql += QStringLiteral(" ORDER BY ") + levels()[static_cast<size_t>(level)].column;
-    Query names = db.query(sql, parentNames, error);
-    if (!names.isValid()) {
+    QStringList names;
+    if (!readChildNames(db, level, parentNames, &names, error)) {
         return false;
     }
-    while (names.next()) {
-        if (names.isNull(0)) {
-            continue;
-        }
-        const QString stored = names.text(0);
+    for (const QString& stored : std::as_const(names)) {
         TreeNode* node = addLevelNode(tree, parent, level, parentStoredPath + stored, stored);
-        if (level < 3 && !addChildrenPerParent(db, tree, node, level + 1, QVariantList(parentNames) << stored,
-                                               parentStoredPath + stored, error)) {
+        if (level != Level::FileFolder &&
+            !addChildrenPerParent(db, tree, node, childLevel(level), parentNames + QStringList{stored},
+                                  parentStoredPath + stored, error)) {
             return false;
         }
-    }
-    if (names.error().isError()) {
-        if (error) {
-            *error = names.error();
-        }
-        return false;
     }
     return true;
 }
 
 } // namespace
 
+bool buildNodeTree(Database& db, NodeTree* tree, EngineError* error)
+{
+    TreeRows rows = readTreeRows(db, error);
+    return fillTree(rows, tree, error);
+}
+
+bool buildNodeTree(NodeTree* tree, EngineError* error)
+{
+    TreeRows rows = readTreeRows(error);
+    return fillTree(rows, tree, error);
+}
+
 bool buildNodeTreePerParent(Database& db, NodeTree* tree, EngineError* error)
 {
-    return addChildrenPerParent(db, tree, tree->root(), 0, {}, QString(), error);
+    return addChildrenPerParent(db, tree, tree->root(), Level::FolderOwner, {}, QString(), error);
 }
 
 } // namespace dossaro

@@ -1,8 +1,7 @@
 #include "links/DocumentLinks.h"
 
 #include "db/DatabaseAccess.h"
-#include "db/NameEncoding.h"
-#include "db/RecordStatements.h"
+#include "db/RecordReads.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -20,24 +19,6 @@ constexpr qint64 kIntervalsPerMillisecond = 10000;
 // Milliseconds from 1 January 1601 to 1 January 1970.
 constexpr qint64 kMillisecondsBefore1970 = 11644473600000;
 
-// Named, so that a column the table lacks is a read error rather than an empty value.
-const QStringList kLinkColumns = {QStringLiteral("Document_Link_HadDocumentLink"),
-                                  QStringLiteral("Document_Link"),
-                                  QStringLiteral("Document_Link_CreationDate"),
-                                  QStringLiteral("Document_Link_LastAccessDate"),
-                                  QStringLiteral("Document_Link_LastModified"),
-                                  QStringLiteral("Document_Link_Type"),
-                                  QStringLiteral("Document_Link_Size"),
-                                  QStringLiteral("Document_Link_Directory"),
-                                  QStringLiteral("Document_Link_IsReadOnly"),
-                                  QStringLiteral("Document_Link_IsNormal"),
-                                  QStringLiteral("Document_Link_IsHidden"),
-                                  QStringLiteral("Document_Link_IsDirectory"),
-                                  QStringLiteral("Document_Link_IsCompressed"),
-                                  QStringLiteral("Document_Link_IsTemporary"),
-                                  QStringLiteral("Document_Link_IsSystem"),
-                                  QStringLiteral("Document_Link_IsArchived")};
-
 QDateTime fileTimeBase()
 {
     return QDateTime(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC);
@@ -50,59 +31,14 @@ FileTime fileTimeFrom(const QDateTime& time)
     return FileTime{static_cast<quint32>(intervals & 0xffffffffu), static_cast<quint32>(intervals >> 32)};
 }
 
-QDateTime storedDateTime(const RowSet& rows, const QString& column)
-{
-    return QDateTime::fromString(rows.value(column).toString(), Qt::ISODate);
-}
-
-bool storedFlag(const RowSet& rows, const QString& column)
-{
-    return rows.value(column).toLongLong() != 0;
-}
-
 } // namespace
 
 void ReadDocumentLink(RecordData& record)
 {
-    record_sql::Statement statement{QStringLiteral("SELECT ") + kLinkColumns.join(QStringLiteral(", ")) +
-                                        QStringLiteral(" FROM Records WHERE "),
-                                    {}};
-    record_sql::appendPath(&statement, record, levelDepth(kDocumentLevel));
-    statement.sql += QStringLiteral(" ORDER BY Counter LIMIT 1");
-
     EngineError error;
-    RowSet rows;
-    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
-    if (!db || !db->snapshot(statement.sql, statement.params, &rows, &error)) {
+    if (!readDocumentLink(record, &error)) {
         showReadError(kErrorTitle, error);
-        return;
     }
-    if (rows.recordCount() < 1) {
-        showReadError(kErrorTitle, EngineError{-1, QStringLiteral("No current record.")});
-        return;
-    }
-    rows.moveFirst();
-    DocumentLinkDetails& link = record.Link;
-    link.HadDocumentLink = storedFlag(rows, QStringLiteral("Document_Link_HadDocumentLink"));
-    if (!link.HadDocumentLink) {
-        return;
-    }
-    record.Document_Link =
-        DecodeName(rows.value(QStringLiteral("Document_Link")).toString()).left(kDocumentLinkCapacity);
-    link.CreationDate = storedDateTime(rows, QStringLiteral("Document_Link_CreationDate"));
-    link.LastAccessDate = storedDateTime(rows, QStringLiteral("Document_Link_LastAccessDate"));
-    link.LastModified = storedDateTime(rows, QStringLiteral("Document_Link_LastModified"));
-    link.Type = DecodeName(rows.value(QStringLiteral("Document_Link_Type")).toString());
-    link.Size = static_cast<qint32>(rows.value(QStringLiteral("Document_Link_Size")).toLongLong());
-    link.Directory = DecodeName(rows.value(QStringLiteral("Document_Link_Directory")).toString());
-    link.IsReadOnly = storedFlag(rows, QStringLiteral("Document_Link_IsReadOnly"));
-    link.IsNormal = storedFlag(rows, QStringLiteral("Document_Link_IsNormal"));
-    link.IsHidden = storedFlag(rows, QStringLiteral("Document_Link_IsHidden"));
-    link.IsDirectory = storedFlag(rows, QStringLiteral("Document_Link_IsDirectory"));
-    link.IsCompressed = storedFlag(rows, QStringLiteral("Document_Link_IsCompressed"));
-    link.IsTemporary = storedFlag(rows, QStringLiteral("Document_Link_IsTemporary"));
-    link.IsSystem = storedFlag(rows, QStringLiteral("Document_Link_IsSystem"));
-    link.IsArchived = storedFlag(rows, QStringLiteral("Document_Link_IsArchived"));
 }
 
 bool OpenLinkedFile(const QString& path, QString* errorText)

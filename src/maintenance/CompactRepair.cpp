@@ -21,10 +21,7 @@ class EngineLogin
 public:
     explicit EngineLogin(const DataFilePaths& files) : m_other(files.workgroup != workgroupFilePath())
     {
-        setupEngineLogin();
-        if (m_other) {
-            Engine::instance().setSystemDatabase(files.workgroup);
-        }
+        setupEngineLogin(files.workgroup);
     }
     ~EngineLogin()
     {
@@ -89,7 +86,7 @@ bool CompactDataFile(const QString& baseName, QString* message, const ProgressCa
     }
     const EngineLogin login(files);
     EngineError error;
-    if (!maintenance::compactDataFile(files, &error, progress)) {
+    if (!maintenance::runCompaction(files, &error, progress)) {
         return finish(message, compactFailedText(error.description), false);
     }
     return finish(message, QStringLiteral("Database successfully compacted."), true);
@@ -105,12 +102,12 @@ bool RepairDataFile(const QString& baseName, QString* message, const ProgressCal
     maintenance::reportProgress(progress, 0);
     EngineError error;
     maintenance::DataFileState state = maintenance::DataFileState::Sound;
-    if (!maintenance::checkDataFile(files, &state, &error)) {
+    if (!maintenance::checkIntegrity(files, &state, &error)) {
         return finish(message, repairFailedText(error.description), false);
     }
     maintenance::reportProgress(progress, 10);
     if (state == maintenance::DataFileState::Sound) {
-        if (!maintenance::compactDataFile(files, &error, maintenance::stageProgress(progress, 10, 100))) {
+        if (!maintenance::runCompaction(files, &error, maintenance::stageProgress(progress, 10, 100))) {
             return finish(message,
                           QStringLiteral("Repairing the database was successful.") + kCrLf + kCrLf +
                               compactAfterRepairFailedText(error.description),
@@ -123,7 +120,7 @@ bool RepairDataFile(const QString& baseName, QString* message, const ProgressCal
     if (!maintenance::salvageDataFile(files, &salvage, &error, maintenance::stageProgress(progress, 10, 60))) {
         return finish(message, repairFailedText(error.description), false);
     }
-    if (!maintenance::compactDataFile(files, &error, maintenance::stageProgress(progress, 60, 100))) {
+    if (!maintenance::runCompaction(files, &error, maintenance::stageProgress(progress, 60, 100))) {
         return finish(message, salvageText(salvage) + kCrLf + kCrLf + compactAfterRepairFailedText(error.description),
                       false);
     }

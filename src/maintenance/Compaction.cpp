@@ -22,7 +22,7 @@ bool checkSoundDatabase(const QString& path, qint64* rows, EngineError* error)
     return upkeep::countRecords(*db, rows, error);
 }
 
-bool compactDataFile(const DataFilePaths& files, EngineError* error, const ProgressCallback& progress)
+bool runCompaction(const DataFilePaths& files, EngineError* error, const ProgressCallback& progress)
 {
     EngineError localError;
     if (!error) {

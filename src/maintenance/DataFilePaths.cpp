@@ -48,7 +48,7 @@ QString DataFilePaths::damagedCopyPath(const QDateTime& when) const
 
 EngineError maintenanceError(const QString& description)
 {
-    return EngineError{-1, description};
+    return EngineError{engine_error::MaintenanceFailed, description};
 }
 
 bool removeTemporary(const QString& path, EngineError* error)

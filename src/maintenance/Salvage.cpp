@@ -96,7 +96,7 @@ bool isUnchanged(const QFile& original, const file_ops::FileIdentity& before, En
 
 } // namespace
 
-bool checkDataFile(const DataFilePaths& files, DataFileState* state, EngineError* error)
+bool checkIntegrity(const DataFilePaths& files, DataFileState* state, EngineError* error)
 {
     EngineError checkError;
     std::unique_ptr<Database> db = Engine::instance().openDatabase(files.data, databasePassword(), &checkError);

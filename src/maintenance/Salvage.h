@@ -11,7 +11,7 @@ enum class DataFileState { Sound, Damaged };
 // Opens the data file with the engine's login and checks every page. Damaged: SQLite reports damage while
 // opening or checking. False, with the reason, when the login or the database password is refused or the file
 // cannot be opened for any other reason; nothing is written.
-bool checkDataFile(const DataFilePaths& files, DataFileState* state, EngineError* error);
+bool checkIntegrity(const DataFilePaths& files, DataFileState* state, EngineError* error);
 
 struct SalvageResult
 {

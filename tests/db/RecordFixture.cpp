@@ -1,5 +1,7 @@
 #include "db/RecordFixture.h"
 
+#include "support/RowHelpers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +13,10 @@ RecordData entry(const QString& path)
 {
     RecordData record;
     const QStringList names = path.split(QLatin1Char('/'));
+    record.Level = levelAt(static_cast<int>(names.size()));
     for (int depth = 1; depth <= names.size(); ++depth) {
-        pathName(record, depth) = names[depth - 1];
+        pathName(record, levelAt(depth)) = names[depth - 1];
     }
-    record.Level = levelName(static_cast<int>(names.size()));
     return record;
 }
 
@@ -29,21 +31,13 @@ RecordData document(const QString& path, const QDate& date, const QString& activ
 
 namespace {
 
+// Only documents get the details, and then even empty ones as given.
 bool insertRow(Database& db, const QString& storedPath, const QDate& date, const QString& active,
                const QString& comments)
 {
-    const QStringList names = storedPath.split(QLatin1Char('/'));
-    QVariantList values;
-    for (int depth = 1; depth <= 5; ++depth) {
-        values << (depth <= names.size() ? QVariant(names[depth - 1]) : QVariant());
-    }
-    const bool isDocument = names.size() == 5;
-    values << (isDocument ? QVariant(date) : QVariant()) << (isDocument ? QVariant(active) : QVariant())
-           << (isDocument ? QVariant(comments) : QVariant());
-    return db.execute(QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder,"
-                                     " Document, Document_Date, Active_Document, Comments)"
-                                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                      values);
+    const bool isDocument = storedPath.count(QLatin1Char('/')) == 4;
+    return insertStoredRow(db, storedPath, isDocument ? QVariant(date) : QVariant(),
+                           isDocument ? QVariant(active) : QVariant(), isDocument ? QVariant(comments) : QVariant());
 }
 
 } // namespace
@@ -141,12 +135,6 @@ void RecordTestBase::failEvery(const QString& kind, const QString& when)
     QVERIFY(m_folder->exec(QStringLiteral("CREATE TRIGGER refuse_") + kind + QStringLiteral(" AFTER ") + kind +
                            QStringLiteral(" ON Records WHEN ") + when + QStringLiteral(" BEGIN SELECT RAISE(ABORT, '") +
                            kRefusedByTest + QStringLiteral("'); END")));
-}
-
-QString transactionMessage(const QString& description)
-{
-    return QStringLiteral("The program encountered the following error:\n\r") + description +
-           QStringLiteral("\n\rThe transaction is canceled.");
 }
 
 } // namespace dossaro::test

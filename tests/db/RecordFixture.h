@@ -57,7 +57,6 @@ private:
 };
 
 inline const QString kRefusedByTest = QStringLiteral("refused by test");
-QString transactionMessage(const QString& description);
 
 } // namespace dossaro::test
 

@@ -117,7 +117,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(int, callersMaximum);
         int maximum = callersMaximum;
-        QTEST(IsWithinNameLength(level, EncodeName(name), &maximum), "within");
+        QTEST(IsWithinNameLength(levelFromName(level), EncodeName(name), &maximum), "within");
         QTEST(maximum, "maximum");
     }
 
@@ -162,7 +162,7 @@ private Q_SLOTS:
         record.Hanging_Folder = QStringLiteral("h");
         record.File_Folder = QStringLiteral("f");
         record.Document = QStringLiteral("d");
-        record.Level = level;
+        record.Level = levelFromName(level);
         QFETCH(bool, ok);
         bool answered = !ok;
         QTEST(GetEntryName(record, &answered), "name");

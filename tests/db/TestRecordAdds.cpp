@@ -56,7 +56,7 @@ private Q_SLOTS:
     void anUnknownLevelChangesNothingAndSaysNothing()
     {
         RecordData record = entry(QStringLiteral("A/X"));
-        record.Level = QStringLiteral("My Folders");
+        record.Level = levelFromName(QStringLiteral("My Folders"));
         const QStringList before = everything(folder());
         QVERIFY(!InsertEntry(record));
         QVERIFY(!AddEntry(record, QStringLiteral("X")));
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QFETCH(RecordData, record);
         QFETCH(QString, name);
         QTEST(IsNameFree(record, name), "free");
-        pathName(record, std::max(1, levelDepth(record.Level))) = name;
+        pathName(record, isEntryLevel(record.Level) ? record.Level : Level::FolderOwner) = name;
         QTEST(IsPathFree(record), "free");
         QCOMPARE(messages().count(), 0);
     }

@@ -18,16 +18,11 @@
 using namespace dossaro;
 using dossaro::test::RecordingMessageService;
 using dossaro::test::TestProgramFolder;
+using dossaro::test::transactionMessage;
 
 namespace {
 
 const QString kInsertOwner = QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES (?)");
-
-QString transactionMessage(const QString& description)
-{
-    return QStringLiteral("The program encountered the following error:\n\r") + description +
-           QStringLiteral("\n\rThe transaction is canceled.");
-}
 
 } // namespace
 
@@ -86,6 +81,77 @@ private Q_SLOTS:
         QCOMPARE(messages.last().text, transactionMessage(error.description));
         QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records")),
                  QStringList{QStringLiteral("Existing")});
+    }
+
+    void everyVerdictIsRememberedUntilTheWorkspaceCloses_data()
+    {
+        QTest::addColumn<QString>("settingName");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("number");
+        QTest::newRow("right login") << QString() << QString() << 0;
+        QTest::newRow("unknown account") << setting::EngineUser << QStringLiteral("intruder")
+                                         << engine_error::AccountRefused;
+        QTest::newRow("wrong account password")
+            << setting::EnginePassword << QStringLiteral("guess") << engine_error::AccountRefused;
+        QTest::newRow("wrong database password")
+            << setting::DatabasePassword << QStringLiteral("guess") << engine_error::DatabasePasswordRefused;
+    }
+    void everyVerdictIsRememberedUntilTheWorkspaceCloses()
+    {
+        QFETCH(QString, settingName);
+        QFETCH(QString, value);
+        QFETCH(int, number);
+        TestProgramFolder folder;
+        if (!settingName.isEmpty()) {
+            writeSetting(settingName, value);
+        }
+        const Engine& engine = Engine::instance();
+        EngineError error;
+        QCOMPARE(OpenFilingDatabase(&error) != nullptr, number == 0);
+        QCOMPARE(error.number, number);
+        const qint64 checks = engine.passwordChecksRun();
+        QVERIFY(checks > 0);
+        // A failed check is a slow hash like a passed one: neither is run again.
+        for (int again = 0; again < 3; ++again) {
+            EngineError repeated;
+            QCOMPARE(OpenFilingDatabase(&repeated) != nullptr, number == 0);
+            QCOMPARE(repeated.number, number);
+        }
+        QCOMPARE(engine.passwordChecksRun(), checks);
+
+        Engine::instance().closeWorkspace();
+        QCOMPARE(OpenFilingDatabase(nullptr) != nullptr, number == 0);
+        QVERIFY(engine.passwordChecksRun() > checks);
+    }
+
+    void aSecondStatementIsRefused_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("accepted");
+        const QString insert = QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('New')");
+        QTest::newRow("one statement") << insert << true;
+        QTest::newRow("closing semicolon and blanks") << insert + QStringLiteral(";  \n") << true;
+        QTest::newRow("comment after the statement") << insert + QStringLiteral("; -- done") << true;
+        QTest::newRow("second statement") << insert + QStringLiteral("; DELETE FROM Records") << false;
+        QTest::newRow("second statement after a comment") << insert + QStringLiteral("; /* more */ ") + insert << false;
+        QTest::newRow("second text that is no statement") << insert + QStringLiteral("; garbage") << false;
+    }
+    void aSecondStatementIsRefused()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, accepted);
+        TestProgramFolder folder;
+        QVERIFY(folder.exec(kInsertOwner, {QStringLiteral("Existing")}));
+        auto db = folder.openDirect();
+        QVERIFY(db);
+        EngineError error;
+        QCOMPARE(db->execute(sql, {}, &error), accepted);
+        QCOMPARE(error.number, accepted ? 0 : engine_error::SeveralStatements);
+        // Nothing of a refused text runs, not even its first statement.
+        QCOMPARE(folder.count(), accepted ? 2 : 1);
+        RowSet rows;
+        QCOMPARE(db->snapshot(QStringLiteral("SELECT 1; SELECT 2"), {}, &rows, &error), false);
+        QCOMPARE(error.number, engine_error::SeveralStatements);
     }
 
     void accountNamesIgnoreCase()

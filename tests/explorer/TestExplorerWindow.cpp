@@ -2,10 +2,11 @@
 #include "explorer/CommandStates.h"
 #include "explorer/DatabaseExplorer.h"
 #include "explorer/DocumentList.h"
-#include "explorer/ExplorerFixture.h"
 #include "explorer/TreeModelAdapter.h"
 #include "explorer/Twips.h"
+#include "support/ChildFinder.h"
 #include "support/RecordingMessageService.h"
+#include "support/RowHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,8 @@
 
 using namespace dossaro;
 using dossaro::test::addStoredRow;
+using dossaro::test::child;
+using dossaro::test::modelRows;
 using dossaro::test::RecordingMessageService;
 using dossaro::test::TestProgramFolder;
 
@@ -68,24 +71,12 @@ private:
         return QTest::qWaitFor([this] { return !m_window->populateTimer()->isActive(); }, 5000) &&
                QTest::qWaitForWindowExposed(m_window.get());
     }
-    QTreeView* tree() const { return m_window->findChild<QTreeView*>(QStringLiteral("tv1")); }
-    QTreeView* list() const { return m_window->findChild<QTreeView*>(QStringLiteral("ListView1")); }
-    QString listTop() const { return m_window->findChild<QLabel*>(QStringLiteral("StatusBarListViewTop"))->text(); }
-    QString statusText() const { return m_window->findChild<QLabel*>(QStringLiteral("StatusBar1Panel1"))->text(); }
-    QAction* action(const char* name) const { return m_window->findChild<QAction*>(QString::fromLatin1(name)); }
-    QStringList listRows() const
-    {
-        QStringList rows;
-        const QAbstractItemModel* model = list()->model();
-        for (int r = 0; r < model->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < model->columnCount(); ++c) {
-                cells << model->index(r, c).data().toString();
-            }
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
+    QTreeView* tree() const { return child<QTreeView>(m_window.get(), "tv1"); }
+    QTreeView* list() const { return child<QTreeView>(m_window.get(), "ListView1"); }
+    QString listTop() const { return child<QLabel>(m_window.get(), "StatusBarListViewTop")->text(); }
+    QString statusText() const { return child<QLabel>(m_window.get(), "StatusBar1Panel1")->text(); }
+    QAction* action(const char* name) const { return child<QAction>(m_window.get(), name); }
+    QStringList listRows() const { return modelRows(*list()->model()); }
     void clickNode(const QString& key)
     {
         const auto* adapter = static_cast<TreeModelAdapter*>(tree()->model());
@@ -161,6 +152,42 @@ private Q_SLOTS:
         const auto* adapter = static_cast<TreeModelAdapter*>(tree()->model());
         QCOMPARE(tree()->currentIndex().data(TreeModelAdapter::KeyRole).toString(), selected);
         QVERIFY(adapter->nodeAt(tree()->currentIndex())->selected);
+    }
+
+    void refreshSelectsSortsAndFallsBack()
+    {
+        addSample(*m_folder);
+        // Stored "Obama" comes before "Och39Brien" in the database, shown "Obama" after "O'Brien".
+        QVERIFY(addStoredRow(*m_folder, QStringLiteral("Obama")));
+        QVERIFY(open());
+        const auto ownerTexts = [this] {
+            QStringList texts;
+            const QModelIndex root = tree()->model()->index(0, 0);
+            for (int row = 0; row < tree()->model()->rowCount(root); ++row) {
+                texts << tree()->model()->index(row, 0, root).data().toString();
+            }
+            return texts;
+        };
+        QCOMPARE(ownerTexts(),
+                 (QStringList{QStringLiteral("Lonely"), QStringLiteral("Obama"), QStringLiteral("O'Brien")}));
+
+        QVERIFY(m_window->refreshTree(QStringLiteral("Folder Owner: Obama"), kReceipts));
+        QCOMPARE(ownerTexts(),
+                 (QStringList{QStringLiteral("Lonely"), QStringLiteral("O'Brien"), QStringLiteral("Obama")}));
+        QCOMPARE(m_window->currentNodeKey(), QStringLiteral("Folder Owner: Obama"));
+        QCOMPARE(tree()->currentIndex().data().toString(), QStringLiteral("Obama"));
+        QVERIFY(m_window->commandStates().newFileCabinet);
+
+        // A key without a node gives way to the fallback, whose documents the click handling shows.
+        QVERIFY(m_window->refreshTree(QStringLiteral("Folder Owner: Gone"), kReceipts));
+        QCOMPARE(m_window->currentNodeKey(), kReceipts);
+        QCOMPARE(tree()->currentIndex().data(TreeModelAdapter::KeyRole).toString(), kReceipts);
+        QCOMPARE(listRows().size(), 2);
+        QCOMPARE(statusText(), QStringLiteral("2 documents found."));
+
+        QVERIFY(m_window->refreshTree(QStringLiteral("Folder Owner: Gone"), QStringLiteral("File Folder: Gone")));
+        QCOMPARE(m_window->currentNodeKey(), QStringLiteral("db"));
+        QCOMPARE(list()->model()->rowCount(), 0);
     }
 
     void folderDocumentsAndCounts_data()

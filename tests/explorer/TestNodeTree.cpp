@@ -5,17 +5,17 @@
 
 using namespace dossaro;
 
-Q_DECLARE_METATYPE(NodeLevel)
+Q_DECLARE_METATYPE(dossaro::Level)
 
 namespace {
 
 RecordData record(const QString& level, const QString& path)
 {
     RecordData r;
-    r.Level = level;
+    r.Level = levelFromName(level);
     const QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (int depth = 1; depth <= names.size(); ++depth) {
-        pathName(r, depth) = names[depth - 1];
+        pathName(r, levelAt(depth)) = names[depth - 1];
     }
     return r;
 }
@@ -51,23 +51,23 @@ private Q_SLOTS:
     void levelOfKey_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::addColumn<NodeLevel>("level");
-        QTest::newRow("root") << QStringLiteral("db") << NodeLevel::Root;
-        QTest::newRow("owner") << QStringLiteral("Folder Owner: A") << NodeLevel::FolderOwner;
-        QTest::newRow("cabinet") << QStringLiteral("File Cabinet: AB") << NodeLevel::FileCabinet;
-        QTest::newRow("hanging") << QStringLiteral("Hanging Folder: ABH") << NodeLevel::HangingFolder;
-        QTest::newRow("file folder") << QStringLiteral("File Folder: ABHF") << NodeLevel::FileFolder;
+        QTest::addColumn<Level>("level");
+        QTest::newRow("root") << QStringLiteral("db") << Level::Root;
+        QTest::newRow("owner") << QStringLiteral("Folder Owner: A") << Level::FolderOwner;
+        QTest::newRow("cabinet") << QStringLiteral("File Cabinet: AB") << Level::FileCabinet;
+        QTest::newRow("hanging") << QStringLiteral("Hanging Folder: ABH") << Level::HangingFolder;
+        QTest::newRow("file folder") << QStringLiteral("File Folder: ABHF") << Level::FileFolder;
         QTest::newRow("owner named like a folder")
-            << QStringLiteral("Folder Owner: File Folder: Taxes") << NodeLevel::FolderOwner;
+            << QStringLiteral("Folder Owner: File Folder: Taxes") << Level::FolderOwner;
         QTest::newRow("cabinet naming a hanging folder")
-            << QStringLiteral("File Cabinet: AHanging Folder: x") << NodeLevel::FileCabinet;
+            << QStringLiteral("File Cabinet: AHanging Folder: x") << Level::FileCabinet;
         QTest::newRow("collision suffix keeps the level")
-            << QStringLiteral("File Cabinet: abc|2") << NodeLevel::FileCabinet;
+            << QStringLiteral("File Cabinet: abc|2") << Level::FileCabinet;
     }
     void levelOfKey()
     {
         QFETCH(QString, key);
-        QFETCH(NodeLevel, level);
+        QFETCH(Level, level);
         QCOMPARE(dossaro::levelOfKey(key), level);
     }
 
@@ -76,16 +76,16 @@ private Q_SLOTS:
         SmallTree t;
         RecordData r;
         GetNodePath(t.folder, &r);
-        QCOMPARE(r.Level, QStringLiteral("File_Folder"));
+        QCOMPARE(levelName(r.Level), QStringLiteral("File_Folder"));
         QCOMPARE(QStringList({r.Folder_Owner, r.File_Cabinet, r.Hanging_Folder, r.File_Folder, r.Document}),
                  QStringList({QStringLiteral("O'Neill"), QStringLiteral("Taxes"), QStringLiteral("2024"),
                               QStringLiteral("Receipts"), QString()}));
         GetNodePath(t.cabinet, &r);
-        QCOMPARE(r.Level, QStringLiteral("File_Cabinet"));
+        QCOMPARE(levelName(r.Level), QStringLiteral("File_Cabinet"));
         QCOMPARE(r.Folder_Owner, QStringLiteral("O'Neill"));
         QVERIFY(r.Hanging_Folder.isEmpty() && r.File_Folder.isEmpty());
         GetNodePath(t.tree.root(), &r);
-        QCOMPARE(r.Level, QStringLiteral("My Folders"));
+        QCOMPARE(levelName(r.Level), QStringLiteral("My Folders"));
         QVERIFY(r.Folder_Owner.isEmpty());
     }
 
@@ -98,7 +98,7 @@ private Q_SLOTS:
         RecordData r;
         r.Folder_Owner = QStringLiteral("stale");
         GetNodePath(orphan, &r);
-        QCOMPARE(r.Level, QStringLiteral("File_Folder"));
+        QCOMPARE(levelName(r.Level), QStringLiteral("File_Folder"));
         QCOMPARE(r.File_Folder, QStringLiteral("x"));
         QVERIFY(r.Hanging_Folder.isEmpty() && r.Folder_Owner.isEmpty());
     }
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QFETCH(QString, level);
         QFETCH(bool, treeLoaded);
         QFETCH(QString, enabled);
-        const CommandStates s = commandStatesFor(level, treeLoaded);
+        const CommandStates s = commandStatesFor(levelFromName(level), treeLoaded);
         QStringList on;
         const std::pair<bool, const char*> named[] = {{s.newFolderOwner, "owner"},
                                                       {s.newFileCabinet, "cabinet"},

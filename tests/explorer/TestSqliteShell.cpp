@@ -1,6 +1,6 @@
 #include "db/DatabaseAccess.h"
 #include "db/TextMatching.h"
-#include "explorer/ExplorerFixture.h"
+#include "support/RowHelpers.h"
 #include "explorer/NodeTree.h"
 #include "explorer/TreeBuilder.h"
 

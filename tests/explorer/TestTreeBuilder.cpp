@@ -1,8 +1,8 @@
 #include "db/DatabaseAccess.h"
-#include "explorer/ExplorerFixture.h"
 #include "explorer/NodeTree.h"
 #include "explorer/TreeBuilder.h"
 #include "explorer/TreeModelAdapter.h"
+#include "support/RowHelpers.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -127,6 +127,34 @@ private Q_SLOTS:
         QCOMPARE(build(&buildNodeTree).mid(1),
                  (QStringList{QStringLiteral("  a*b*c [Folder Owner: ach42b*c]"),
                               QStringLiteral("    Cabinet [File Cabinet: ach42b*cCabinet]")}));
+    }
+
+    void nodeKeyForGivesEveryNodesKey()
+    {
+        TestProgramFolder folder;
+        for (const char* path : {"Och39Brien/Taxes/2024/Receipts", "ach42b*c/Cabinet/ch91Hch93", "Lonely"}) {
+            QVERIFY(addStoredRow(folder, QString::fromUtf8(path)));
+        }
+        auto db = OpenFilingDatabase(nullptr);
+        NodeTree tree;
+        QVERIFY(db && buildNodeTree(*db, &tree, nullptr));
+        QList<const TreeNode*> nodes{tree.root()};
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            RecordData record;
+            GetNodePath(nodes[i], &record);
+            QCOMPARE(NodeKeyFor(record), nodes[i]->key);
+            for (const auto& child : nodes[i]->children) {
+                nodes << child.get();
+            }
+        }
+        QCOMPARE(nodes.size(), 9);
+        // A document has no node: it is shown by its file folder's.
+        const QString receipts = QStringLiteral("File Folder: Och39BrienTaxes2024Receipts");
+        RecordData document;
+        GetNodePath(tree.find(receipts), &document);
+        document.Level = Level::Document;
+        document.Document = QStringLiteral("d");
+        QCOMPARE(NodeKeyFor(document), receipts);
     }
 
     void adapterIsASoundItemModel()

@@ -1,5 +1,6 @@
 #include "db/RecordFixture.h"
 #include "links/DocumentLinks.h"
+#include "support/UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -29,16 +30,6 @@ QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int se
 }
 
 } // namespace
-
-// Stands in for the desktop's opener: records what it was asked to open.
-class OpenerStandIn : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
-};
 
 class TestDocumentLinks : public QObject, RecordTestBase
 {
@@ -228,7 +219,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
 
-        OpenerStandIn opener;
+        // Stands in for the desktop's opener: records what it was asked to open.
+        UrlCatcher opener;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
         QString error = QStringLiteral("not cleared");
         const bool opened = OpenLinkedFile(path, &error);

@@ -21,4 +21,10 @@ MessageAnswer RecordingMessageService::ask(const Message& message)
     return defaultAnswer(message.buttons);
 }
 
+QString transactionMessage(const QString& description)
+{
+    return QStringLiteral("The program encountered the following error:\n\r") + description +
+           QStringLiteral("\n\rThe transaction is canceled.");
+}
+
 } // namespace dossaro::test

@@ -32,4 +32,7 @@ private:
     MessageService* m_previous = nullptr;
 };
 
+// The text of the message a refused change shows, for the engine's `description`.
+QString transactionMessage(const QString& description);
+
 } // namespace dossaro::test

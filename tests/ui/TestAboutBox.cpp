@@ -1,7 +1,9 @@
 #include "core/AppInfo.h"
 #include "core/Settings.h"
+#include "support/ChildFinder.h"
 #include "support/RecordingMessageService.h"
 #include "support/TestProgramFolder.h"
+#include "support/UrlCatcher.h"
 #include "ui/AboutBox.h"
 
 #include <QApplication>
@@ -16,8 +18,10 @@
 #include <QUrlQuery>
 
 using namespace dossaro;
+using dossaro::test::child;
 using dossaro::test::RecordingMessageService;
 using dossaro::test::TestProgramFolder;
+using dossaro::test::UrlCatcher;
 
 namespace {
 
@@ -38,24 +42,10 @@ QString makeProgram(const QString& path, bool executable = true)
     return path;
 }
 
-template <typename T> T* child(const QWidget* window, const char* name)
-{
-    return window->findChild<T*>(QString::fromLatin1(name));
-}
-
 QString text(const QWidget* window, const char* label)
 {
     return child<QLabel>(window, label)->text();
 }
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
-};
 
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "core/AppInfo.h"
+#include "support/ChildFinder.h"
 #include "support/RecordingMessageService.h"
 #include "support/TestProgramFolder.h"
+#include "support/UrlCatcher.h"
 #include "ui/HelpViewer.h"
 #include "ui/help/HelpIndex.h"
 
@@ -20,8 +22,10 @@
 #include <QTimer>
 
 using namespace dossaro;
+using dossaro::test::child;
 using dossaro::test::RecordingMessageService;
 using dossaro::test::TestProgramFolder;
+using dossaro::test::UrlCatcher;
 
 namespace {
 
@@ -72,21 +76,6 @@ QString shownPage(const HelpViewer* viewer)
 {
     return QFileInfo(viewer->browser()->source().toLocalFile()).fileName();
 }
-
-template <typename T> T* child(const QWidget* window, const char* name)
-{
-    return window->findChild<T*>(QString::fromLatin1(name));
-}
-
-// Receives what QDesktopServices would hand to the desktop.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
-};
 
 } // namespace
 

@@ -1,0 +1,187 @@
+#include "db/RecordReads.h"
+
+#include "db/DatabaseAccess.h"
+#include "db/NameEncoding.h"
+#include "db/RecordStatements.h"
+
+namespace dossaro {
+
+namespace {
+
+const QString kTreeRowsSql =
+    QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
+                   " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder");
+
+// Named, so that a column the table lacks is a read error rather than an empty value.
+const QStringList kLinkColumns = {QStringLiteral("Document_Link_HadDocumentLink"),
+                                  QStringLiteral("Document_Link"),
+                                  QStringLiteral("Document_Link_CreationDate"),
+                                  QStringLiteral("Document_Link_LastAccessDate"),
+                                  QStringLiteral("Document_Link_LastModified"),
+                                  QStringLiteral("Document_Link_Type"),
+                                  QStringLiteral("Document_Link_Size"),
+                                  QStringLiteral("Document_Link_Directory"),
+                                  QStringLiteral("Document_Link_IsReadOnly"),
+                                  QStringLiteral("Document_Link_IsNormal"),
+                                  QStringLiteral("Document_Link_IsHidden"),
+                                  QStringLiteral("Document_Link_IsDirectory"),
+                                  QStringLiteral("Document_Link_IsCompressed"),
+                                  QStringLiteral("Document_Link_IsTemporary"),
+                                  QStringLiteral("Document_Link_IsSystem"),
+                                  QStringLiteral("Document_Link_IsArchived")};
+
+bool stepped(const Query& query, EngineError* error)
+{
+    if (query.error().isError()) {
+        if (error) {
+            *error = query.error();
+        }
+        return false;
+    }
+    return true;
+}
+
+// Runs a snapshot on the filing database of the program folder.
+bool snapshotOfFilingDatabase(const record_sql::Statement& statement, RowSet* rows, EngineError* error)
+{
+    std::unique_ptr<Database> db = OpenFilingDatabase(error);
+    return db && db->snapshot(statement.sql, statement.params, rows, error);
+}
+
+QDateTime storedDateTime(const RowSet& rows, const QString& column)
+{
+    return QDateTime::fromString(rows.value(column).toString(), Qt::ISODate);
+}
+
+bool storedFlag(const RowSet& rows, const QString& column)
+{
+    return rows.value(column).toLongLong() != 0;
+}
+
+} // namespace
+
+TreeRows readTreeRows(Database& db, EngineError* error)
+{
+    TreeRows rows;
+    rows.m_query = db.query(kTreeRowsSql, {}, error);
+    return rows;
+}
+
+TreeRows readTreeRows(EngineError* error)
+{
+    std::unique_ptr<Database> db = OpenFilingDatabase(error);
+    if (!db) {
+        return {};
+    }
+    TreeRows rows = readTreeRows(*db, error);
+    rows.m_ownDatabase = std::move(db);
+    return rows;
+}
+
+bool readChildNames(Database& db, Level level, const QStringList& storedParentNames, QStringList* storedNames,
+                    EngineError* error)
+{
+    QString sql = QStringLiteral("SELECT DISTINCT ") + levelName(level) + QStringLiteral(" FROM Records");
+    QVariantList params;
+    for (int depth = 1; depth < depthOf(level); ++depth) {
+        sql += (depth == 1 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + levelName(levelAt(depth)) +
+               QStringLiteral(" = ?");
+        params << storedParentNames.value(depth - 1);
+    }
+    sql += QStringLiteral(" ORDER BY ") + levelName(level);
+    Query names = db.query(sql, params, error);
+    if (!names.isValid()) {
+        return false;
+    }
+    storedNames->clear();
+    while (names.next()) {
+        if (!names.isNull(0)) {
+            storedNames->append(names.text(0));
+        }
+    }
+    return stepped(names, error);
+}
+
+bool readFolderDocuments(Database& db, const RecordData& folder, QList<FolderDocument>* documents, EngineError* error)
+{
+    Query query = db.query(
+        QStringLiteral("SELECT Document, Active_Document, Document_Date, Comments FROM Records"
+                       " WHERE Folder_Owner = ? AND File_Cabinet = ? AND Hanging_Folder = ? AND File_Folder = ?"
+                       " AND Document IS NOT NULL"
+                       " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document"),
+        {EncodeName(folder.Folder_Owner), EncodeName(folder.File_Cabinet), EncodeName(folder.Hanging_Folder),
+         EncodeName(folder.File_Folder)},
+        error);
+    if (!query.isValid()) {
+        return false;
+    }
+    documents->clear();
+    while (query.next()) {
+        documents->append(FolderDocument{DecodeName(query.text(0)), query.text(1),
+                                         QDate::fromString(query.text(2).left(10), Qt::ISODate),
+                                         DecodeName(query.text(3))});
+    }
+    return stepped(query, error);
+}
+
+bool readFolderDocuments(const RecordData& folder, QList<FolderDocument>* documents, EngineError* error)
+{
+    std::unique_ptr<Database> db = OpenFilingDatabase(error);
+    return db && readFolderDocuments(*db, folder, documents, error);
+}
+
+bool readDocumentLink(RecordData& record, EngineError* error)
+{
+    record_sql::Statement statement{QStringLiteral("SELECT ") + kLinkColumns.join(QStringLiteral(", ")) +
+                                        QStringLiteral(" FROM Records WHERE "),
+                                    {}};
+    record_sql::appendPath(&statement, record, Level::Document);
+    statement.sql += QStringLiteral(" ORDER BY Counter LIMIT 1");
+    RowSet rows;
+    if (!snapshotOfFilingDatabase(statement, &rows, error)) {
+        return false;
+    }
+    if (rows.recordCount() < 1) {
+        if (error) {
+            *error = EngineError{engine_error::NoCurrentRecord, QStringLiteral("No current record.")};
+        }
+        return false;
+    }
+    DocumentLinkDetails& link = record.Link;
+    link.HadDocumentLink = storedFlag(rows, QStringLiteral("Document_Link_HadDocumentLink"));
+    if (!link.HadDocumentLink) {
+        return true;
+    }
+    record.Document_Link =
+        DecodeName(rows.value(QStringLiteral("Document_Link")).toString()).left(kDocumentLinkCapacity);
+    link.CreationDate = storedDateTime(rows, QStringLiteral("Document_Link_CreationDate"));
+    link.LastAccessDate = storedDateTime(rows, QStringLiteral("Document_Link_LastAccessDate"));
+    link.LastModified = storedDateTime(rows, QStringLiteral("Document_Link_LastModified"));
+    link.Type = DecodeName(rows.value(QStringLiteral("Document_Link_Type")).toString());
+    link.Size = static_cast<qint32>(rows.value(QStringLiteral("Document_Link_Size")).toLongLong());
+    link.Directory = DecodeName(rows.value(QStringLiteral("Document_Link_Directory")).toString());
+    link.IsReadOnly = storedFlag(rows, QStringLiteral("Document_Link_IsReadOnly"));
+    link.IsNormal = storedFlag(rows, QStringLiteral("Document_Link_IsNormal"));
+    link.IsHidden = storedFlag(rows, QStringLiteral("Document_Link_IsHidden"));
+    link.IsDirectory = storedFlag(rows, QStringLiteral("Document_Link_IsDirectory"));
+    link.IsCompressed = storedFlag(rows, QStringLiteral("Document_Link_IsCompressed"));
+    link.IsTemporary = storedFlag(rows, QStringLiteral("Document_Link_IsTemporary"));
+    link.IsSystem = storedFlag(rows, QStringLiteral("Document_Link_IsSystem"));
+    link.IsArchived = storedFlag(rows, QStringLiteral("Document_Link_IsArchived"));
+    return true;
+}
+
+bool readNameTaken(const RecordData& record, const QString& name, bool* taken, EngineError* error)
+{
+    record_sql::Statement statement{QStringLiteral("SELECT Counter FROM Records WHERE "), {}};
+    record_sql::appendPath(&statement, record, record.Level, name);
+    statement.sql += QStringLiteral(" LIMIT 1");
+    RowSet rows;
+    if (!snapshotOfFilingDatabase(statement, &rows, error)) {
+        return false;
+    }
+    *taken = rows.recordCount() > 0;
+    return true;
+}
+
+} // namespace dossaro

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "db/Database.h"
+#include "db/EngineError.h"
+#include "db/RecordData.h"
+
+#include <QByteArrayView>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// Every read of the Records table that the program runs, so that windows neither open connections nor write
+// statements. Most reads come in two forms: on a database the caller holds (tests, benchmarks), and on the
+// filing database of the program folder, opened for the read and closed after it. A failed read answers false
+// with the engine's error and shows nothing; the caller decides on the message.
+namespace dossaro {
+
+// The tree's rows: the four container names of every row, ordered by them (letter case ignored), stepped
+// through one row at a time without holding the table. A NULL name ends a row's path.
+class TreeRows
+{
+public:
+    TreeRows() = default;
+
+    bool isValid() const { return m_query.isValid(); }
+    bool next() { return m_query.next(); }
+    // `level` is one of the four container levels.
+    bool isNull(Level level) const { return m_query.isNull(depthOf(level) - 1); }
+    // The name as stored (encoded), as UTF-8; valid until the next step.
+    QByteArrayView storedName(Level level) const { return m_query.utf8(depthOf(level) - 1); }
+    const EngineError& error() const { return m_query.error(); }
+
+private:
+    friend TreeRows readTreeRows(Database& db, EngineError* error);
+    friend TreeRows readTreeRows(EngineError* error);
+
+    // Declared first so that the statement is finished before its connection closes.
+    std::unique_ptr<Database> m_ownDatabase;
+    Query m_query;
+};
+
+TreeRows readTreeRows(Database& db, EngineError* error);
+TreeRows readTreeRows(EngineError* error);
+
+// The distinct stored names at `level` of the rows under the parent path `storedParentNames` (stored names from
+// the owner down, one per level above `level`), ordered; NULL names are left out. One query per parent: the
+// slow way to fill the tree, kept as the reference for the fast one.
+bool readChildNames(Database& db, Level level, const QStringList& storedParentNames, QStringList* storedNames,
+                    EngineError* error);
+
+// One document of a file folder: names decoded, the active text and date as stored.
+struct FolderDocument
+{
+    QString document;
+    QString active;
+    QDate date;
+    QString comments;
+};
+
+// Every document row of the file folder `folder` names (owner to file folder), ordered by document name.
+bool readFolderDocuments(Database& db, const RecordData& folder, QList<FolderDocument>* documents, EngineError* error);
+bool readFolderDocuments(const RecordData& folder, QList<FolderDocument>* documents, EngineError* error);
+
+// Fills the link part of a document record from the first row (by Counter) of its name in its file folder: the
+// link flag always, the rest only when it is set. No such row is an error (engine_error::NoCurrentRecord). The
+// record is changed only when the read succeeds.
+bool readDocumentLink(RecordData& record, EngineError* error);
+
+// Whether a row lies at or below the record's parent path with `name` at the record's level, which must be one
+// of the five.
+bool readNameTaken(const RecordData& record, const QString& name, bool* taken, EngineError* error);
+
+} // namespace dossaro

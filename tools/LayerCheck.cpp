@@ -1,0 +1,115 @@
+#include "LayerCheck.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace dossaro::layers {
+
+namespace {
+
+const QList<QStringList>& order()
+{
+    static const QList<QStringList> layers = {
+        {QStringLiteral("core")},
+        {QStringLiteral("db")},
+        {QStringLiteral("links")},
+        {QStringLiteral("ui")},
+        {QStringLiteral("entry"), QStringLiteral("find"), QStringLiteral("print"), QStringLiteral("maintenance"),
+         QStringLiteral("explorer")},
+        {QStringLiteral("app")},
+    };
+    return layers;
+}
+
+const QString kOrderText =
+    QStringLiteral("core <- db <- links <- ui <- entry, find, print, maintenance, explorer <- app <- src/");
+
+// The layer's place from the bottom; -1 for a folder that has none.
+int rankOf(const QString& folder)
+{
+    for (qsizetype rank = 0; rank < order().size(); ++rank) {
+        if (order()[rank].contains(folder)) {
+            return static_cast<int>(rank);
+        }
+    }
+    return -1;
+}
+
+void checkFile(const QString& root, const QString& relative, QList<Violation>* violations)
+{
+    const qsizetype slash = relative.indexOf(QLatin1Char('/'));
+    const QString home = slash < 0 ? QString() : relative.left(slash);
+    // The files directly in the root sit above every layer.
+    const int homeRank = home.isEmpty() ? static_cast<int>(order().size()) : rankOf(home);
+    if (homeRank < 0) {
+        violations->append(
+            {relative, 1, QStringLiteral("folder ") + home + QStringLiteral(" has no place in ") + kOrderText});
+        return;
+    }
+    QFile file(QDir(root).filePath(relative));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        violations->append({relative, 0, QStringLiteral("cannot be read")});
+        return;
+    }
+    static const QRegularExpression quoted(QStringLiteral(R"(^\s*#\s*include\s*"([^"/]+)/[^"]*")"));
+    static const QRegularExpression sqlite(QStringLiteral(R"(^\s*#\s*include\s*[<"]sqlite3(ext)?\.h[>"])"));
+    // The engine adapter, and the SQL functions it shares with the loadable extension.
+    static const QStringList sqliteFiles{QStringLiteral("db/Database.cpp"), QStringLiteral("db/SqlFunctions.cpp"),
+                                         QStringLiteral("db/extension/SqliteExtension.cpp")};
+    int line = 0;
+    while (!file.atEnd()) {
+        const QString text = QString::fromUtf8(file.readLine());
+        ++line;
+        if (sqlite.match(text).hasMatch() && !sqliteFiles.contains(relative)) {
+            violations->append({relative, line, QStringLiteral("only db/Database.cpp may include sqlite3.h")});
+            continue;
+        }
+        const QRegularExpressionMatch match = quoted.match(text);
+        if (!match.hasMatch()) {
+            continue;
+        }
+        const QString target = match.captured(1);
+        const int targetRank = rankOf(target);
+        if (targetRank < 0) {
+            violations->append(
+                {relative, line,
+                 QStringLiteral("includes from ") + target + QStringLiteral(", which has no place in ") + kOrderText});
+        } else if (targetRank > homeRank) {
+            violations->append({relative, line,
+                                (home.isEmpty() ? QStringLiteral("src/") : home) + QStringLiteral(" may not use ") +
+                                    target + QStringLiteral(", a layer above it (") + kOrderText +
+                                    QStringLiteral(")")});
+        }
+    }
+}
+
+} // namespace
+
+QList<Violation> checkLayers(const QString& sourceRoot)
+{
+    const QDir root(QFileInfo(sourceRoot).absoluteFilePath());
+    QStringList files;
+    QDirIterator it(root.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << root.relativeFilePath(it.next());
+    }
+    files.sort();
+    QList<Violation> violations;
+    for (const QString& relative : std::as_const(files)) {
+        checkFile(root.path(), relative, &violations);
+    }
+    return violations;
+}
+
+QString describe(const Violation& violation)
+{
+    return violation.file + QLatin1Char(':') + QString::number(violation.line) + QStringLiteral(": ") +
+           violation.reason;
+}
+
+} // namespace dossaro::layers
