@@ -572,9 +572,9 @@ private Q_SLOTS:
         RecordingMessageService messages;
         QTest::keyClick(tree(), Qt::Key_F1);
         QVERIFY(HelpViewer::current());
+        // Topic 1, the main window's own page.
         QCOMPARE(QFileInfo(HelpViewer::current()->browser()->source().toLocalFile()).fileName(),
-                 QStringLiteral("topic-%1.html").arg(DatabaseExplorer::kExplorerHelpTopic));
-        QCOMPARE(DatabaseExplorer::kExplorerHelpTopic, 1);
+                 QStringLiteral("topic-1.html"));
         // The Help menu's Contents still opens the contents.
         action("mnuContents")->trigger();
         QCOMPARE(QFileInfo(HelpViewer::current()->browser()->source().toLocalFile()).fileName(),
