@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QPixmap>
 #include <QTreeView>
 
@@ -253,13 +254,16 @@ void expandAllInView(benchmark::State& state, bool uniformRowHeights)
     if (!tree) {
         return;
     }
-    // Configured as the explorer's tree view is: no header, the shipped icons.
+    // Configured as the explorer's tree view is: no header, the shipped icons, the column as wide as the
+    // names it shows.
     TreeModelAdapter adapter(tree);
     adapter.setIconProvider(&explorerIcon);
     QTreeView view;
     view.setHeaderHidden(true);
     view.setUniformRowHeights(uniformRowHeights);
     view.setModel(&adapter);
+    view.header()->setStretchLastSection(false);
+    view.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     view.resize(300, 600);
     view.show();
     QCoreApplication::processEvents();

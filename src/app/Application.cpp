@@ -122,6 +122,7 @@ void Application::runExitSequence()
     }
     m_exiting = true;
     m_deferredExit->stop();
+    const bool normalExit = m_explorer && !m_explorer->isFaultExit();
     if (m_explorer) {
         writeSetting(setting::CurrentState, m_explorer->currentNodeKey());
         if (isTrueText(readSetting(setting::PreserveLookAndFeel))) {
@@ -134,6 +135,7 @@ void Application::runExitSequence()
     }
     m_farewell = new EndWindow(m_timings.farewellMs, m_timings.soundWaitMs);
     m_farewell->setHelpCloser(&HelpViewer::quitAll);
+    m_farewell->setIndexSafe(normalExit);
     connect(m_farewell, &QDialog::finished, this, [this] {
         m_farewell->deleteLater();
         Q_EMIT finished();

@@ -21,6 +21,7 @@ EndWindow::EndWindow(int intervalMs, int soundWaitMs, QWidget* parent)
     setWindowTitle(appTitle());
     setModal(true);
     m_ui->picture->setPixmap(QIcon(QStringLiteral(":/app/dossaro.svg")).pixmap(96, 96));
+    setIndexSafe(false);
     setStyleSheet(QStringLiteral("#frmEnd { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f7f9fc, "
                                  "stop:1 #dfe7f1); border: 1px solid #8aa0b8; }"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -32,6 +33,15 @@ EndWindow::EndWindow(int intervalMs, int soundWaitMs, QWidget* parent)
 }
 
 EndWindow::~EndWindow() = default;
+
+void EndWindow::setIndexSafe(bool safe)
+{
+    QString text = QStringLiteral("Thank you for using ") + appTitle() + QLatin1Char('.');
+    if (safe) {
+        text += QStringLiteral("\nYour index is safe.");
+    }
+    m_ui->lblFarewell->setText(text);
+}
 
 void EndWindow::showEvent(QShowEvent* event)
 {

@@ -25,6 +25,9 @@ public:
 
     QTimer* timer() const { return m_timer; }
     void setHelpCloser(std::function<void()> closeHelp) { m_closeHelp = std::move(closeHelp); }
+    // Says that the index is safe; only true after the user left normally, not after missing or damaged
+    // data files ended the program.
+    void setIndexSafe(bool safe);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +24,16 @@
 #include <QTimer>
 
 namespace dossaro {
+
+namespace {
+
+// Focus that a menu or popup takes for the time it is open; it comes back when the menu closes.
+bool isMenuFocusReason(Qt::FocusReason reason)
+{
+    return reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
+}
+
+} // namespace
 
 DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::frmDatabaseExplorer>()),
@@ -36,6 +47,10 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
 
     m_treeModel->setIconProvider(&explorerIcon);
     m_ui->tv1->setModel(m_treeModel);
+    // A long name is read by scrolling sideways rather than cut short: the one column is as wide as its
+    // widest shown name.
+    m_ui->tv1->header()->setStretchLastSection(false);
+    m_ui->tv1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     // Renaming in place comes with the rename command; until then a label cannot be edited.
     m_ui->tv1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listModel->setIcon(explorerIcon(QStringLiteral("Document")));
@@ -131,6 +146,7 @@ void DatabaseExplorer::TimerPopulateTree()
     WaitCursor busy;
     m_savedKey = readSetting(setting::CurrentState);
     if (!checkDataFiles()) {
+        m_faultExit = true;
         Q_EMIT exitRequested();
         return;
     }
@@ -350,6 +366,17 @@ void DatabaseExplorer::ListView1_LostFocus()
     }
 }
 
+void DatabaseExplorer::selectDocumentAt(const QPoint& viewportPos)
+{
+    // As the left button does, so that the context menu acts on the document under the pointer; a
+    // document already among the selected ones keeps the whole selection.
+    const QModelIndex under = m_ui->ListView1->indexAt(viewportPos);
+    QItemSelectionModel* selection = m_ui->ListView1->selectionModel();
+    if (under.isValid() && !selection->isSelected(under)) {
+        selection->setCurrentIndex(under, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
+
 bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
 {
     const bool tree = watched == m_ui->tv1 || watched == m_ui->tv1->viewport();
@@ -358,7 +385,8 @@ bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
         tv1_GotFocus();
     } else if (event->type() == QEvent::FocusIn && watched == m_ui->ListView1) {
         ListView1_GotFocus();
-    } else if (event->type() == QEvent::FocusOut && watched == m_ui->ListView1) {
+    } else if (event->type() == QEvent::FocusOut && watched == m_ui->ListView1 &&
+               !isMenuFocusReason(static_cast<QFocusEvent*>(event)->reason())) {
         ListView1_LostFocus();
     } else if (event->type() == QEvent::MouseButtonPress && (tree || list)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -371,6 +399,7 @@ bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
             m_ui->ListView1->setFocus(Qt::MouseFocusReason);
+            selectDocumentAt(m_ui->ListView1->viewport()->mapFromGlobal(global));
             if (m_ui->ListView1->selectionModel()->hasSelection()) {
                 m_popup->popup(QPoint(global.x() - m_popup->sizeHint().width() / 2, global.y()));
             } else if (m_listModel->rowCount() > 0) {

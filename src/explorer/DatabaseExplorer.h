@@ -64,7 +64,13 @@ public:
     void saveLayout();
     // Lets the window close without asking for the exit sequence again.
     void allowClose() { m_closing = true; }
+    // True when the window asked for the exit sequence because the data files were missing or could not
+    // be read, rather than because the user chose to leave.
+    bool isFaultExit() const { return m_faultExit; }
     QTimer* populateTimer() const { return m_timerPopulateTree; }
+
+    // The help topic of this window, the one F1 opens.
+    static constexpr int kExplorerHelpTopic = 1;
 
 Q_SIGNALS:
     void exitRequested();
@@ -92,6 +98,7 @@ private:
     void connectMenus();
     void connectPreference(QAction* item, const QString& settingName);
     void mnuContents_Click();
+    void helpOnThisWindow();
     void mnuSearch_Click();
     void mnuHowToUseHelp_Click();
     void mnuRateThisSoftware_Click();
@@ -117,6 +124,7 @@ private:
     void ListView1_ColumnClick(int column);
     void ListView1_GotFocus();
     void ListView1_LostFocus();
+    void selectDocumentAt(const QPoint& viewportPos);
     void tv1_GotFocus();
     void applyCommandStates(const CommandStates& states);
     void enable(QAction* action, bool on);
@@ -146,6 +154,7 @@ private:
     bool m_sorted = false;
     bool m_treeLoaded = false;
     bool m_closing = false;
+    bool m_faultExit = false;
     bool m_shown = false;
     bool m_sized = false;
 };

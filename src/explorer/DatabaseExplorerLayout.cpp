@@ -6,14 +6,12 @@
 #include "core/Settings.h"
 #include "explorer/DocumentList.h"
 #include "explorer/ExplorerIcons.h"
+#include "explorer/StatusClock.h"
 #include "explorer/Twips.h"
 
-#include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
-#include <QTimer>
 
 namespace dossaro {
 
@@ -80,15 +78,7 @@ void DatabaseExplorer::buildStatusBar()
     m_ui->StatusBar1->addWidget(m_statusText, 1);
     m_ui->StatusBar1->addPermanentWidget(m_statusDate);
     m_ui->StatusBar1->addPermanentWidget(m_statusTime);
-    auto updateClock = [this] {
-        const QDateTime now = QDateTime::currentDateTime();
-        m_statusDate->setText(QLocale().toString(now.date(), QLocale::ShortFormat));
-        m_statusTime->setText(QLocale().toString(now.time(), QLocale::ShortFormat));
-    };
-    updateClock();
-    auto* clock = new QTimer(this);
-    connect(clock, &QTimer::timeout, this, updateClock);
-    clock->start(15000);
+    new StatusClock(m_statusDate, m_statusTime, this);
 }
 
 void DatabaseExplorer::buildPopupMenu()
@@ -128,7 +118,13 @@ void DatabaseExplorer::buildPopupMenu()
 
 void DatabaseExplorer::setShortcuts()
 {
-    m_ui->mnuContents->setShortcut(QKeySequence::HelpContents);
+    // F1 gives help on the window the user is in; the contents stay on the Help menu and the toolbar.
+    auto* helpKey = new QAction(this);
+    helpKey->setObjectName(QStringLiteral("helpOnThisWindow"));
+    helpKey->setShortcut(QKeySequence::HelpContents);
+    helpKey->setShortcutContext(Qt::WindowShortcut);
+    connect(helpKey, &QAction::triggered, this, &DatabaseExplorer::helpOnThisWindow);
+    addAction(helpKey);
     m_ui->mnuRename->setShortcut(QKeySequence(Qt::Key_F2));
     m_ui->mnuDelete->setShortcut(QKeySequence::Delete);
     m_ui->mnuCopy->setShortcut(QKeySequence::Copy);
@@ -139,8 +135,8 @@ void DatabaseExplorer::setShortcuts()
     m_ui->mnuExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_ui->mnuExit->setMenuRole(QAction::QuitRole);
     m_ui->mnuAbout->setMenuRole(QAction::AboutRole);
-    for (QAction* action : {m_ui->mnuContents, m_ui->mnuRename, m_ui->mnuDelete, m_ui->mnuCopy, m_ui->mnuCut,
-                            m_ui->mnuPaste, m_ui->mnuFindFiles, m_ui->mnuPrint, m_ui->mnuExit}) {
+    for (QAction* action : {m_ui->mnuRename, m_ui->mnuDelete, m_ui->mnuCopy, m_ui->mnuCut, m_ui->mnuPaste,
+                            m_ui->mnuFindFiles, m_ui->mnuPrint, m_ui->mnuExit}) {
         action->setShortcutContext(Qt::WindowShortcut);
     }
 }

@@ -14,9 +14,8 @@
 #include "ui/AboutBox.h"
 #include "ui/HelpViewer.h"
 
-#include <QDesktopServices>
 #include <QProgressDialog>
-#include <QUrl>
+#include <QToolBar>
 
 namespace dossaro {
 
@@ -75,6 +74,8 @@ void DatabaseExplorer::connectMenus()
     m_ui->mnuToolbar->setChecked(true);
     m_ui->mnuStatusbar->setChecked(true);
     connect(m_ui->mnuToolbar, &QAction::toggled, m_ui->Toolbar1, &QWidget::setVisible);
+    // The toolbar can also be hidden from its own context menu: the item follows it.
+    connect(m_ui->Toolbar1, &QToolBar::visibilityChanged, m_ui->mnuToolbar, &QAction::setChecked);
     connect(m_ui->mnuStatusbar, &QAction::toggled, m_ui->StatusBar1, &QWidget::setVisible);
 }
 
@@ -93,6 +94,12 @@ void DatabaseExplorer::mnuContents_Click()
     HelpViewer::showContents(m_helpFilePath.isEmpty() ? HelpViewer::programHelpFilePath() : m_helpFilePath);
 }
 
+void DatabaseExplorer::helpOnThisWindow()
+{
+    HelpViewer::showTopic(m_helpFilePath.isEmpty() ? HelpViewer::programHelpFilePath() : m_helpFilePath,
+                          kExplorerHelpTopic);
+}
+
 void DatabaseExplorer::mnuSearch_Click()
 {
     HelpViewer::showSearch(m_helpFilePath.isEmpty() ? HelpViewer::programHelpFilePath() : m_helpFilePath);
@@ -105,17 +112,17 @@ void DatabaseExplorer::mnuHowToUseHelp_Click()
 
 void DatabaseExplorer::mnuRateThisSoftware_Click()
 {
-    QDesktopServices::openUrl(ratePageUrl());
+    openWebPage(ratePageUrl());
 }
 
 void DatabaseExplorer::mnuVisitKAVRADezi_Click()
 {
-    QDesktopServices::openUrl(homePageUrl());
+    openWebPage(homePageUrl());
 }
 
 void DatabaseExplorer::mnuemailsupport_Click()
 {
-    QDesktopServices::openUrl(supportMailUrl());
+    openSupportMail();
 }
 
 void DatabaseExplorer::mnuAbout_Click()
@@ -188,7 +195,11 @@ void DatabaseExplorer::offerRepair(const QString& description)
                 return RepairDataFile(kDataBaseName, &repairMessage, progress);
             });
         message = question;
-        // What the repair saved, and where a damaged file was kept, is news the user must not miss.
+        // What the repair saved, and where a damaged file was kept, is news the user must not miss. Its own
+        // closing line break would add a blank line to the one put before the next paragraph.
+        while (repairMessage.endsWith(QLatin1Char('\n')) || repairMessage.endsWith(QLatin1Char('\r'))) {
+            repairMessage.chop(1);
+        }
         if (!repairMessage.isEmpty()) {
             message += kCrLf + kCrLf + repairMessage;
         }
@@ -200,6 +211,7 @@ void DatabaseExplorer::offerRepair(const QString& description)
         message = QStringLiteral("Program exiting....");
     }
     showMessage(title, message, MessageIcon::Critical);
+    m_faultExit = true;
     Q_EMIT exitRequested();
 }
 

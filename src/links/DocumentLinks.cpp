@@ -41,7 +41,7 @@ void ReadDocumentLink(RecordData& record)
     }
 }
 
-bool OpenLinkedFile(const QString& path, QString* errorText)
+bool OpenLinkedFile(const QString& path, QString* errorText, const ProgramChooser& chooseProgram)
 {
     // The desktop's opener reports no reason when it fails, so the reasons a user can act on are checked
     // first.
@@ -53,7 +53,10 @@ bool OpenLinkedFile(const QString& path, QString* errorText)
         reason = QStringLiteral("File not found.");
     } else if (!file.isReadable()) {
         reason = QStringLiteral("Access denied.");
-    } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()))) {
+    } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())) &&
+               // No program for the file: the user may pick one in the desktop's chooser, where the desktop
+               // has one; only where it has none is the file reported as without association.
+               !(chooseProgram && chooseProgram(file.absoluteFilePath()))) {
         reason = QStringLiteral("No association for file extension.");
     }
     if (errorText) {

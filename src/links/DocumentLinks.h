@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // A document's linked file (its electronic version): reading the link recorded on the document's row,
 // opening the file with the desktop's program for it, and reading a file's times.
 namespace dossaro {
@@ -21,10 +23,18 @@ struct FileTime
 // ("Error!.") and leaves the record as it was.
 void ReadDocumentLink(RecordData& record);
 
-// Opens the file with the program the desktop associates with it, as a local file URL. On failure
-// *errorText says why: "Path not found", "File not found.", "Access denied." or
-// "No association for file extension.".
-bool OpenLinkedFile(const QString& path, QString* errorText);
+// Shows the desktop's chooser of a program for a file; true when the desktop took the request.
+using ProgramChooser = std::function<bool(const QString& path)>;
+
+// The desktop's own chooser: on Linux the freedesktop portal on the session bus, where one runs; false
+// where there is none.
+bool ShowProgramChooser(const QString& path);
+
+// Opens the file with the program the desktop associates with it, as a local file URL. When no program is
+// associated, `chooseProgram` lets the user pick one, and that counts as opened. On failure *errorText
+// says why: "Path not found", "File not found.", "Access denied." or, when no chooser could be shown
+// either, "No association for file extension.".
+bool OpenLinkedFile(const QString& path, QString* errorText, const ProgramChooser& chooseProgram = &ShowProgramChooser);
 
 // Reads a file's creation, last-access and last-write times, in UTC or, with `toLocalTime`, in local time.
 // False, with none of the times set, when the file cannot be opened for reading.

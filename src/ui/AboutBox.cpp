@@ -46,6 +46,30 @@ QUrl supportMailUrl()
     return url;
 }
 
+bool openWebPage(const QUrl& url)
+{
+    if (QDesktopServices::openUrl(url)) {
+        return true;
+    }
+    showMessage(appTitle(),
+                QStringLiteral("No web browser could be started to show the page ") + url.toDisplayString() +
+                    QLatin1Char('.'),
+                MessageIcon::Information);
+    return false;
+}
+
+bool openSupportMail()
+{
+    if (QDesktopServices::openUrl(supportMailUrl())) {
+        return true;
+    }
+    showMessage(appTitle(),
+                QStringLiteral("No mail program could be started to write to ") + supportMailAddress() +
+                    QLatin1Char('.'),
+                MessageIcon::Information);
+    return false;
+}
+
 QStringList systemInfoToolCandidates()
 {
     return {QStringLiteral("hardinfo2"), QStringLiteral("hardinfo"), QStringLiteral("kinfocenter"),
@@ -115,6 +139,12 @@ AboutBox::AboutBox(const QString& systemInfoTool, QWidget* parent)
 
     connect(m_ui->cmdAction_0, &QPushButton::clicked, this, [this] { cmdAction_Click(0); });
     connect(m_ui->cmdAction_1, &QPushButton::clicked, this, [this] { cmdAction_Click(1); });
+
+    // The box is as large as its texts need, wrapped to its width, and no larger. adjustSize() narrows a box
+    // that would be wider than two thirds of a small screen without giving the texts the height they then
+    // need.
+    adjustSize();
+    resize(width(), heightForWidth(width()));
 }
 
 AboutBox::~AboutBox() = default;
@@ -175,12 +205,12 @@ void AboutBox::cmdAction_Click(int index)
 
 void AboutBox::LblHomePage_Click()
 {
-    QDesktopServices::openUrl(homePageUrl());
+    openWebPage(homePageUrl());
 }
 
 void AboutBox::lblSupport_Click()
 {
-    QDesktopServices::openUrl(supportMailUrl());
+    openSupportMail();
 }
 
 void showAboutBox(QWidget* parent)

@@ -20,6 +20,10 @@ QUrl ratePageUrl();
 QString supportMailSubject(int major, int minor, int revision);
 // mailto: link to the support address with the subject of the running version.
 QUrl supportMailUrl();
+// Open a web page in the desktop's browser, or a new mail to the support address in its mail program.
+// When no such program could be started they say so (under the program title) and answer false.
+bool openWebPage(const QUrl& url);
+bool openSupportMail();
 
 // Setting naming the system information program (a path, or a name looked up on the search path).
 inline const QString kSystemInfoToolSetting = QStringLiteral("SystemInfoTool");

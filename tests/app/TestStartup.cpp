@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/EndWindow.h"
+#include "app/ExitSound.h"
 #include "app/SingleInstance.h"
 #include "app/SplashWindow.h"
 #include "core/AppInfo.h"
@@ -13,8 +14,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QAudioDevice>
+#include <QDataStream>
 #include <QFile>
 #include <QLabel>
+#include <QMediaDevices>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
@@ -49,6 +53,33 @@ bool startAndWaitForExplorer(Application& app)
         return false;
     }
     return QTest::qWaitFor([&] { return !app.explorer() || !app.explorer()->populateTimer()->isActive(); }, 5000);
+}
+
+// A silent wave file of `lengthMs` (16-bit mono at 8000 Hz), optionally with a chunk before its data.
+QByteArray waveFile(int lengthMs, bool listChunk = false)
+{
+    constexpr quint32 kRate = 8000;
+    constexpr quint32 kBytesPerSecond = kRate * 2;
+    const quint32 dataSize = kBytesPerSecond * static_cast<quint32>(lengthMs) / 1000;
+    const QByteArray list = listChunk ? QByteArray("LIST\x05\0\0\0INFOx\0", 14) : QByteArray();
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(4 + 24 + list.size() + 8 + dataSize);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << kRate << kBytesPerSecond << quint16(2) << quint16(16);
+    out.writeRawData(list.constData(), static_cast<int>(list.size()));
+    out.writeRawData("data", 4);
+    out << dataSize;
+    bytes.append(QByteArray(static_cast<qsizetype>(dataSize), '\0'));
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 bool exitAndWait(Application& app, QSignalSpy& finished)
@@ -218,6 +249,89 @@ private Q_SLOTS:
         QSignalSpy finished(&app, &Application::finished);
         QVERIFY(startAndWaitForExplorer(app));
         QVERIFY(exitAndWait(app, finished));
+    }
+
+    void exitSoundIsWaitedForItsOwnLength_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("longest");
+        QTest::addColumn<int>("wait");
+        QTest::newRow("a quarter second") << waveFile(250) << 5000 << 750;
+        QTest::newRow("two seconds, chunk before the data") << waveFile(2000, true) << 5000 << 2500;
+        QTest::newRow("longer than the longest wait") << waveFile(250) << 100 << 100;
+        QTest::newRow("not a wave file") << QByteArray("ID3 not a wave file") << 5000 << 0;
+        QTest::newRow("header cut short") << waveFile(250).left(30) << 5000 << 0;
+        QTest::newRow("missing") << QByteArray() << 5000 << 0;
+    }
+    void exitSoundIsWaitedForItsOwnLength()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, longest);
+        QFETCH(int, wait);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kavra.wav"));
+        if (!file.isEmpty()) {
+            QVERIFY(writeFile(path, file));
+        }
+        QCOMPARE(exitSoundWaitMs(path, longest), wait);
+    }
+
+    // Without an audio output the farewell does not wait for a sound that cannot play, not even for half a
+    // minute of it. Where an output works, a quarter-second sound plays out.
+    void exitSoundThatCannotPlayDoesNotHoldTheEnd()
+    {
+        TestProgramFolder folder;
+        const bool canPlay = !QMediaDevices::audioOutputs().isEmpty();
+        QVERIFY(writeFile(folder.filePath(QStringLiteral("kavra.wav")), waveFile(canPlay ? 250 : 30000)));
+        writeSetting(setting::PlaySoundOnExit, QStringLiteral("True"));
+        SingleInstance instance(uniqueId());
+        Application app(&instance, StartTimings{0, 0, 60 * 1000});
+        QSignalSpy finished(&app, &Application::finished);
+        QVERIFY(startAndWaitForExplorer(app));
+        // The sound is waited for in a loop of its own, inside any wait of the test's.
+        bool overdue = false;
+        QTimer::singleShot(5000, &app, [&] { overdue = finished.isEmpty(); });
+        QVERIFY(exitAndWait(app, finished));
+        QVERIFY(!overdue);
+    }
+
+    void farewellSaysTheIndexIsSafeOnlyAfterANormalExit_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("farewell");
+        const QString thanks = QStringLiteral("Thank you for using Dossaro.");
+        QTest::newRow("exit chosen") << QString() << thanks + QStringLiteral("\nYour index is safe.");
+        QTest::newRow("data file missing") << QStringLiteral("missing") << thanks;
+        QTest::newRow("database unreadable, repair declined") << QStringLiteral("damaged") << thanks;
+    }
+    void farewellSaysTheIndexIsSafeOnlyAfterANormalExit()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, farewell);
+        TestProgramFolder folder;
+        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
+        if (fault == QLatin1String("missing")) {
+            QVERIFY(QFile::remove(folder.databasePath()));
+        } else if (fault == QLatin1String("damaged")) {
+            QVERIFY(writeFile(folder.databasePath(), QByteArray(4096, 'x')));
+        }
+        RecordingMessageService messages;
+        messages.pushAnswer(MessageAnswer::No);
+        SingleInstance instance(uniqueId());
+        // The farewell stays until the test has read it.
+        Application app(&instance, StartTimings{0, 60 * 60 * 1000, 0});
+        QSignalSpy finished(&app, &Application::finished);
+        if (fault.isEmpty()) {
+            QVERIFY(startAndWaitForExplorer(app));
+            app.explorer()->findChild<QAction*>(QStringLiteral("mnuExit"))->trigger();
+        } else {
+            QVERIFY(app.start());
+        }
+        QTRY_VERIFY(app.farewell() && app.farewell()->isVisible());
+        QCOMPARE(app.farewell()->findChild<QLabel*>(QStringLiteral("lblFarewell"))->text(), farewell);
+        QCOMPARE(messages.count(), fault.isEmpty() ? 0 : fault == QLatin1String("missing") ? 1 : 2);
+        app.farewell()->timer()->start(0);
+        QVERIFY(finished.wait(5000));
     }
 
     void unwritableSettingsStillStartAndExit()

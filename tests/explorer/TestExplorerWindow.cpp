@@ -2,22 +2,31 @@
 #include "explorer/CommandStates.h"
 #include "explorer/DatabaseExplorer.h"
 #include "explorer/DocumentList.h"
+#include "explorer/StatusClock.h"
 #include "explorer/TreeModelAdapter.h"
 #include "explorer/Twips.h"
 #include "support/ChildFinder.h"
 #include "support/RecordingMessageService.h"
 #include "support/RowHelpers.h"
+#include "ui/HelpViewer.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -54,6 +63,16 @@ const QString kReceipts = QStringLiteral("File Folder: Och39BrienTaxes2024Receip
 
 } // namespace
 
+// Stands in for the desktop's program for a kind of link: records what it was asked to open.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
 class TestExplorerWindow : public QObject
 {
     Q_OBJECT
@@ -76,6 +95,16 @@ private:
     QString listTop() const { return child<QLabel>(m_window.get(), "StatusBarListViewTop")->text(); }
     QString statusText() const { return child<QLabel>(m_window.get(), "StatusBar1Panel1")->text(); }
     QAction* action(const char* name) const { return child<QAction>(m_window.get(), name); }
+    QMenu* popup() const { return child<QMenu>(m_window.get(), "mnuPopup"); }
+    QString panel(const char* name) const { return child<QLabel>(m_window.get(), name)->text(); }
+    QList<int> selectedListRows() const
+    {
+        QList<int> rows;
+        for (const QModelIndex& index : list()->selectionModel()->selectedRows()) {
+            rows << index.row();
+        }
+        return rows;
+    }
     QStringList listRows() const { return modelRows(*list()->model()); }
     void clickNode(const QString& key)
     {
@@ -311,7 +340,7 @@ private Q_SLOTS:
         QVERIFY(open());
         list()->clearSelection();
         RecordingMessageService messages;
-        QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, QPoint(5, list()->viewport()->height() - 5));
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.last().title, QStringLiteral("User Error."));
         QCOMPARE(messages.last().text, QStringLiteral("Please select a record."));
@@ -352,6 +381,10 @@ private Q_SLOTS:
             QVERIFY(messages.shown()[1].text.contains(QStringLiteral("Repairing the database was not successful.")));
             QVERIFY(!messages.shown()[1].text.contains(QStringLiteral("You need to restart the application.")));
             QVERIFY(messages.shown()[1].text.endsWith(QStringLiteral("Program exiting....")));
+            // One blank line before the last words, whatever the repair's own text ends with.
+            QVERIFY(messages.shown()[1].text.endsWith(
+                QStringLiteral("Exit and restart the program.\r\n\r\nProgram exiting....")));
+            QVERIFY(!messages.shown()[1].text.contains(QStringLiteral("\r\n\r\n\r\n")));
         } else {
             QCOMPARE(messages.shown()[1].text, QStringLiteral("Program exiting...."));
         }
@@ -505,6 +538,201 @@ private Q_SLOTS:
         action("mnuToolbar")->trigger();
         action("mnuStatusbar")->trigger();
         QVERIFY(toolBar->isVisible() && statusBar->isVisible());
+    }
+
+    void rightClickSelectsTheDocumentUnderThePointer_data()
+    {
+        QTest::addColumn<int>("selectedBefore");
+        QTest::addColumn<int>("clickedRow");
+        QTest::addColumn<QList<int>>("selectedAfter");
+        QTest::newRow("nothing selected") << -1 << 0 << QList<int>{0};
+        QTest::newRow("another document selected") << 1 << 0 << QList<int>{0};
+        QTest::newRow("the selected document") << 1 << 1 << QList<int>{1};
+        QTest::newRow("empty space keeps the selection") << 1 << -1 << QList<int>{1};
+    }
+    void rightClickSelectsTheDocumentUnderThePointer()
+    {
+        QFETCH(int, selectedBefore);
+        QFETCH(int, clickedRow);
+        QFETCH(QList<int>, selectedAfter);
+        addSample(*m_folder);
+        writeSetting(setting::CurrentState, kReceipts);
+        QVERIFY(open());
+        list()->clearSelection();
+        if (selectedBefore >= 0) {
+            list()->selectionModel()->setCurrentIndex(list()->model()->index(selectedBefore, 0),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        RecordingMessageService messages;
+        const QPoint at = clickedRow >= 0 ? list()->visualRect(list()->model()->index(clickedRow, 0)).center()
+                                          : QPoint(5, list()->viewport()->height() - 5);
+        QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, at);
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(selectedListRows(), selectedAfter);
+        QCOMPARE(list()->currentIndex().row(), selectedAfter.first());
+        QTRY_VERIFY(popup()->isVisible());
+        popup()->close();
+    }
+
+    void toolbarContextMenuKeepsTheViewItemInStep()
+    {
+        QVERIFY(open());
+        QApplication::setActiveWindow(m_window.get());
+        auto* toolBar = m_window->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+        QAction* item = action("mnuToolbar");
+        QVERIFY(item->isChecked() && toolBar->isVisible());
+        bool hidFromTheMenu = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu && menu->actions().contains(toolBar->toggleViewAction())) {
+                toolBar->toggleViewAction()->trigger();
+                hidFromTheMenu = true;
+            }
+            if (menu) {
+                menu->close();
+            }
+        });
+        // A right click on the empty end of the toolbar opens the window's menu of bars.
+        const QPoint end = toolBar->mapTo(m_window.get(), QPoint(toolBar->width() - 4, toolBar->height() / 2));
+        QTest::mouseClick(m_window->windowHandle(), Qt::RightButton, {}, end);
+        QTRY_VERIFY(hidFromTheMenu);
+        QVERIFY(!toolBar->isVisible());
+        QVERIFY(!item->isChecked());
+        // One choice of the item brings the toolbar back.
+        item->trigger();
+        QVERIFY(item->isChecked());
+        QVERIFY(toolBar->isVisible());
+    }
+
+    void renameItemReadsModifyWhileItsMenuIsOpen()
+    {
+        addSample(*m_folder);
+        writeSetting(setting::CurrentState, kReceipts);
+        QVERIFY(open());
+        QApplication::setActiveWindow(m_window.get());
+        list()->setFocus();
+        QTRY_COMPARE(action("mnuRename")->text(), QStringLiteral("&Modify"));
+
+        auto* file = m_window->findChild<QMenu*>(QStringLiteral("mnuFile"));
+        QMenuBar* bar = m_window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        QTRY_VERIFY(file->isVisible());
+        QCOMPARE(action("mnuRename")->text(), QStringLiteral("&Modify"));
+        file->close();
+        QTRY_VERIFY(!file->isVisible());
+
+        QTest::mouseClick(list()->viewport(), Qt::RightButton, {},
+                          list()->visualRect(list()->model()->index(0, 0)).center());
+        QTRY_VERIFY(popup()->isVisible());
+        QCOMPARE(popup()->findChild<QAction*>(QStringLiteral("mnuPopupRename"))->text(), QStringLiteral("Modify"));
+        QCOMPARE(action("mnuRename")->text(), QStringLiteral("&Modify"));
+        popup()->close();
+
+        // Leaving the list for the tree still names the item for the tree.
+        tree()->setFocus();
+        QTRY_COMPARE(action("mnuRename")->text(), QStringLiteral("&Rename"));
+    }
+
+    void statusClockTicksOnTheSecond()
+    {
+        QVERIFY(open());
+        auto* clock = m_window->findChild<StatusClock*>();
+        QVERIFY(clock);
+        // A clock a tenth of a second before a new year: the coming second changes every form of date and time.
+        const QDateTime start(QDate(2025, 12, 31), QTime(23, 59, 59, 900));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        clock->setTimeSource([&] { return start.addMSecs(elapsed.elapsed()); });
+        const QLocale system = QLocale::system();
+        QCOMPARE(panel("StatusBar1Panel2"), system.toString(start.date(), QLocale::ShortFormat));
+        QCOMPARE(panel("StatusBar1Panel3"), system.toString(start.time(), QLocale::ShortFormat));
+        QVERIFY(clock->timer()->isActive());
+        QVERIFY(clock->timer()->interval() <= 100);
+        QTRY_COMPARE(panel("StatusBar1Panel3"), system.toString(QTime(0, 0), QLocale::ShortFormat));
+        QCOMPARE(panel("StatusBar1Panel2"), system.toString(QDate(2026, 1, 1), QLocale::ShortFormat));
+        clock->setTimeSource(&QDateTime::currentDateTime);
+    }
+
+    void f1OpensTheWindowsOwnHelpPage()
+    {
+        const QDir shipped(QDir(TestProgramFolder::programFilesFolder()).filePath(QStringLiteral("dossaro.hlp")));
+        const QString help = m_folder->filePath(QStringLiteral("dossaro.hlp"));
+        QVERIFY(QDir().mkpath(help));
+        for (const QString& name : shipped.entryList(QDir::Files)) {
+            QVERIFY(QFile::copy(shipped.filePath(name), QDir(help).filePath(name)));
+        }
+        QVERIFY(open());
+        QApplication::setActiveWindow(m_window.get());
+        tree()->setFocus();
+        RecordingMessageService messages;
+        QTest::keyClick(tree(), Qt::Key_F1);
+        QVERIFY(HelpViewer::current());
+        // Topic 1, the main window's own page.
+        QCOMPARE(QFileInfo(HelpViewer::current()->browser()->source().toLocalFile()).fileName(),
+                 QStringLiteral("topic-1.html"));
+        // The Help menu's Contents still opens the contents.
+        action("mnuContents")->trigger();
+        QCOMPARE(QFileInfo(HelpViewer::current()->browser()->source().toLocalFile()).fileName(),
+                 QStringLiteral("index.html"));
+        QCOMPARE(messages.count(), 0);
+        HelpViewer::quitAll();
+    }
+
+    void longNamesScrollSideways()
+    {
+        const QString longName = QString(40, QLatin1Char('W'));
+        QVERIFY(addStoredRow(*m_folder, longName));
+        QVERIFY(open());
+        auto* splitter = m_window->findChild<QSplitter*>(QStringLiteral("picSplitterContainer"));
+        const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+        splitter->setSizes({twipsToPixels(m_window.get(), 1500), total});
+        const auto* adapter = static_cast<TreeModelAdapter*>(tree()->model());
+        const QModelIndex owner =
+            adapter->indexOf(m_window->nodeTree().find(QStringLiteral("Folder Owner: ") + longName));
+        QVERIFY(owner.isValid());
+        QTRY_VERIFY(tree()->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(tree()->viewport()->width() < tree()->fontMetrics().horizontalAdvance(longName));
+        // The whole name has room in its row; scrolling brings its end into view.
+        QVERIFY(tree()->visualRect(owner).width() > tree()->fontMetrics().horizontalAdvance(longName));
+        tree()->horizontalScrollBar()->setValue(tree()->horizontalScrollBar()->maximum());
+        QVERIFY(tree()->visualRect(owner).right() <= tree()->viewport()->width());
+    }
+
+    void webAndMailItemsSayWhenNothingOpens_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("web site") << QStringLiteral("mnuVisitKAVRADezi") << QStringLiteral("https")
+                                  << QStringLiteral("No web browser could be started to show the page "
+                                                    "https://www.dossaro.example/.");
+        QTest::newRow("rate this software") << QStringLiteral("mnuRateThisSoftware") << QStringLiteral("https")
+                                            << QStringLiteral("No web browser could be started to show the page "
+                                                              "https://www.dossaro.example/ratethisproduct.shtml.");
+        QTest::newRow("email support") << QStringLiteral("mnuemailsupport") << QStringLiteral("mailto")
+                                       << QStringLiteral("No mail program could be started to write to "
+                                                         "support@dossaro.example.");
+    }
+    void webAndMailItemsSayWhenNothingOpens()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, scheme);
+        QFETCH(QString, text);
+        QVERIFY(open());
+        RecordingMessageService messages;
+        // The offscreen platform has no program for any link.
+        action(item.toLatin1().constData())->trigger();
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("Dossaro"));
+        QCOMPARE(messages.last().text, text);
+        QCOMPARE(messages.last().icon, MessageIcon::Information);
+
+        LinkCatcher catcher;
+        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+        action(item.toLatin1().constData())->trigger();
+        QDesktopServices::unsetUrlHandler(scheme);
+        QCOMPARE(catcher.opened.size(), 1);
+        QCOMPARE(messages.count(), 1);
     }
 
     void unbuiltCommandsStayDisabled()

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -154,6 +155,39 @@ private Q_SLOTS:
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
         QCOMPARE(catcher.opened, (QList<QUrl>{homePageUrl(), supportMailUrl()}));
+    }
+
+    void linksSayWhenNothingOpensThem()
+    {
+        TestProgramFolder program(false);
+        RecordingMessageService messages;
+        AboutBox box(QString{});
+        box.show();
+        // The offscreen platform has no program for any link.
+        QTest::mouseClick(child<QLabel>(&box, "LblHomePage"), Qt::LeftButton);
+        QTest::mouseClick(child<QLabel>(&box, "lblSupport"), Qt::LeftButton);
+        QCOMPARE(messages.count(), 2);
+        QCOMPARE(messages.shown()[0].title, QStringLiteral("Dossaro"));
+        QCOMPARE(messages.shown()[0].text,
+                 QStringLiteral("No web browser could be started to show the page https://www.dossaro.example/."));
+        QCOMPARE(messages.shown()[1].text,
+                 QStringLiteral("No mail program could be started to write to support@dossaro.example."));
+    }
+
+    void boxTakesTheSizeOfItsContents()
+    {
+        TestProgramFolder program(false);
+        AboutBox box(QString{});
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        // As high as its texts need at its width: no band below them.
+        QCOMPARE(box.height(), box.heightForWidth(box.width()));
+        for (const char* name : {"lblDescription", "lblWarning"}) {
+            const auto* label = child<QLabel>(&box, name);
+            QCOMPARE(label->height(), label->heightForWidth(label->width()));
+        }
+        const auto* warning = child<QLabel>(&box, "lblWarning");
+        QCOMPARE(box.height() - warning->geometry().bottom() - 1, box.layout()->contentsMargins().bottom());
     }
 
     void systemInfoToolLookup_data()
