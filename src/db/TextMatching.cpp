@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace dossaro {
@@ -41,7 +43,26 @@ int sign(int value)
     return (value > 0) - (value < 0);
 }
 
+// Canonical composition changes nothing in a text whose characters all come before the combining marks.
+bool mayNeedComposition(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x300; });
+}
+
 } // namespace
+
+bool sameNames(const QString& a, const QString& b)
+{
+    const QString foldedA = a.toCaseFolded();
+    const QString foldedB = b.toCaseFolded();
+    if (foldedA == foldedB) {
+        return true;
+    }
+    if (!mayNeedComposition(foldedA) && !mayNeedComposition(foldedB)) {
+        return false;
+    }
+    return foldedA.normalized(QString::NormalizationForm_C) == foldedB.normalized(QString::NormalizationForm_C);
+}
 
 int compareNames(const QString& a, const QString& b)
 {
@@ -82,6 +103,33 @@ int compareUtf8NoCase(const char* a, int aLength, const char* b, int bLength)
         return slow();
     }
     return aLength - bLength;
+}
+
+bool sameNamesUtf8(const char* a, int aLength, const char* b, int bLength)
+{
+    auto slow = [&] {
+        return sameNames(QString::fromUtf8(a, aLength), QString::fromUtf8(b, bLength));
+    };
+    const int common = aLength < bLength ? aLength : bLength;
+    for (int i = 0; i < common; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if (ca == cb) {
+            continue;
+        }
+        if (ca >= 0x80 || cb >= 0x80) {
+            return slow();
+        }
+        const int la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
+        const int lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
+        if (la != lb) {
+            return false;
+        }
+    }
+    if (aLength != bLength) {
+        return static_cast<unsigned char>((aLength > bLength ? a : b)[common]) >= 0x80 && slow();
+    }
+    return true;
 }
 
 namespace {

@@ -9,6 +9,10 @@ namespace dossaro {
 // their diacritics; only texts that differ in letter case alone compare equal. Returns -1, 0 or 1.
 int compareNames(const QString& a, const QString& b);
 
+// compareNames(a, b) == 0, without finding the order: case folded and canonically composed texts are equal.
+bool sameNames(const QString& a, const QString& b);
+bool sameNamesUtf8(const char* a, int aLength, const char* b, int bLength);
+
 // compareNames on UTF-8 texts (<0, 0, >0), with a fast path for ASCII that gives the same order.
 int compareUtf8NoCase(const char* a, int aLength, const char* b, int bLength);
 

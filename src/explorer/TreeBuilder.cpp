@@ -43,7 +43,7 @@ bool sameName(QByteArrayView a, const QByteArray& b)
     if (a.size() == b.size() && std::memcmp(a.data(), b.constData(), static_cast<size_t>(a.size())) == 0) {
         return true;
     }
-    return compareUtf8NoCase(a.data(), static_cast<int>(a.size()), b.constData(), static_cast<int>(b.size())) == 0;
+    return sameNamesUtf8(a.data(), static_cast<int>(a.size()), b.constData(), static_cast<int>(b.size()));
 }
 
 bool fillTree(TreeRows& rows, NodeTree* tree, EngineError* error)

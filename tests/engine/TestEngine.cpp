@@ -430,13 +430,14 @@ private Q_SLOTS:
     {
         // Texts that share ASCII prefixes and differ in case, marks or length exercise every way out of the
         // byte loop; the fast path must give the order of the whole names every time, or sorting breaks.
-        const QStringList words{QStringLiteral("apple"),    QStringLiteral("Äpfel"),   QStringLiteral("Banana"),
-                                QStringLiteral("_under"),   QStringLiteral("zebra"),   QStringLiteral("Zebra2"),
-                                QStringLiteral("Ωmega"),    QStringLiteral("éclair"),  QStringLiteral("ECLAIR"),
-                                QStringLiteral("e"),        QStringLiteral("e\u0301"), QStringLiteral("\u00E9"),
-                                QStringLiteral("e\u0301x"), QStringLiteral("ex"),      QStringLiteral("Ex"),
-                                QStringLiteral("sß"),       QStringLiteral("ss"),      QStringLiteral("sss"),
-                                QStringLiteral("Ø"),        QStringLiteral("o"),       QStringLiteral("")};
+        const QStringList words{
+            QStringLiteral("apple"),    QStringLiteral("Äpfel"),  QStringLiteral("Banana"),  QStringLiteral("_under"),
+            QStringLiteral("zebra"),    QStringLiteral("Zebra2"), QStringLiteral("Ωmega"),   QStringLiteral("éclair"),
+            QStringLiteral("ECLAIR"),   QStringLiteral("e"),      QStringLiteral("e\u0301"), QStringLiteral("\u00E9"),
+            QStringLiteral("e\u0301x"), QStringLiteral("ex"),     QStringLiteral("Ex"),      QStringLiteral("sß"),
+            QStringLiteral("ss"),       QStringLiteral("sss"),    QStringLiteral("Ø"),       QStringLiteral("o"),
+            QStringLiteral(""),         QStringLiteral("\u212B"), QStringLiteral("\u00C5"),  QStringLiteral("a\u030A"),
+            QStringLiteral("ÅSA"),      QStringLiteral("åsa")};
         for (const QString& a : words) {
             for (const QString& b : words) {
                 const QByteArray ua = a.toUtf8();
@@ -445,6 +446,10 @@ private Q_SLOTS:
                                                    static_cast<int>(ub.size()));
                 const int whole = compareNames(a, b);
                 QVERIFY2((fast > 0) - (fast < 0) == whole, qPrintable(a + QStringLiteral(" / ") + b));
+                // The tree builder's equality test must agree with the order, or one name becomes two nodes.
+                QVERIFY2(sameNamesUtf8(ua.constData(), static_cast<int>(ua.size()), ub.constData(),
+                                       static_cast<int>(ub.size())) == (whole == 0),
+                         qPrintable(a + QStringLiteral(" = ") + b));
             }
         }
     }
