@@ -21,6 +21,14 @@ struct FileTime
 // ("Error!.") and leaves the record as it was.
 void ReadDocumentLink(RecordData& record);
 
+// Makes `path` the record's linked file: sets the link flag and records the path, the file's times (local
+// time), type, size (capped at the largest 32-bit size), folder and attributes. False, the record unchanged,
+// when the file cannot be read.
+bool LinkFileTo(RecordData& record, const QString& path);
+
+// Clears the record's link: no flag, no path, no details.
+void ClearLink(RecordData& record);
+
 // Opens the file with the program the desktop associates with it, as a local file URL. On failure
 // *errorText says why: "Path not found", "File not found.", "Access denied." or
 // "No association for file extension.".
