@@ -62,8 +62,8 @@ std::shared_ptr<void> formFor(Level level, QDialog* window)
     return {};
 }
 
-// A text field for the Edit menu: a line edit without an input mask (the masked date field counts as another
-// kind of control, as in the windows this follows).
+// A text field for the Edit menu: a line edit without an input mask. The masked date field counts as another
+// kind of control, which the Edit menu leaves alone.
 QLineEdit* textLine(QWidget* widget)
 {
     auto* line = qobject_cast<QLineEdit*>(widget);

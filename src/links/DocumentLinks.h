@@ -5,8 +5,9 @@
 #include <QDateTime>
 #include <QString>
 
-// A document's linked file (its electronic version): reading the link recorded on the document's row,
-// opening the file with the desktop's program for it, and reading a file's times.
+// A document's linked file (its electronic version): reading the link recorded on the document's row, taking a
+// chosen file's details into a record, opening the file with the desktop's program for it, and reading a
+// file's times.
 namespace dossaro {
 
 // A file time: 100-nanosecond intervals since 1 January 1601 00:00, as two unsigned 32-bit halves.
