@@ -5,8 +5,11 @@
 //   commit  — commits one row after another, each in a transaction of its own, printing "committed <Counter> <n>"
 //             once the row with Comments = n is committed, until it is killed; refused attempts are tried again
 //   repair <bytes> — repairs once under a file-size limit of <bytes>, printing as compact does
+//   backup <folder> [<bytes>] — backs the data files up into <folder>, under a file-size limit when given, printing
+//             as compact does
 
 #include "db/DatabaseAccess.h"
+#include "maintenance/Backup.h"
 #include "maintenance/CompactRepair.h"
 
 #include <QCoreApplication>
@@ -30,6 +33,19 @@ int printResult(bool ok, QString message)
     message.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
     std::printf("%s|%s\n", ok ? "ok" : "failed", qPrintable(message));
     return ok ? 0 : 1;
+}
+
+void limitFileSize(qint64 bytes)
+{
+#ifdef Q_OS_UNIX
+    // As the program does: a write past the limit fails like one to a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const auto limit = static_cast<rlim_t>(bytes);
+    const rlimit fileSize{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &fileSize);
+#else
+    Q_UNUSED(bytes);
+#endif
 }
 
 [[noreturn]] void commitForever()
@@ -76,15 +92,16 @@ int main(int argc, char** argv)
         commitForever();
     }
     if (mode == QLatin1String("repair")) {
-#ifdef Q_OS_UNIX
-        // As the program does: a write past the limit fails like one to a full disk.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const auto limit = static_cast<rlim_t>(app.arguments().value(2).toLongLong());
-        const rlimit fileSize{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &fileSize);
-#endif
+        limitFileSize(app.arguments().value(2).toLongLong());
         const bool ok = RepairDataFile(kBaseName, &message);
         return printResult(ok, message);
+    }
+    if (mode == QLatin1String("backup")) {
+        if (app.arguments().size() > 3) {
+            limitFileSize(app.arguments().value(3).toLongLong());
+        }
+        const BackupResult result = backupDataFiles(app.arguments().value(2), kBaseName, kBaseName);
+        return printResult(result.ok, result.message);
     }
     return 2;
 }

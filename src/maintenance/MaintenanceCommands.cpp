@@ -1,0 +1,52 @@
+#include "maintenance/MaintenanceCommands.h"
+
+#include "core/AppInfo.h"
+#include "core/MessageService.h"
+#include "core/WaitCursor.h"
+#include "maintenance/Backup.h"
+#include "ui/FileDialogService.h"
+
+#include <QProgressDialog>
+
+#include <functional>
+
+namespace dossaro {
+
+namespace {
+
+// Runs `work` behind a progress dialog that shows only when the work takes a while; a snapshot copy is not
+// cancelled half-way.
+template <typename Work> auto runWithProgress(QWidget* owner, const QString& label, Work work)
+{
+    QProgressDialog dialog(label, QString(), 0, 100, owner);
+    dialog.setWindowTitle(appTitle());
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(400);
+    dialog.setAutoClose(false);
+    dialog.setValue(0);
+    auto result = work([&dialog](int percent) { dialog.setValue(percent); });
+    dialog.reset();
+    return result;
+}
+
+} // namespace
+
+void BackupDatabase(QWidget* owner, const QString& databaseBaseName, const QString& workgroupBaseName)
+{
+    const QString folder =
+        chooseFolder(owner, QStringLiteral("Please select a directory where you want to save your database backups."));
+    if (folder.isEmpty()) {
+        return;
+    }
+    WaitCursor busy;
+    const BackupResult result =
+        runWithProgress(owner, QStringLiteral("Backing up the database..."), [&](const ProgressCallback& progress) {
+            BackupOptions options;
+            options.progress = progress;
+            return backupDataFiles(folder, databaseBaseName, workgroupBaseName, options);
+        });
+    busy.release();
+    showMessage(backupMessageTitle(), result.message, MessageIcon::Information);
+}
+
+} // namespace dossaro
