@@ -4,9 +4,12 @@
 #include "core/MessageService.h"
 #include "core/WaitCursor.h"
 #include "maintenance/Backup.h"
+#include "maintenance/TextExport.h"
+#include "ui/FileDialog.h"
 #include "ui/FileDialogService.h"
 
 #include <QProgressDialog>
+#include <QStandardPaths>
 
 #include <functional>
 
@@ -47,6 +50,25 @@ void BackupDatabase(QWidget* owner, const QString& databaseBaseName, const QStri
         });
     busy.release();
     showMessage(backupMessageTitle(), result.message, MessageIcon::Information);
+}
+
+void ExportToText(QWidget* owner)
+{
+    CDialog dialog;
+    dialog.DialogTitle = QStringLiteral("Save Exported File As");
+    dialog.setFilter(QStringLiteral("Text File (*.txt)|*.txt"));
+    dialog.FilterIndex = 1;
+    dialog.InitDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.lHwnd = owner;
+    if (!dialog.ShowSave() || dialog.FileName.isEmpty()) {
+        showMessage(appTitle(), QStringLiteral("The Export operation is canceled."), MessageIcon::Critical);
+        return;
+    }
+    const QString fileName = exportFileName(dialog.FileName);
+    WaitCursor busy;
+    const ExportResult result = exportRecordsToText(fileName);
+    busy.release();
+    showMessage(appTitle(), result.message, result.ok ? MessageIcon::Information : MessageIcon::Critical);
 }
 
 } // namespace dossaro

@@ -12,4 +12,7 @@ namespace dossaro {
 // into a folder the user picks.
 void BackupDatabase(QWidget* owner, const QString& databaseBaseName, const QString& workgroupBaseName);
 
+// Writes the whole table into a text file the user names in a save dialog that starts in the documents folder.
+void ExportToText(QWidget* owner);
+
 } // namespace dossaro

@@ -7,10 +7,12 @@
 //   repair <bytes> — repairs once under a file-size limit of <bytes>, printing as compact does
 //   backup <folder> [<bytes>] — backs the data files up into <folder>, under a file-size limit when given, printing
 //             as compact does
+//   export <file> [<bytes>] — exports the table into <file>, likewise
 
 #include "db/DatabaseAccess.h"
 #include "maintenance/Backup.h"
 #include "maintenance/CompactRepair.h"
+#include "maintenance/TextExport.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -101,6 +103,14 @@ int main(int argc, char** argv)
             limitFileSize(app.arguments().value(3).toLongLong());
         }
         const BackupResult result = backupDataFiles(app.arguments().value(2), kBaseName, kBaseName);
+        return printResult(result.ok, result.message);
+    }
+    if (mode == QLatin1String("export")) {
+        if (app.arguments().size() > 3) {
+            limitFileSize(app.arguments().value(3).toLongLong());
+        }
+        setupEngineLogin();
+        const ExportResult result = exportRecordsToText(app.arguments().value(2));
         return printResult(result.ok, result.message);
     }
     return 2;
