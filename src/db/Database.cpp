@@ -410,6 +410,58 @@ qint64 Database::lastInsertId() const
     return sqlite3_last_insert_rowid(m_db);
 }
 
+// ---- Snapshot copies
+
+bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineError* error,
+                          const std::function<void(int)>& progress)
+{
+    std::unique_ptr<Database> from = Database::openFile(source, false, true, error);
+    if (!from) {
+        return false;
+    }
+    // Nothing is kept of a copy that fails, so the copy needs no journal of its own.
+    std::unique_ptr<Database> to =
+        Database::openConnection(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=FULL;"), error);
+    if (!to) {
+        return false;
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(to->m_db, "main", from->m_db, "main");
+    if (!backup) {
+        if (error) {
+            *error = engineErrorFrom(to->m_db, sqlite3_errcode(to->m_db));
+        }
+        return false;
+    }
+    // Steps of some megabytes: each one reads under a shared lock of its own, and progress is told between them.
+    constexpr int kPagesPerStep = 1024;
+    // A writer that is committing was waited for by the connections' busy timeout; still busy after it ends the copy.
+    int rc = SQLITE_OK;
+    int told = -1;
+    while (rc == SQLITE_OK) {
+        rc = sqlite3_backup_step(backup, kPagesPerStep);
+        const int total = sqlite3_backup_pagecount(backup);
+        // A copy that starts again does not take the progress back.
+        const int percent =
+            total > 0 ? static_cast<int>(100LL * (total - sqlite3_backup_remaining(backup)) / total) : 0;
+        if (progress && percent > told) {
+            told = percent;
+            progress(percent);
+        }
+    }
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE) {
+        rc = finished;
+    }
+    if (rc != SQLITE_OK) {
+        if (error) {
+            *error = engineErrorFrom(to->m_db, rc);
+        }
+        return false;
+    }
+    return true;
+}
+
 // ---- DatabaseOverwrite
 
 DatabaseOverwrite::~DatabaseOverwrite()

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -85,6 +86,8 @@ public:
 private:
     friend class Engine;
     friend class DatabaseOverwrite;
+    friend bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineError* error,
+                                     const std::function<void(int)>& progress);
     Database(sqlite3* db, QString path);
     // Opens with SQLite's open flags, then runs the `setup` statements.
     static std::unique_ptr<Database> openConnection(const QString& path, int flags, const QString& setup,
@@ -117,6 +120,13 @@ private:
     std::unique_ptr<Database> m_source;
     sqlite3_backup* m_backup = nullptr;
 };
+
+// Copies a consistent snapshot of the database file `source` into `target`, an empty file made by the caller (the
+// engine's online backup: committed content only, whatever other connections hold pending meanwhile; a copy that a
+// commit elsewhere interrupts starts again). `target` holds nothing usable until this answers true; the caller
+// flushes and puts it in place. `progress` hears 0..100.
+bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineError* error,
+                          const std::function<void(int)>& progress = {});
 
 EngineError engineErrorFrom(sqlite3* db, int resultCode);
 // True when the error says that a file's content is damaged or is not a database at all.

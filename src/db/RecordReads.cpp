@@ -130,6 +130,45 @@ bool readFolderDocuments(const RecordData& folder, QList<FolderDocument>* docume
     return db && readFolderDocuments(*db, folder, documents, error);
 }
 
+bool readAllRows(Database& db, const std::function<bool(const TableRow&)>& take, EngineError* error)
+{
+    Query query =
+        db.query(QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document,"
+                                " Active_Document, Document_Date, Comments FROM Records"
+                                " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document"),
+                 {}, error);
+    if (!query.isValid()) {
+        return false;
+    }
+    while (query.next()) {
+        TableRow row;
+        for (int column = 0; column < 5; ++column) {
+            if (!query.isNull(column)) {
+                row.names[column] = DecodeName(query.text(column));
+            }
+        }
+        if (!query.isNull(5)) {
+            row.active = query.text(5);
+        }
+        if (!query.isNull(6)) {
+            row.date = QDate::fromString(query.text(6).left(10), Qt::ISODate);
+        }
+        if (!query.isNull(7)) {
+            row.comments = DecodeName(query.text(7));
+        }
+        if (!take(row)) {
+            return true;
+        }
+    }
+    return stepped(query, error);
+}
+
+bool readAllRows(const std::function<bool(const TableRow&)>& take, EngineError* error)
+{
+    std::unique_ptr<Database> db = OpenFilingDatabase(error);
+    return db && readAllRows(*db, take, error);
+}
+
 bool readDocumentLink(RecordData& record, EngineError* error)
 {
     record_sql::Statement statement{QStringLiteral("SELECT ") + kLinkColumns.join(QStringLiteral(", ")) +

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // Every read of the Records table that the program runs, so that windows neither open connections nor write
 // statements. Most reads come in two forms: on a database the caller holds (tests, benchmarks), and on the
@@ -63,6 +65,22 @@ struct FolderDocument
 // Every document row of the file folder `folder` names (owner to file folder), ordered by document name.
 bool readFolderDocuments(Database& db, const RecordData& folder, QList<FolderDocument>* documents, EngineError* error);
 bool readFolderDocuments(const RecordData& folder, QList<FolderDocument>* documents, EngineError* error);
+
+// One row of the whole table, for the export: names and comments decoded, the active text as stored; a NULL column
+// is an absent value.
+struct TableRow
+{
+    // Owner, cabinet, hanging folder, file folder, document.
+    std::optional<QString> names[5];
+    std::optional<QString> active;
+    std::optional<QDate> date;
+    std::optional<QString> comments;
+};
+
+// Hands every row of the table to `take`, ordered by the five names (letter case ignored), one row at a time
+// without holding the table; `take` answers false to stop early. False on a failed read.
+bool readAllRows(Database& db, const std::function<bool(const TableRow&)>& take, EngineError* error);
+bool readAllRows(const std::function<bool(const TableRow&)>& take, EngineError* error);
 
 // Fills the link part of a document record from the first row (by Counter) of its name in its file folder: the
 // link flag always, the rest only when it is set. No such row is an error (engine_error::NoCurrentRecord). The

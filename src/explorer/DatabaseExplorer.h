@@ -107,6 +107,8 @@ private:
     void mnuAbout_Click();
     void mnuCompactDatabase_Click();
     void mnuRepairDatabase_Click();
+    void mnuBackupDatabase_Click();
+    void mnuExportDatabase_Click();
     void runMaintenance(const QString& questionTitle, const QString& question, const QString& resultTitle,
                         const QString& progressLabel,
                         bool (*routine)(const QString&, QString*, const std::function<void(int)>&));

@@ -11,6 +11,7 @@
 #include "core/WaitCursor.h"
 #include "db/DatabaseAccess.h"
 #include "maintenance/CompactRepair.h"
+#include "maintenance/MaintenanceCommands.h"
 #include "ui/AboutBox.h"
 #include "ui/HelpViewer.h"
 
@@ -57,7 +58,7 @@ void DatabaseExplorer::connectMenus()
          {m_ui->mnuExit, m_ui->mnuToolbar, m_ui->mnuStatusbar, m_ui->mnuAddMoreData, m_ui->mnuPlayKAVRASound,
           m_ui->mnuPreserveLookAndFeel, m_ui->mnuContents, m_ui->mnuSearch, m_ui->mnuHowToUseHelp,
           m_ui->mnuRateThisSoftware, m_ui->mnuVisitKAVRADezi, m_ui->mnuemailsupport, m_ui->mnuAbout,
-          m_ui->mnuCompactDatabase, m_ui->mnuRepairDatabase}) {
+          m_ui->mnuCompactDatabase, m_ui->mnuRepairDatabase, m_ui->mnuBackupDatabase, m_ui->mnuExportDatabase}) {
         m_working.insert(working);
         working->setEnabled(true);
     }
@@ -71,6 +72,8 @@ void DatabaseExplorer::connectMenus()
     connect(m_ui->mnuAbout, &QAction::triggered, this, &DatabaseExplorer::mnuAbout_Click);
     connect(m_ui->mnuCompactDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuCompactDatabase_Click);
     connect(m_ui->mnuRepairDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuRepairDatabase_Click);
+    connect(m_ui->mnuBackupDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuBackupDatabase_Click);
+    connect(m_ui->mnuExportDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuExportDatabase_Click);
     m_ui->mnuToolbar->setChecked(true);
     m_ui->mnuStatusbar->setChecked(true);
     connect(m_ui->mnuToolbar, &QAction::toggled, m_ui->Toolbar1, &QWidget::setVisible);
@@ -143,6 +146,16 @@ void DatabaseExplorer::mnuRepairDatabase_Click()
                    QStringLiteral("You selected to repair the database."),
                    appTitle() + QStringLiteral(" - Repairing Database."), QStringLiteral("Repairing the database..."),
                    &RepairDataFile);
+}
+
+void DatabaseExplorer::mnuBackupDatabase_Click()
+{
+    BackupDatabase(this, QStringLiteral("dossaros"), QStringLiteral("dossaros"));
+}
+
+void DatabaseExplorer::mnuExportDatabase_Click()
+{
+    ExportToText(this);
 }
 
 void DatabaseExplorer::runMaintenance(const QString& questionTitle, const QString& question, const QString& resultTitle,

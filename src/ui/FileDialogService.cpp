@@ -14,7 +14,10 @@ public:
         QFileDialog dialog(request.owner, request.title, request.directory);
         const bool save = request.mode == FileDialogRequest::Mode::Save;
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        if (save) {
+        if (request.mode == FileDialogRequest::Mode::Folder) {
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+        } else if (save) {
             dialog.setFileMode(QFileDialog::AnyFile);
         } else if (request.multiSelect) {
             dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -56,6 +59,17 @@ FileDialogService& FileDialogService::instance()
 void FileDialogService::install(FileDialogService* service)
 {
     installed = service;
+}
+
+QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder)
+{
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Folder;
+    request.owner = owner;
+    request.title = title;
+    request.directory = startFolder;
+    const FileDialogAnswer answer = FileDialogService::instance().show(request);
+    return answer.accepted ? answer.files.value(0) : QString();
 }
 
 } // namespace dossaro

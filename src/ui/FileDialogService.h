@@ -11,7 +11,8 @@ namespace dossaro {
 
 struct FileDialogRequest
 {
-    enum class Mode { Open, Save };
+    // Folder: picks an existing folder; the answer's one file is its path.
+    enum class Mode { Open, Save, Folder };
     Mode mode = Mode::Open;
     QWidget* owner = nullptr;
     QString title;
@@ -45,5 +46,8 @@ public:
     // Does not take ownership; nullptr restores QFileDialog.
     static void install(FileDialogService* service);
 };
+
+// Asks for an existing folder through the installed service; the empty text when the user cancels.
+QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder = {});
 
 } // namespace dossaro

@@ -8,6 +8,7 @@
 #include "support/ChildFinder.h"
 #include "support/RecordingMessageService.h"
 #include "support/RowHelpers.h"
+#include "support/ScriptedFileDialogs.h"
 #include "ui/HelpViewer.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -497,6 +499,40 @@ private Q_SLOTS:
         QCOMPARE(m_folder->count(), 10);
         QCOMPARE(m_window->currentNodeKey(), kReceipts);
         QCOMPARE(list()->model()->rowCount(), 2);
+    }
+
+    void backupAndExportFromTheMenu()
+    {
+        addSample(*m_folder);
+        QVERIFY(open());
+        RecordingMessageService messages;
+        dossaro::test::ScriptedFileDialogs dialogs;
+        QTemporaryDir target;
+        QVERIFY(action("mnuBackupDatabase")->isEnabled());
+        QVERIFY(action("mnuExportDatabase")->isEnabled());
+
+        dialogs.pushFiles({target.path()});
+        action("mnuBackupDatabase")->trigger();
+        QCOMPARE(dialogs.requests().last().mode, FileDialogRequest::Mode::Folder);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("Dossaro -Database Backup"));
+        QVERIFY2(messages.last().text.startsWith(QStringLiteral("The backup database filenames are: ")),
+                 qPrintable(messages.last().text));
+        const QStringList backups = QDir(target.path()).entryList(QDir::Files);
+        QCOMPARE(backups.size(), 2);
+        QVERIFY(backups.first().startsWith(QStringLiteral("dossaros--Ver ")));
+
+        const QString exported = target.filePath(QStringLiteral("folders.txt"));
+        dialogs.pushFiles({target.filePath(QStringLiteral("folders"))});
+        action("mnuExportDatabase")->trigger();
+        QCOMPARE(dialogs.requests().last().title, QStringLiteral("Save Exported File As"));
+        QCOMPARE(messages.count(), 2);
+        QCOMPARE(messages.last().text, QStringLiteral("The following export file is created: \r\n\r\nFile name: ") +
+                                           QDir::toNativeSeparators(exported));
+        QFile file(exported);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count("\r\n"),
+                 m_folder->count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Folder_Owner IS NOT NULL")));
     }
 
     void toolbarButtonsInOrder()

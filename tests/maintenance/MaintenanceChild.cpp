@@ -5,9 +5,14 @@
 //   commit  — commits one row after another, each in a transaction of its own, printing "committed <Counter> <n>"
 //             once the row with Comments = n is committed, until it is killed; refused attempts are tried again
 //   repair <bytes> — repairs once under a file-size limit of <bytes>, printing as compact does
+//   backup <folder> [<bytes>] — backs the data files up into <folder>, under a file-size limit when given, printing
+//             as compact does
+//   export <file> [<bytes>] — exports the table into <file>, likewise
 
 #include "db/DatabaseAccess.h"
+#include "maintenance/Backup.h"
 #include "maintenance/CompactRepair.h"
+#include "maintenance/TextExport.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -30,6 +35,19 @@ int printResult(bool ok, QString message)
     message.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
     std::printf("%s|%s\n", ok ? "ok" : "failed", qPrintable(message));
     return ok ? 0 : 1;
+}
+
+void limitFileSize(qint64 bytes)
+{
+#ifdef Q_OS_UNIX
+    // As the program does: a write past the limit fails like one to a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const auto limit = static_cast<rlim_t>(bytes);
+    const rlimit fileSize{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &fileSize);
+#else
+    Q_UNUSED(bytes);
+#endif
 }
 
 [[noreturn]] void commitForever()
@@ -76,15 +94,24 @@ int main(int argc, char** argv)
         commitForever();
     }
     if (mode == QLatin1String("repair")) {
-#ifdef Q_OS_UNIX
-        // As the program does: a write past the limit fails like one to a full disk.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const auto limit = static_cast<rlim_t>(app.arguments().value(2).toLongLong());
-        const rlimit fileSize{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &fileSize);
-#endif
+        limitFileSize(app.arguments().value(2).toLongLong());
         const bool ok = RepairDataFile(kBaseName, &message);
         return printResult(ok, message);
+    }
+    if (mode == QLatin1String("backup")) {
+        if (app.arguments().size() > 3) {
+            limitFileSize(app.arguments().value(3).toLongLong());
+        }
+        const BackupResult result = backupDataFiles(app.arguments().value(2), kBaseName, kBaseName);
+        return printResult(result.ok, result.message);
+    }
+    if (mode == QLatin1String("export")) {
+        if (app.arguments().size() > 3) {
+            limitFileSize(app.arguments().value(3).toLongLong());
+        }
+        setupEngineLogin();
+        const ExportResult result = exportRecordsToText(app.arguments().value(2));
+        return printResult(result.ok, result.message);
     }
     return 2;
 }

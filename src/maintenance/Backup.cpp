@@ -1,0 +1,172 @@
+#include "maintenance/Backup.h"
+
+#include "core/AppInfo.h"
+#include "core/ProgramFolder.h"
+#include "db/Database.h"
+#include "db/DatabaseAccess.h"
+#include "links/DocumentLinks.h"
+#include "maintenance/FileOps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
+
+namespace dossaro {
+
+namespace {
+
+const QString kNotBackedUp = QStringLiteral("The program was not able to backup the database files.");
+
+bool isPlainBaseName(const QString& baseName)
+{
+    return !baseName.isEmpty() && !baseName.contains(QLatin1Char('/')) && !baseName.contains(QLatin1Char('\\')) &&
+           !baseName.contains(QLatin1Char(':')) && baseName != QLatin1String("..");
+}
+
+// The program folder's file of that name; letter case is ignored, as the menu names the files in lower case.
+QString programFolderFile(const QString& baseName, const QString& extension)
+{
+    const QString name = baseName + extension;
+    const QString exact = programFilePath(name);
+    if (QFileInfo::exists(exact)) {
+        return exact;
+    }
+    const QDir folder(programFolder());
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            return folder.filePath(entry);
+        }
+    }
+    return exact;
+}
+
+bool replaceFile(const QString& from, const QString& to, QString* reason)
+{
+    std::error_code code;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            code);
+    if (code) {
+        *reason = QString::fromLocal8Bit(code.message());
+        return false;
+    }
+    return true;
+}
+
+// One snapshot copy, written under a temporary name that nobody else may read and renamed when it is complete.
+bool copySnapshot(const QString& source, const QString& target, const ProgressCallback& progress, QString* reason)
+{
+    if (!QFileInfo(source).isFile()) {
+        *reason = QStringLiteral("The file ") + QDir::toNativeSeparators(source) + QStringLiteral(" does not exist.");
+        return false;
+    }
+    QTemporaryFile partial(target + QStringLiteral(".part-XXXXXX"));
+    if (!partial.open()) {
+        *reason = QStringLiteral("The file cannot be written in ") +
+                  QDir::toNativeSeparators(QFileInfo(target).absolutePath()) + QStringLiteral(" (") +
+                  partial.errorString() + QStringLiteral(").");
+        return false;
+    }
+    partial.close();
+    EngineError error;
+    if (!copyDatabaseSnapshot(source, partial.fileName(), &error, progress)) {
+        *reason = error.description;
+        return false;
+    }
+    if (!file_ops::syncFile(partial.fileName(), reason) || !replaceFile(partial.fileName(), target, reason)) {
+        return false;
+    }
+    partial.setAutoRemove(false);
+#ifndef Q_OS_WIN
+    // The new name reaches the disk with the folder.
+    QString ignored;
+    file_ops::syncFile(QFileInfo(target).absolutePath(), &ignored);
+#endif
+    return true;
+}
+
+} // namespace
+
+QString backupVersionText(int major, int minor, int revision)
+{
+    return QStringLiteral("Ver ") + versionNumber(major, minor, revision);
+}
+
+QString backupTimeStamp(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("MM-dd-yyyy")) + QStringLiteral("--") +
+           time.toString(QStringLiteral("HH-mm-ss"));
+}
+
+QString backupFileName(const QString& baseName, const QString& versionText, const QString& timeStamp,
+                       const QString& extension)
+{
+    return baseName + QStringLiteral("--") + versionText + QStringLiteral("--") + timeStamp + extension;
+}
+
+QDateTime fileLastAccessTime(const QString& path)
+{
+    QDateTime creation;
+    QDateTime lastAccess;
+    QDateTime lastWrite;
+    return GetFileTimes(path, &creation, &lastAccess, &lastWrite, false) ? lastAccess : QDateTime();
+}
+
+BackupOptions::BackupOptions()
+    : major(versionMajor()), minor(versionMinor()), revision(versionRevision()), accessTime(&fileLastAccessTime),
+      now([] { return QDateTime::currentDateTimeUtc(); })
+{}
+
+QString backupMessageTitle()
+{
+    return appTitle() + QStringLiteral(" -Database Backup");
+}
+
+BackupResult backupDataFiles(const QString& targetFolder, const QString& databaseBaseName,
+                             const QString& workgroupBaseName, const BackupOptions& options)
+{
+    BackupResult result;
+    if (!isPlainBaseName(databaseBaseName) || !isPlainBaseName(workgroupBaseName)) {
+        result.message = kNotBackedUp + kCrLf + kCrLf + QStringLiteral("Not a valid database name.");
+        return result;
+    }
+    const QString dataFile = programFolderFile(databaseBaseName, QStringLiteral(".mdb"));
+    const QString workgroupFile = programFolderFile(workgroupBaseName, QStringLiteral(".mdw"));
+    QDateTime stamp = options.accessTime ? options.accessTime(dataFile) : QDateTime();
+    if (!stamp.isValid() && options.now) {
+        stamp = options.now();
+    }
+    const QString version = backupVersionText(options.major, options.minor, options.revision);
+    const QString timeStamp = backupTimeStamp(stamp);
+    result.dataBackupName = backupFileName(databaseBaseName, version, timeStamp, QStringLiteral(".mdb"));
+    result.workgroupBackupName = backupFileName(workgroupBaseName, version, timeStamp, QStringLiteral(".mdw"));
+    const QDir target(targetFolder);
+    const QString folderText = QDir::toNativeSeparators(targetFolder);
+
+    // The data file is by far the larger one: it takes most of the progress.
+    QString reason;
+    if (!copySnapshot(dataFile, target.filePath(result.dataBackupName),
+                      maintenance::stageProgress(options.progress, 0, 95), &reason)) {
+        result.message = kNotBackedUp + kCrLf + kCrLf + reason;
+        return result;
+    }
+    result.dataFileCopied = true;
+    if (!copySnapshot(workgroupFile, target.filePath(result.workgroupBackupName),
+                      maintenance::stageProgress(options.progress, 95, 100), &reason)) {
+        result.message = kNotBackedUp + kCrLf + kCrLf + reason + kCrLf + kCrLf +
+                         QStringLiteral("The copy of the data file was made: ") + result.dataBackupName +
+                         QStringLiteral(" in ") + folderText + QStringLiteral(".");
+        return result;
+    }
+    maintenance::reportProgress(options.progress, 100);
+    result.ok = true;
+    result.message = QStringLiteral("The backup database filenames are: ") + kCrLf + kCrLf +
+                     QStringLiteral("Db Name: ") + result.dataBackupName + kCrLf + QStringLiteral("Sys Name: ") +
+                     result.workgroupBackupName + kCrLf + kCrLf + QStringLiteral("These files are located in: ") +
+                     folderText;
+    return result;
+}
+
+} // namespace dossaro

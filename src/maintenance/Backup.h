@@ -1,0 +1,60 @@
+#pragma once
+
+#include "maintenance/Progress.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// Backup copies of the data file <database base name>.mdb and the workgroup file <workgroup base name>.mdw of the
+// program folder, under names that carry the program's version and the data file's last-access time. Shows nothing;
+// the caller shows the message.
+namespace dossaro {
+
+// "Ver 3.1" when the revision is 0, "Ver 3.1.3" otherwise.
+QString backupVersionText(int major, int minor, int revision);
+// The time as it is, no conversion to local time: "mm-dd-yyyy--hh-mm-ss", 24-hour hours.
+QString backupTimeStamp(const QDateTime& time);
+// base name--version text--time stamp followed by the extension (".mdb" or ".mdw").
+QString backupFileName(const QString& baseName, const QString& versionText, const QString& timeStamp,
+                       const QString& extension);
+
+// The last-access time of a file in UTC, as the file system reports it; invalid when the file cannot be read.
+QDateTime fileLastAccessTime(const QString& path);
+
+struct BackupOptions
+{
+    int major;
+    int minor;
+    int revision;
+    // Reads the data file's time stamp; fileLastAccessTime unless a test says otherwise.
+    std::function<QDateTime(const QString& path)> accessTime;
+    // Where the data file has no time to read, its copy is stamped with this one.
+    std::function<QDateTime()> now;
+    ProgressCallback progress;
+
+    BackupOptions();
+};
+
+struct BackupResult
+{
+    // Both copies were made.
+    bool ok = false;
+    bool dataFileCopied = false;
+    QString dataBackupName;
+    QString workgroupBackupName;
+    // The text to show, whatever the outcome.
+    QString message;
+};
+
+// Copies both files into `targetFolder` as consistent snapshots, each written under a temporary name readable by its
+// owner only and renamed when complete, replacing a backup of the same name. The data file is copied first; when
+// the workgroup file fails, the data file's copy stays.
+BackupResult backupDataFiles(const QString& targetFolder, const QString& databaseBaseName,
+                             const QString& workgroupBaseName, const BackupOptions& options = {});
+
+// The title of the backup's messages: the program title and " -Database Backup".
+QString backupMessageTitle();
+
+} // namespace dossaro

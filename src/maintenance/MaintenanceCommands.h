@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The maintenance commands as the menus run them: they ask what they need (a folder, a file name), show the busy
+// pointer and a progress dialog while they work, and show the routine's message at the end.
+namespace dossaro {
+
+// Backs up the data file <databaseBaseName>.mdb and the workgroup file <workgroupBaseName>.mdw of the program folder
+// into a folder the user picks.
+void BackupDatabase(QWidget* owner, const QString& databaseBaseName, const QString& workgroupBaseName);
+
+// Writes the whole table into a text file the user names in a save dialog that starts in the documents folder.
+void ExportToText(QWidget* owner);
+
+} // namespace dossaro

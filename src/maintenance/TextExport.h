@@ -1,0 +1,35 @@
+#pragma once
+
+#include "db/RecordReads.h"
+
+#include <QLocale>
+#include <QString>
+
+// The export of the whole Records table into a text file: one line per row in hierarchy order, fields separated
+// by "^". Shows nothing; the caller shows the message.
+namespace dossaro {
+
+// Every line break inside a text (CR LF, a lone LF or a lone CR) becomes one tab.
+QString FlattenLineBreaks(const QString& text);
+
+// The chosen name, with ".txt" appended when its file name has no extension.
+QString exportFileName(const QString& chosen);
+
+// The line of one row, without its line end: the names down to the row's level, each followed by "^"; a document
+// adds its active text, its date in `locale`'s short form and its comments on one line. Empty for a row without
+// a folder owner, which is not exported.
+QString exportLine(const TableRow& row, const QLocale& locale);
+
+struct ExportResult
+{
+    bool ok = false;
+    qint64 lines = 0;
+    // The text to show, whatever the outcome.
+    QString message;
+};
+
+// Writes the filing database's rows into `fileName`, each line ended by CR LF, in the system's encoding. The file
+// appears, or is replaced, only once it is complete; a failure leaves any earlier file of that name as it was.
+ExportResult exportRecordsToText(const QString& fileName, const QLocale& locale = QLocale::system());
+
+} // namespace dossaro

@@ -1,0 +1,234 @@
+#include "core/AppInfo.h"
+#include "db/DatabaseAccess.h"
+#include "db/NameEncoding.h"
+#include "maintenance/MaintenanceCommands.h"
+#include "maintenance/MaintenanceFixture.h"
+#include "maintenance/TextExport.h"
+#include "support/RecordingMessageService.h"
+#include "support/ScriptedFileDialogs.h"
+#include "support/TestProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace dossaro;
+using namespace dossaro::test;
+
+namespace {
+
+const QLocale kUnitedStates(QLocale::English, QLocale::UnitedStates);
+
+// Inserts one row; the names are given in display form and stored encoded. An empty name is NULL.
+bool addRow(const TestProgramFolder& folder, const QStringList& names, const QVariant& active = {},
+            const QVariant& date = {}, const QVariant& comments = {})
+{
+    QVariantList params;
+    for (int level = 0; level < 5; ++level) {
+        const QString name = names.value(level);
+        params << (name.isEmpty() ? QVariant() : QVariant(EncodeName(name)));
+    }
+    params << active << date << (comments.isNull() ? QVariant() : QVariant(EncodeName(comments.toString())));
+    return folder.exec(QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder,"
+                                      " Document, Active_Document, Document_Date, Comments)"
+                                      " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                       params);
+}
+
+QString escapedLineBreaks(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+}
+
+QString createdText(const QString& fileName)
+{
+    return QStringLiteral("The following export file is created: \r\n\r\nFile name: ") +
+           QDir::toNativeSeparators(fileName);
+}
+
+} // namespace
+
+class TestExport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { setupEngineLogin(); }
+
+    void flattenLineBreaks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("flat");
+        QTest::newRow("CR LF") << QStringLiteral("one\r\ntwo") << QStringLiteral("one\ttwo");
+        QTest::newRow("lone LF") << QStringLiteral("one\ntwo") << QStringLiteral("one\ttwo");
+        QTest::newRow("lone CR") << QStringLiteral("one\rtwo") << QStringLiteral("one\ttwo");
+        QTest::newRow("LF CR is two breaks") << QStringLiteral("one\n\rtwo") << QStringLiteral("one\t\ttwo");
+        QTest::newRow("two CR LF") << QStringLiteral("a\r\n\r\nb\r\n") << QStringLiteral("a\t\tb\t");
+        QTest::newRow("none") << QStringLiteral("a\tb") << QStringLiteral("a\tb");
+    }
+
+    void flattenLineBreaks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, flat);
+        QCOMPARE(FlattenLineBreaks(text), flat);
+    }
+
+    void fileNameExtension_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("none") << QStringLiteral("/x/folders") << QStringLiteral("/x/folders.txt");
+        QTest::newRow("text") << QStringLiteral("/x/folders.txt") << QStringLiteral("/x/folders.txt");
+        QTest::newRow("comma-separated") << QStringLiteral("/x/folders.csv") << QStringLiteral("/x/folders.csv");
+        QTest::newRow("dot in the folder only") << QStringLiteral("/x.y/folders") << QStringLiteral("/x.y/folders.txt");
+        QTest::newRow("ends in a dot") << QStringLiteral("/x/folders.") << QStringLiteral("/x/folders.txt");
+        QTest::newRow("dot and blanks") << QStringLiteral("/x/folders. ") << QStringLiteral("/x/folders.txt");
+    }
+
+    void fileNameExtension()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, used);
+        QCOMPARE(exportFileName(chosen), used);
+    }
+
+    void linesInHierarchyOrder()
+    {
+        TestProgramFolder folder;
+        // Added out of order, with letter cases mixed: the export sorts them as the tree does.
+        QVERIFY(addRow(folder,
+                       {QStringLiteral("Owner"), QStringLiteral("cab"), QStringLiteral("Hang"), QStringLiteral("Fold"),
+                        QStringLiteral("Letter")},
+                       QStringLiteral("YES"), QStringLiteral("2020-01-02"), QStringLiteral("first line\r\nsecond")));
+        QVERIFY(addRow(folder,
+                       {QStringLiteral("Owner"), QStringLiteral("cab"), QStringLiteral("Hang"), QStringLiteral("Fold"),
+                        QStringLiteral("Bill")},
+                       QStringLiteral("NO"), QStringLiteral("2021-12-31")));
+        QVERIFY(addRow(
+            folder, {QStringLiteral("Owner"), QStringLiteral("cab"), QStringLiteral("Hang"), QStringLiteral("Fold")}));
+        QVERIFY(addRow(folder, {QStringLiteral("Owner"), QStringLiteral("cab"), QStringLiteral("Hang")}));
+        QVERIFY(addRow(folder, {QStringLiteral("Owner"), QStringLiteral("Able")}));
+        QVERIFY(addRow(folder, {QStringLiteral("Owner"), QStringLiteral("cab")}));
+        QVERIFY(addRow(folder, {QStringLiteral("Owner")}));
+        QVERIFY(addRow(folder, {QStringLiteral("ann's")}));
+        // A row without a folder owner is left out.
+        QVERIFY(addRow(folder, {QString(), QStringLiteral("Orphan")}));
+
+        QTemporaryDir target;
+        const QString file = target.filePath(QStringLiteral("export.txt"));
+        const ExportResult result = exportRecordsToText(file, kUnitedStates);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(result.lines, 8);
+        QCOMPARE(result.message, createdText(file));
+        const QString expected = QStringLiteral("ann's^\r\n"
+                                                "Owner^\r\n"
+                                                "Owner^Able^\r\n"
+                                                "Owner^cab^\r\n"
+                                                "Owner^cab^Hang^\r\n"
+                                                "Owner^cab^Hang^Fold^\r\n"
+                                                "Owner^cab^Hang^Fold^Bill^NO^12/31/21^\r\n"
+                                                "Owner^cab^Hang^Fold^Letter^YES^1/2/20^first line\tsecond\r\n");
+        QCOMPARE(QString::fromUtf8(fileBytes(file)), expected);
+    }
+
+    void emptyTableWritesAnEmptyFile()
+    {
+        TestProgramFolder folder;
+        QTemporaryDir target;
+        const QString file = target.filePath(QStringLiteral("export.txt"));
+        const ExportResult result = exportRecordsToText(file, kUnitedStates);
+        QVERIFY(result.ok);
+        QCOMPARE(result.lines, 0);
+        QCOMPARE(result.message, createdText(file) + QStringLiteral("\r\n\r\nThe database holds no folders: the file "
+                                                                    "is empty."));
+        QCOMPARE(fileBytes(file), QByteArray());
+    }
+
+    void unreadableDatabaseWritesNoFile()
+    {
+        TestProgramFolder folder;
+        QVERIFY(QFile::remove(folder.databasePath()));
+        QTemporaryDir target;
+        const QString file = target.filePath(QStringLiteral("export.txt"));
+        QVERIFY(writeFile(file, "earlier export\r\n"));
+        const ExportResult result = exportRecordsToText(file, kUnitedStates);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.message.startsWith(QStringLiteral("The Export operation was not successful: ")),
+                 qPrintable(result.message));
+        QVERIFY(result.message.endsWith(QStringLiteral("The file ") + QDir::toNativeSeparators(file) +
+                                        QStringLiteral(" was not written.")));
+        QCOMPARE(fileBytes(file), QByteArray("earlier export\r\n"));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("export.txt")});
+    }
+
+    void readOnlyFolderKeepsTheEarlierFile()
+    {
+        TestProgramFolder folder;
+        QVERIFY(addRow(folder, {QStringLiteral("Owner")}));
+        const QString file = folder.filePath(QStringLiteral("export.txt"));
+        QVERIFY(writeFile(file, "earlier export\r\n"));
+        const QStringList before = folderFiles(folder);
+        const auto child =
+            folder.runWithReadOnlyFolder(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("export"), file});
+        QVERIFY(child.finished);
+        const QString output = child.output.trimmed();
+        QVERIFY2(output.startsWith(QStringLiteral("failed|The Export operation was not successful: ")),
+                 qPrintable(output + child.errors));
+        QCOMPARE(fileBytes(file), QByteArray("earlier export\r\n"));
+        QCOMPARE(folderFiles(folder), before);
+    }
+
+    void fullDiskLeavesNoFile()
+    {
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 200, 300));
+        QTemporaryDir target;
+        const QString file = target.filePath(QStringLiteral("export.txt"));
+        QProcess child;
+        child.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("export"), file, QStringLiteral("8192")});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        QVERIFY2(output.startsWith(QStringLiteral("failed|The Export operation was not successful: ")),
+                 qPrintable(output));
+        QVERIFY(output.endsWith(
+            escapedLineBreaks(QStringLiteral("\r\n\r\nThe file ") + file + QStringLiteral(" was not written."))));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void commandAsksForTheFileAndShowsTheResult()
+    {
+        TestProgramFolder folder;
+        QVERIFY(addRow(folder, {QStringLiteral("Owner")}));
+        RecordingMessageService messages;
+        ScriptedFileDialogs dialogs;
+        QTemporaryDir target;
+
+        dialogs.pushCancel();
+        ExportToText(nullptr);
+        QCOMPARE(dialogs.requests().size(), 1);
+        const FileDialogRequest& request = dialogs.requests().first();
+        QCOMPARE(request.mode, FileDialogRequest::Mode::Save);
+        QCOMPARE(request.title, QStringLiteral("Save Exported File As"));
+        QCOMPARE(request.nameFilters, QStringList{QStringLiteral("Text File (*.txt)")});
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, appTitle());
+        QCOMPARE(messages.last().text, QStringLiteral("The Export operation is canceled."));
+        QCOMPARE(messages.last().icon, MessageIcon::Critical);
+
+        dialogs.pushFiles({target.filePath(QStringLiteral("folders"))});
+        ExportToText(nullptr);
+        const QString file = target.filePath(QStringLiteral("folders.txt"));
+        QCOMPARE(messages.count(), 2);
+        QCOMPARE(messages.last().title, appTitle());
+        QCOMPARE(messages.last().text, createdText(file));
+        QCOMPARE(messages.last().icon, MessageIcon::Information);
+        QCOMPARE(fileBytes(file), QByteArray("Owner^\r\n"));
+    }
+};
+
+QTEST_MAIN(TestExport)
+#include "TestExport.moc"
