@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -36,8 +37,8 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
 
     m_treeModel->setIconProvider(&explorerIcon);
     m_ui->tv1->setModel(m_treeModel);
-    // Renaming in place comes with the rename command; until then a label cannot be edited.
-    m_ui->tv1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A label is renamed in place; double-click, F2 and the Rename command start the edit.
+    m_ui->tv1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_listModel->setIcon(explorerIcon(QStringLiteral("Document")));
     m_ui->ListView1->setModel(m_listModel);
     m_ui->ListView1->header()->setSectionsClickable(true);
@@ -68,6 +69,7 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     buildPopupMenu();
     setShortcuts();
     connectMenus();
+    connectCommands();
 
     connect(m_ui->tv1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
         m_nodes.select(m_treeModel->nodeAt(index));
@@ -360,6 +362,11 @@ bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
         ListView1_GotFocus();
     } else if (event->type() == QEvent::FocusOut && watched == m_ui->ListView1) {
         ListView1_LostFocus();
+    } else if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+               (watched == m_ui->tv1 || watched == m_ui->ListView1)) {
+        if (commandKey(watched, static_cast<QKeyEvent*>(event))) {
+            return true;
+        }
     } else if (event->type() == QEvent::MouseButtonPress && (tree || list)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {

@@ -1,0 +1,508 @@
+#include "core/Settings.h"
+#include "explorer/CommandStates.h"
+#include "explorer/DatabaseExplorer.h"
+#include "explorer/TreeLabelEdit.h"
+#include "explorer/TreeModelAdapter.h"
+#include "support/ChildFinder.h"
+#include "support/RecordingMessageService.h"
+#include "support/RowHelpers.h"
+#include "support/UrlCatcher.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace dossaro;
+using dossaro::test::addStoredRow;
+using dossaro::test::child;
+using dossaro::test::modelRows;
+using dossaro::test::RecordingMessageService;
+using dossaro::test::TestProgramFolder;
+
+namespace {
+
+// Owner O'Brien with cabinets Taxes and Bills; Taxes holds hanging folders 2024 and 2023, 2024 the file
+// folders Receipts (two documents) and Empty; owner Lonely with nothing.
+void addSample(const TestProgramFolder& folder)
+{
+    for (const char* path :
+         {"Och39Brien", "Och39Brien/Taxes", "Och39Brien/Taxes/2024", "Och39Brien/Taxes/2024/Receipts",
+          "Och39Brien/Taxes/2024/Empty", "Och39Brien/Taxes/2023", "Och39Brien/Bills", "Lonely"}) {
+        QVERIFY(addStoredRow(folder, QString::fromUtf8(path)));
+    }
+    QVERIFY(addStoredRow(folder, QStringLiteral("Och39Brien/Taxes/2024/Receipts/Hardware ch35 12"),
+                         QStringLiteral("2024-03-05"), QStringLiteral("YES"), QStringLiteral("paid in cash")));
+    QVERIFY(addStoredRow(folder, QStringLiteral("Och39Brien/Taxes/2024/Receipts/Bakery"), QStringLiteral("2023-12-31"),
+                         QStringLiteral("NO"), QStringLiteral("Annach39s\r\nbirthday")));
+}
+
+const QString kOwner = QStringLiteral("Folder Owner: Och39Brien");
+const QString kLonely = QStringLiteral("Folder Owner: Lonely");
+const QString kTaxes = QStringLiteral("File Cabinet: Och39BrienTaxes");
+const QString k2024 = QStringLiteral("Hanging Folder: Och39BrienTaxes2024");
+const QString kReceipts = QStringLiteral("File Folder: Och39BrienTaxes2024Receipts");
+const QString kEmpty = QStringLiteral("File Folder: Och39BrienTaxes2024Empty");
+
+// The commands this window runs; the others (clipboard, Find, Print Preview) come with their own windows.
+const QStringList kBuilt = {QStringLiteral("mnuNewFolderOwner"),   QStringLiteral("mnuNewFileCabinet"),
+                            QStringLiteral("mnuNewHangingFolder"), QStringLiteral("mnuNewFileFolder"),
+                            QStringLiteral("mnuNewDocument"),      QStringLiteral("mnuDelete"),
+                            QStringLiteral("mnuRename"),           QStringLiteral("mnuOpen")};
+
+} // namespace
+
+class TestExplorerCommands : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<DatabaseExplorer> m_window;
+
+    bool open()
+    {
+        m_window = std::make_unique<DatabaseExplorer>();
+        m_window->load();
+        m_window->show();
+        const bool filled = QTest::qWaitFor([this] { return !m_window->populateTimer()->isActive(); }, 5000) &&
+                            QTest::qWaitForWindowExposed(m_window.get());
+        QApplication::setActiveWindow(m_window.get());
+        return filled;
+    }
+    QTreeView* tree() const { return child<QTreeView>(m_window.get(), "tv1"); }
+    QTreeView* list() const { return child<QTreeView>(m_window.get(), "ListView1"); }
+    QMenu* popup() const { return child<QMenu>(m_window.get(), "mnuPopup"); }
+    QAction* action(const char* name) const { return child<QAction>(m_window.get(), name); }
+    QModelIndex indexOf(const QString& key) const
+    {
+        return static_cast<TreeModelAdapter*>(tree()->model())->indexOf(m_window->nodeTree().find(key));
+    }
+    QRect visibleRect(const QString& key) const
+    {
+        const QModelIndex index = indexOf(key);
+        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
+            tree()->expand(parent);
+        }
+        tree()->scrollTo(index);
+        return tree()->visualRect(index);
+    }
+    void clickNode(const QString& key)
+    {
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, visibleRect(key).center());
+        tree()->setFocus();
+    }
+    void clickDocument(int row)
+    {
+        const QRect rect = list()->visualRect(list()->model()->index(row, 0));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(QApplication::focusWidget(), list());
+    }
+    QStringList childTexts(const QString& key) const
+    {
+        QStringList texts;
+        const TreeNode* node = m_window->nodeTree().find(key);
+        for (const auto& each : node->children) {
+            texts << each->text;
+        }
+        return texts;
+    }
+    // Runs Delete the way the row names: its key in the focused view, the menu, the toolbar or the context menu.
+    void runDelete(const QString& how, QWidget* view)
+    {
+        if (how == QLatin1String("key")) {
+            QTest::keyClick(view, Qt::Key_Delete);
+        } else if (how == QLatin1String("menu")) {
+            action("mnuDelete")->trigger();
+        } else if (how == QLatin1String("toolbar")) {
+            auto* bar = child<QToolBar>(m_window.get(), "Toolbar1");
+            QTest::mouseClick(bar->widgetForAction(action("mnuDelete")), Qt::LeftButton);
+        } else {
+            child<QAction>(popup(), "mnuPopupDelete")->trigger();
+        }
+    }
+    QLineEdit* labelEditor() const { return tree()->viewport()->findChild<QLineEdit*>(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<TestProgramFolder>();
+        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
+    }
+    void cleanup()
+    {
+        if (m_window) {
+            m_window->allowClose();
+        }
+        m_window.reset();
+        m_folder.reset();
+    }
+
+    void labelEditRules_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("name");
+        const int refused = static_cast<int>(LabelEditCheck::Outcome::Refused);
+        const int rename = static_cast<int>(LabelEditCheck::Outcome::Rename);
+        const int unchanged = static_cast<int>(LabelEditCheck::Outcome::Unchanged);
+        const int cabinet = static_cast<int>(Level::FileCabinet);
+        QTest::newRow("blanks") << cabinet << QStringLiteral("   ") << refused << QString();
+        QTest::newRow("trimmed") << cabinet << QStringLiteral("  Bills ") << rename << QStringLiteral("Bills");
+        QTest::newRow("forty plain") << cabinet << QString(40, QLatin1Char('x')) << rename
+                                     << QString(40, QLatin1Char('x'));
+        QTest::newRow("forty typed, longer encoded") << cabinet << QString(39, QLatin1Char('x')) + QLatin1Char('#')
+                                                     << refused << QString(39, QLatin1Char('x')) + QLatin1Char('#');
+        QTest::newRow("the label's own text")
+            << cabinet << QStringLiteral("Taxes ") << unchanged << QStringLiteral("Taxes");
+        QTest::newRow("letter case changed") << cabinet << QStringLiteral("taxes") << rename << QStringLiteral("taxes");
+    }
+    void labelEditRules()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, typed);
+        QFETCH(int, outcome);
+        QFETCH(QString, name);
+        const LabelEditCheck check = checkLabelEdit(static_cast<Level>(level), QStringLiteral("Taxes"), typed);
+        QCOMPARE(static_cast<int>(check.outcome), outcome);
+        QCOMPARE(check.name, name);
+        if (check.outcome == LabelEditCheck::Outcome::Refused) {
+            QCOMPARE(check.refusal.title, QStringLiteral("User Error!"));
+            QCOMPARE(check.refusal.icon, MessageIcon::Critical);
+            QCOMPARE(
+                check.refusal.text,
+                name.isEmpty()
+                    ? QStringLiteral("Incorrect Entry!.  Please enter a value.")
+                    : QStringLiteral("You have exceeded the allowable length which must be less or equal to: 40.\r\n"
+                                     " This may be due to the internal conversion of special characters.\r\n"
+                                     "Please minimize the number of special characters for you entry."));
+        }
+    }
+
+    void deleteFromTheTree_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("children"); // of the node selected afterwards, in order
+        const QString owner = QStringLiteral("Confirm Folder Owner Delete");
+        const QString folder = QStringLiteral("Confirm Folder Delete");
+        const QString ownerQuestion =
+            QStringLiteral("Are you sure you want to delete O'Brien with all its related contents?");
+        QTest::newRow("owner, Yes, by key") << kOwner << QStringLiteral("key") << true << owner << ownerQuestion
+                                            << QStringLiteral("db") << QStringList{QStringLiteral("Lonely")};
+        QTest::newRow("owner, No, from the menu")
+            << kOwner << QStringLiteral("menu") << false << owner << ownerQuestion << kOwner
+            << QStringList{QStringLiteral("Bills"), QStringLiteral("Taxes")};
+        QTest::newRow("cabinet, Yes, from the toolbar")
+            << kTaxes << QStringLiteral("toolbar") << true << folder
+            << QStringLiteral("Are you sure you want to delete Taxes, with all its contents?") << kOwner
+            << QStringList{QStringLiteral("Bills")};
+        QTest::newRow("hanging folder, Yes, from the context menu")
+            << k2024 << QStringLiteral("popup") << true << folder
+            << QStringLiteral("Are you sure you want to delete 2024, with all its contents?") << kTaxes
+            << QStringList{QStringLiteral("2023")};
+        QTest::newRow("file folder, Yes, by key")
+            << kEmpty << QStringLiteral("key") << true << folder
+            << QStringLiteral("Are you sure you want to delete Empty, with all its contents?") << k2024
+            << QStringList{QStringLiteral("Receipts")};
+        QTest::newRow("file folder, No, by key")
+            << kReceipts << QStringLiteral("key") << false << folder
+            << QStringLiteral("Are you sure you want to delete Receipts, with all its contents?") << kReceipts
+            << QStringList{};
+    }
+    void deleteFromTheTree()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, how);
+        QFETCH(bool, yes);
+        QFETCH(QString, title);
+        QFETCH(QString, question);
+        QFETCH(QString, selected);
+        QFETCH(QStringList, children);
+        addSample(*m_folder);
+        QVERIFY(open());
+        clickNode(key);
+        const qint64 before = m_folder->count();
+        RecordingMessageService messages;
+        messages.pushAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
+        runDelete(how, tree());
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, title);
+        QCOMPARE(messages.last().text, question);
+        QCOMPARE(messages.last().buttons, MessageButtons::YesNo);
+        QCOMPARE(m_window->currentNodeKey(), selected);
+        QCOMPARE(tree()->currentIndex().data(TreeModelAdapter::KeyRole).toString(), selected);
+        QCOMPARE(childTexts(selected), children);
+        QCOMPARE(m_window->nodeTree().find(key) != nullptr, !yes);
+        QCOMPARE(m_folder->count() < before, yes);
+    }
+
+    void deleteNeedsAnEntry_data()
+    {
+        QTest::addColumn<bool>("inTree");
+        QTest::newRow("the root in the tree") << true;
+        QTest::newRow("no document in the list") << false;
+    }
+    void deleteNeedsAnEntry()
+    {
+        QFETCH(bool, inTree);
+        addSample(*m_folder);
+        QVERIFY(open());
+        clickNode(inTree ? QStringLiteral("db") : kReceipts);
+        if (!inTree) {
+            list()->setFocus();
+            list()->clearSelection();
+        }
+        RecordingMessageService messages;
+        // The menu item is off on the root; the key still runs the command, which says why.
+        QTest::keyClick(inTree ? tree() : list(), Qt::Key_Delete);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("User Error."));
+        QCOMPARE(messages.last().icon, MessageIcon::Information);
+        QCOMPARE(messages.last().text,
+                 QStringLiteral("You must select an entry to delete it.\r\nThe entry cannot be the database."));
+        QCOMPARE(m_folder->count(), 10);
+    }
+
+    void deleteADocumentFromTheList_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Yes, by key") << true << QStringLiteral("key");
+        QTest::newRow("Yes, from the context menu") << true << QStringLiteral("popup");
+        QTest::newRow("No, from the menu") << false << QStringLiteral("menu");
+    }
+    void deleteADocumentFromTheList()
+    {
+        QFETCH(bool, yes);
+        QFETCH(QString, how);
+        addSample(*m_folder);
+        QVERIFY(open());
+        clickNode(kReceipts);
+        // Bakery's comments hold a line break and an apostrophe: the row is found by its stored values.
+        clickDocument(0);
+        RecordingMessageService messages;
+        messages.pushAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
+        runDelete(how, list());
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("Confirm Document Delete"));
+        QCOMPARE(messages.last().text, QStringLiteral("Are you sure you want to delete the selected document(s)?"));
+        const QStringList rows = modelRows(*list()->model());
+        QCOMPARE(rows.size(), yes ? 1 : 2);
+        QCOMPARE(rows.last(), QStringLiteral("Hardware # 12|YES|03/05/2024|paid in cash"));
+        QCOMPARE(m_folder->count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document = 'Bakery'")),
+                 yes ? 0 : 1);
+        QCOMPARE(m_window->currentNodeKey(), kReceipts);
+        QVERIFY(m_window->commandStates() == commandStatesFor(Level::FileFolder, true));
+    }
+
+    void renameByLabelEdit_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("title");   // of the refusal; empty when the rename succeeds
+        QTest::addColumn<QString>("message"); // its start
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("children"); // of the node selected afterwards
+        QTest::newRow("blank, by F2") << kTaxes << QStringLiteral("F2") << QStringLiteral("   ")
+                                      << QStringLiteral("User Error!")
+                                      << QStringLiteral("Incorrect Entry!.  Please enter a value.") << kTaxes
+                                      << QStringList{QStringLiteral("2023"), QStringLiteral("2024")};
+        QTest::newRow("too long once encoded, by double-click")
+            << kTaxes << QStringLiteral("double-click") << QString(36, QLatin1Char('t')) + QStringLiteral("''''")
+            << QStringLiteral("User Error!")
+            << QStringLiteral("You have exceeded the allowable length which must be less or equal to: 40.") << kTaxes
+            << QStringList{QStringLiteral("2023"), QStringLiteral("2024")};
+        QTest::newRow("a cabinet's duplicate, from the menu")
+            << kTaxes << QStringLiteral("menu") << QStringLiteral("bills") << QStringLiteral("User Entry Error!")
+            << QStringLiteral("Cannot rename Taxes. The new name you specified, bills, already exists.") << kTaxes
+            << QStringList{QStringLiteral("2023"), QStringLiteral("2024")};
+        QTest::newRow("an owner's duplicate, from the context menu")
+            << kLonely << QStringLiteral("popup") << QStringLiteral("o'brien") << QStringLiteral("User Entry Error!")
+            << QStringLiteral("Cannot rename Lonely. The new name you specified, o'brien, already exists.") << kLonely
+            << QStringList{};
+        QTest::newRow("a hanging folder, by F2")
+            << k2024 << QStringLiteral("F2") << QStringLiteral(" 2022 ") << QString() << QString() << kTaxes
+            << QStringList{QStringLiteral("2022"), QStringLiteral("2023")};
+        // Stored, "Obama" comes before "Och39Brien"; shown, after "O'Brien": the root's children are sorted.
+        QTest::newRow("an owner, by double-click")
+            << kLonely << QStringLiteral("double-click") << QStringLiteral("Obama") << QString() << QString()
+            << QStringLiteral("db") << QStringList{QStringLiteral("O'Brien"), QStringLiteral("Obama")};
+    }
+    void renameByLabelEdit()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, start);
+        QFETCH(QString, typed);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QString, selected);
+        QFETCH(QStringList, children);
+        addSample(*m_folder);
+        QVERIFY(open());
+        clickNode(key);
+        const QString oldText = m_window->nodeTree().find(key)->text;
+        const QStringList rowsBefore = m_folder->rows(QStringLiteral("SELECT * FROM Records ORDER BY Counter"));
+        if (start == QLatin1String("F2")) {
+            QTest::keyClick(tree(), Qt::Key_F2);
+        } else if (start == QLatin1String("double-click")) {
+            QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, visibleRect(key).center());
+        } else if (start == QLatin1String("menu")) {
+            action("mnuRename")->trigger();
+        } else {
+            child<QAction>(popup(), "mnuPopupRename")->trigger();
+        }
+        QTRY_VERIFY(labelEditor());
+        QCOMPARE(labelEditor()->text(), oldText);
+        RecordingMessageService messages;
+        labelEditor()->selectAll();
+        QTest::keyClicks(labelEditor(), typed);
+        QTest::keyClick(labelEditor(), Qt::Key_Return);
+        if (!title.isEmpty()) {
+            QTRY_COMPARE(messages.count(), 1);
+            QCOMPARE(messages.last().title, title);
+            QCOMPARE(messages.last().icon, MessageIcon::Critical);
+            QVERIFY2(messages.last().text.startsWith(message), qPrintable(messages.last().text));
+            QTRY_VERIFY(!labelEditor());
+            // The label goes back and nothing is written.
+            QCOMPARE(indexOf(key).data().toString(), oldText);
+            QCOMPARE(m_folder->rows(QStringLiteral("SELECT * FROM Records ORDER BY Counter")), rowsBefore);
+        } else {
+            QTRY_COMPARE(m_window->currentNodeKey(), selected);
+            QCOMPARE(messages.count(), 0);
+            QVERIFY(!m_window->nodeTree().find(key));
+        }
+        QCOMPARE(m_window->currentNodeKey(), selected);
+        QCOMPARE(tree()->currentIndex().data(TreeModelAdapter::KeyRole).toString(), selected);
+        QCOMPARE(childTexts(selected), children);
+    }
+
+    void openTheElectronicVersion_data()
+    {
+        QTest::addColumn<QString>("link"); // "none", "file", "missing" or "no document"
+        QTest::addColumn<QString>("how");
+        QTest::newRow("no link") << QStringLiteral("none") << QStringLiteral("menu");
+        QTest::newRow("a linked file") << QStringLiteral("file") << QStringLiteral("popup");
+        QTest::newRow("a moved file") << QStringLiteral("missing") << QStringLiteral("menu");
+        QTest::newRow("no document selected") << QStringLiteral("no document") << QStringLiteral("menu");
+    }
+    void openTheElectronicVersion()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, how);
+        addSample(*m_folder);
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("scan.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF");
+        file.close();
+        const QString stored = link == QLatin1String("missing") ? files.filePath(QStringLiteral("moved.pdf")) : path;
+        if (link == QLatin1String("file") || link == QLatin1String("missing")) {
+            QVERIFY(m_folder->exec(QStringLiteral("UPDATE Records SET Document_Link_HadDocumentLink = 1,"
+                                                  " Document_Link = ? WHERE Document = 'Bakery'"),
+                                   QVariantList{QVariant(QStringLiteral("  ") + stored + QStringLiteral(" "))}));
+        }
+        QVERIFY(open());
+        clickNode(kReceipts);
+        clickDocument(0);
+        if (link == QLatin1String("no document")) {
+            list()->clearSelection();
+        }
+        QVERIFY(action("mnuOpen")->isVisible());
+        test::UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        RecordingMessageService messages;
+        if (how == QLatin1String("menu")) {
+            action("mnuOpen")->trigger();
+        } else {
+            child<QAction>(popup(), "mnuPopupOpen")->trigger();
+        }
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        if (link == QLatin1String("file")) {
+            QCOMPARE(messages.count(), 0);
+            QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+            return;
+        }
+        QVERIFY(catcher.opened.isEmpty());
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("Dossaro"));
+        if (link == QLatin1String("none")) {
+            QCOMPARE(messages.last().icon, MessageIcon::Critical);
+            QCOMPARE(
+                messages.last().text,
+                QStringLiteral("The paper document Bakery does not have an electronic version associated with it."));
+        } else if (link == QLatin1String("missing")) {
+            QCOMPARE(messages.last().icon, MessageIcon::Critical);
+            QCOMPARE(messages.last().text, QStringLiteral("Unable to open the electronic version ") + stored +
+                                               QStringLiteral(". File not found."));
+        } else {
+            QCOMPARE(messages.last().icon, MessageIcon::Information);
+            QCOMPARE(messages.last().text, QStringLiteral("You must select a document in order to open it."));
+        }
+    }
+
+    void contextMenuFromTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("inTree");
+        QTest::addColumn<bool>("shiftF10");
+        QTest::newRow("tree, Menu key") << true << false;
+        QTest::newRow("tree, Shift+F10") << true << true;
+        QTest::newRow("list, Menu key") << false << false;
+        QTest::newRow("list, Shift+F10") << false << true;
+    }
+    void contextMenuFromTheKeyboard()
+    {
+        QFETCH(bool, inTree);
+        QFETCH(bool, shiftF10);
+        addSample(*m_folder);
+        QVERIFY(open());
+        clickNode(kReceipts);
+        QTreeView* view = inTree ? tree() : list();
+        if (!inTree) {
+            clickDocument(1);
+        }
+        const auto press = [&] {
+            if (shiftF10) {
+                QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+            } else {
+                QTest::keyClick(view, Qt::Key_Menu);
+            }
+        };
+        press();
+        QTRY_VERIFY(popup()->isVisible());
+        // Its items follow the main menu's.
+        QCOMPARE(child<QAction>(popup(), "mnuPopupDelete")->isEnabled(), action("mnuDelete")->isEnabled());
+        QCOMPARE(child<QAction>(popup(), "mnuPopupOpen")->isVisible(), !inTree);
+        popup()->close();
+        QTRY_VERIFY(!popup()->isVisible());
+        if (inTree) {
+            return;
+        }
+        // Without a selected document the list says so, as for the right mouse button.
+        list()->clearSelection();
+        RecordingMessageService messages;
+        press();
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().text, QStringLiteral("Please select a record."));
+        QVERIFY(!popup()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestExplorerCommands)
+#include "TestExplorerCommands.moc"
