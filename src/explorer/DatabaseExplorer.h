@@ -120,6 +120,10 @@ private:
     bool readLink(RecordData* document);
     // The refresh after a rename or a delete: the node of `key` (else the root) selected, its children sorted.
     void refreshSortingChildren(const QString& key);
+    // New at a folder level: opens the level's entry window, then selects the entry saved last (else the node
+    // selected before) with its siblings sorted.
+    void newFolderEntry(Level level);
+    void mnuNewDocument_Click();
     void mnuRename_Click();
     void modifyDocument();
     void tv1_AfterLabelEdit(const QString& key, const QString& text);

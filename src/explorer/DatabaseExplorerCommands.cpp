@@ -11,6 +11,7 @@
 #include "db/DatabaseAccess.h"
 #include "db/RecordOperations.h"
 #include "db/RecordReads.h"
+#include "entry/EntryForms.h"
 #include "explorer/DocumentList.h"
 #include "explorer/TreeLabelEdit.h"
 #include "explorer/TreeModelAdapter.h"
@@ -31,13 +32,37 @@ void notice(const QString& title, const QString& text)
     showMessage(title, text, MessageIcon::Information);
 }
 
+// What New says when the selected node lies above the new entry's parent level.
+QString missingParentNotice(Level level)
+{
+    switch (level) {
+    case Level::FileCabinet:
+        return QStringLiteral("You must selected a corresponding Folder Owner in order to add a new File Cabinet.");
+    case Level::HangingFolder:
+        return QStringLiteral("You must selected a corresponding File Cabinet in order to add a new Hanging Folder.");
+    case Level::FileFolder:
+        return QStringLiteral("You must selected a corresponding Hanging Folder in order to add a new File Folder.");
+    case Level::Document:
+        return QStringLiteral("You must select a File Folder in order to add a new Document.");
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 void DatabaseExplorer::connectCommands()
 {
-    for (QAction* working : {m_ui->mnuRename, m_ui->mnuDelete, m_ui->mnuOpen}) {
+    for (QAction* working :
+         {m_ui->mnuNewFolderOwner, m_ui->mnuNewFileCabinet, m_ui->mnuNewHangingFolder, m_ui->mnuNewFileFolder,
+          m_ui->mnuNewDocument, m_ui->mnuRename, m_ui->mnuDelete, m_ui->mnuOpen}) {
         m_working.insert(working);
     }
+    connect(m_ui->mnuNewFolderOwner, &QAction::triggered, this, [this] { newFolderEntry(Level::FolderOwner); });
+    connect(m_ui->mnuNewFileCabinet, &QAction::triggered, this, [this] { newFolderEntry(Level::FileCabinet); });
+    connect(m_ui->mnuNewHangingFolder, &QAction::triggered, this, [this] { newFolderEntry(Level::HangingFolder); });
+    connect(m_ui->mnuNewFileFolder, &QAction::triggered, this, [this] { newFolderEntry(Level::FileFolder); });
+    connect(m_ui->mnuNewDocument, &QAction::triggered, this, &DatabaseExplorer::mnuNewDocument_Click);
     connect(m_ui->mnuRename, &QAction::triggered, this, &DatabaseExplorer::mnuRename_Click);
     connect(m_ui->mnuDelete, &QAction::triggered, this, &DatabaseExplorer::mnuDelete_Click);
     connect(m_ui->mnuOpen, &QAction::triggered, this, &DatabaseExplorer::mnuOpen_Click);
@@ -100,6 +125,42 @@ void DatabaseExplorer::refreshSortingChildren(const QString& key)
     }
 }
 
+void DatabaseExplorer::newFolderEntry(Level level)
+{
+    WaitCursor busy;
+    const TreeNode* node = m_nodes.selectedNode();
+    const QString remembered = node ? node->key : kRootKey;
+    RecordData selected;
+    if (node) {
+        GetNodePath(node, &selected);
+    }
+    if (level != Level::FolderOwner && pathName(selected, parentLevel(level)).isEmpty()) {
+        busy.release();
+        notice(kUserErrorTitle, missingParentNotice(level));
+        return;
+    }
+    busy.release();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const EntryResult result = EntryForms::open(this, EntryRequest::add(selected, level));
+    refreshTree(result.newNodeKey, remembered);
+}
+
+void DatabaseExplorer::mnuNewDocument_Click()
+{
+    const TreeNode* node = m_nodes.selectedNode();
+    RecordData folder;
+    if (node) {
+        GetNodePath(node, &folder);
+    }
+    if (folder.File_Folder.isEmpty()) {
+        notice(kUserErrorTitle, missingParentNotice(Level::Document));
+        return;
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    EntryForms::open(this, EntryRequest::add(folder, Level::Document));
+    ShowDocuments(folder);
+}
+
 void DatabaseExplorer::mnuRename_Click()
 {
     if (!isTreeActive()) {
@@ -121,7 +182,14 @@ void DatabaseExplorer::modifyDocument()
         notice(kUserErrorTitle, QStringLiteral("You must selected an entry in order to modify it."));
         return;
     }
-    readLink(&document);
+    if (!readLink(&document)) {
+        return;
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    EntryForms::open(this, EntryRequest::rename(document));
+    RecordData folder = document;
+    folder.Level = Level::FileFolder;
+    ShowDocuments(folder);
 }
 
 void DatabaseExplorer::tv1_AfterLabelEdit(const QString& key, const QString& text)

@@ -147,6 +147,100 @@ private Q_SLOTS:
         m_folder.reset();
     }
 
+    void commandStatesPerLevel_data()
+    {
+        QTest::addColumn<QString>("selected"); // a node key, "before load" or "document"
+        // New Folder Owner, New File Cabinet, New Hanging Folder, New File Folder, New Document, clipboard
+        // kept, Delete and Rename, Open, Find, Print Preview.
+        QTest::addColumn<QString>("states");
+        QTest::newRow("root before the tree is loaded")
+            << QStringLiteral("before load") << QStringLiteral("0000000010");
+        QTest::newRow("root") << QStringLiteral("db") << QStringLiteral("1000000010");
+        QTest::newRow("folder owner") << kOwner << QStringLiteral("0100011011");
+        QTest::newRow("file cabinet") << kTaxes << QStringLiteral("0010011011");
+        QTest::newRow("hanging folder") << k2024 << QStringLiteral("0001011011");
+        QTest::newRow("file folder") << kReceipts << QStringLiteral("0000111011");
+        QTest::newRow("document") << QStringLiteral("document") << QStringLiteral("0000111101");
+    }
+    void commandStatesPerLevel()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, states);
+        addSample(*m_folder);
+        if (selected == QLatin1String("before load")) {
+            m_window = std::make_unique<DatabaseExplorer>();
+        } else {
+            QVERIFY(open());
+            clickNode(selected == QLatin1String("document") ? kReceipts : selected);
+        }
+        if (selected == QLatin1String("document")) {
+            // Open shows only while the list has the focus.
+            clickDocument(0);
+            RecordData document;
+            document.Level = Level::Document;
+            m_window->SetCommandStates(document);
+        }
+        const auto on = [&states](int column) {
+            return states[column] == QLatin1Char('1');
+        };
+        const CommandStates& got = m_window->commandStates();
+        const bool gotStates[] = {got.newFolderOwner, got.newFileCabinet, got.newHangingFolder, got.newFileFolder,
+                                  got.newDocument,    got.clipboardKept,  got.deleteRename,     got.open,
+                                  got.find,           got.printPreview};
+        for (int column = 0; column < 10; ++column) {
+            QVERIFY2(gotStates[column] == on(column), qPrintable(QString::number(column)));
+        }
+        // The items, and their twins in the context menu, follow the states.
+        const QList<std::pair<const char*, const char*>> items = {{"mnuNewFolderOwner", "mnuPopupNewFolderOwner"},
+                                                                  {"mnuNewFileCabinet", "mnuPopupFileCabinet"},
+                                                                  {"mnuNewHangingFolder", "mnuPopupHangingFolder"},
+                                                                  {"mnuNewFileFolder", "mnuPopupFileFolder"},
+                                                                  {"mnuNewDocument", "mnuPopupDocument"},
+                                                                  {"mnuDelete", "mnuPopupDelete"},
+                                                                  {"mnuRename", "mnuPopupRename"},
+                                                                  {"mnuOpen", "mnuPopupOpen"}};
+        const int columnOf[] = {0, 1, 2, 3, 4, 6, 6, 7};
+        for (int i = 0; i < items.size(); ++i) {
+            QVERIFY2(action(items[i].first)->isEnabled() == on(columnOf[i]), items[i].first);
+            QVERIFY2(child<QAction>(popup(), items[i].second)->isEnabled() == on(columnOf[i]), items[i].second);
+        }
+    }
+
+    void newNeedsItsParentLevel_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("New File Cabinet")
+            << QStringLiteral("mnuNewFileCabinet")
+            << QStringLiteral("You must selected a corresponding Folder Owner in order to add a new File Cabinet.");
+        QTest::newRow("New Hanging Folder")
+            << QStringLiteral("mnuNewHangingFolder")
+            << QStringLiteral("You must selected a corresponding File Cabinet in order to add a new Hanging Folder.");
+        QTest::newRow("New File Folder")
+            << QStringLiteral("mnuNewFileFolder")
+            << QStringLiteral("You must selected a corresponding Hanging Folder in order to add a new File Folder.");
+        QTest::newRow("New Document") << QStringLiteral("mnuNewDocument")
+                                      << QStringLiteral(
+                                             "You must select a File Folder in order to add a new Document.");
+    }
+    void newNeedsItsParentLevel()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, notice);
+        addSample(*m_folder);
+        QVERIFY(open());
+        clickNode(QStringLiteral("db"));
+        RecordingMessageService messages;
+        // The items are off on the root; the command still guards itself when it runs.
+        Q_EMIT action(item.toLatin1().constData())->triggered();
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("User Error."));
+        QCOMPARE(messages.last().icon, MessageIcon::Information);
+        QCOMPARE(messages.last().text, notice);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(m_window->currentNodeKey(), QStringLiteral("db"));
+    }
+
     void labelEditRules_data()
     {
         QTest::addColumn<int>("level");
