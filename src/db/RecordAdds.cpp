@@ -5,6 +5,8 @@
 #include "db/DatabaseAccess.h"
 #include "db/RecordStatements.h"
 
+#include <functional>
+
 namespace dossaro {
 
 using record_sql::NameCheck;
@@ -15,29 +17,17 @@ bool InsertEntry(const RecordData& record)
     if (!isEntryLevel(record.Level)) {
         return false;
     }
-    QStringList columns;
-    Statement statement;
-    for (int depth = 1; depth <= depthOf(record.Level); ++depth) {
-        columns << levelName(levelAt(depth));
-        statement.params << record_sql::storedName(pathName(record, levelAt(depth)));
-    }
-    if (record.Level == Level::Document) {
-        columns << QStringLiteral("Active_Document") << QStringLiteral("Document_Date") << QStringLiteral("Comments");
-        statement.params << record.Active_Document << record_sql::storedDate(record.Document_Date)
-                         << record_sql::storedName(record.Comments);
-    }
-    QStringList placeholders;
-    placeholders.fill(QStringLiteral("?"), columns.size());
-    statement.sql = QStringLiteral("INSERT INTO Records (") + columns.join(QStringLiteral(", ")) +
-                    QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", ")) + QStringLiteral(")");
-    return record_sql::runChange(appTitle(), statement);
+    return record_sql::runChange(appTitle(), record_sql::insertStatement(record));
 }
 
-bool AddEntry(const RecordData& record, const QString& name)
+namespace {
+
+// Inserts after the name check, or shows why not.
+bool addChecked(const RecordData& record, const QString& name, const std::function<bool()>& insert)
 {
     switch (record_sql::checkName(record, name)) {
     case NameCheck::Free:
-        return InsertEntry(record);
+        return insert();
     case NameCheck::Taken:
         showMessage(QStringLiteral("User Entry Error!"),
                     QStringLiteral("Cannot add ") + name + QStringLiteral(". The name already exists.") +
@@ -48,6 +38,26 @@ bool AddEntry(const RecordData& record, const QString& name)
         break;
     }
     return false;
+}
+
+} // namespace
+
+bool AddEntry(const RecordData& record, const QString& name)
+{
+    return addChecked(record, name, [&record] { return InsertEntry(record); });
+}
+
+bool AddDocumentWithLink(const RecordData& record)
+{
+    if (record.Level != Level::Document) {
+        return false;
+    }
+    return addChecked(record, record.Document, [&record] {
+        const Statement insert = record_sql::insertStatement(record);
+        return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
+            return db.execute(insert.sql, insert.params, error) && record_sql::writeDocumentLink(db, record, error);
+        });
+    });
 }
 
 bool AddFolderOwnerRow(const QString& name)

@@ -53,6 +53,15 @@ bool UnmarkAllEntries();
 // Duplicates every marked row in place, the duplicates unmarked.
 bool CopyMarkedEntries();
 
+// ---- Documents with their linked file
+
+// AddEntry for a document (its own name checked) that records the document's link with it: the row and its
+// link columns are written in one transaction. A cleared link flag leaves the link columns empty.
+bool AddDocumentWithLink(const RecordData& record);
+// SaveDocumentEdit that also writes the new record's link columns (all emptied when its link flag is
+// cleared), in the same transaction as the update.
+bool SaveDocumentEditWithLink(const RecordData& oldRecord, const RecordData& newRecord);
+
 // ---- Delete and clean-up
 
 // Deletes the entry with everything below it (a document: only rows matching its date, active flag and

@@ -89,20 +89,14 @@ bool MoveEntry(const RecordData& oldRecord, const RecordData& newRecord)
     if (!isEntryLevel(level) || level == Level::FolderOwner) {
         return false;
     }
-    Statement statement{QStringLiteral("UPDATE Records SET "), {}};
-    if (level == Level::Document) {
-        statement.sql += QStringLiteral("Document = ?, Document_Date = ?, Active_Document = ?, Comments = ?, ");
-        statement.params << record_sql::storedName(newRecord.Document)
-                         << record_sql::storedDate(newRecord.Document_Date) << newRecord.Active_Document
-                         << record_sql::storedName(newRecord.Comments);
-    }
-    record_sql::appendAssignments(&statement, newRecord, parentLevel(level));
-    statement.sql += QStringLiteral(" WHERE ");
-    record_sql::appendPath(&statement, oldRecord, level);
-    return record_sql::runChange(kErrorTitle, statement);
+    return record_sql::runChange(kErrorTitle, record_sql::moveStatement(oldRecord, newRecord));
 }
 
-bool SaveDocumentEdit(const RecordData& oldRecord, const RecordData& newRecord)
+namespace {
+
+// Whether a document edit may be saved: a new name that is free, or the same name with something else
+// changed. A refusal shows its message; an unanswered name check has shown the read's.
+bool documentEditAccepted(const RecordData& oldRecord, const RecordData& newRecord)
 {
     bool accepted = false;
     if (newRecord.Document != oldRecord.Document) {
@@ -123,9 +117,26 @@ bool SaveDocumentEdit(const RecordData& oldRecord, const RecordData& newRecord)
                         QStringLiteral(". The exact information you specified for ") + newRecord.Document +
                         QStringLiteral(" already exists. Please edit the information or press Cancel to exit."),
                     MessageIcon::Critical);
+    }
+    return accepted;
+}
+
+} // namespace
+
+bool SaveDocumentEdit(const RecordData& oldRecord, const RecordData& newRecord)
+{
+    return documentEditAccepted(oldRecord, newRecord) && MoveEntry(oldRecord, newRecord);
+}
+
+bool SaveDocumentEditWithLink(const RecordData& oldRecord, const RecordData& newRecord)
+{
+    if (oldRecord.Level != Level::Document || !documentEditAccepted(oldRecord, newRecord)) {
         return false;
     }
-    return MoveEntry(oldRecord, newRecord);
+    const Statement move = record_sql::moveStatement(oldRecord, newRecord);
+    return runTransaction(kErrorTitle, [&](Database& db, EngineError* error) {
+        return db.execute(move.sql, move.params, error) && record_sql::writeDocumentLink(db, newRecord, error);
+    });
 }
 
 } // namespace dossaro

@@ -53,6 +53,69 @@ void appendDocumentIdentity(Statement* statement, const RecordData& record)
     statement->params << storedDate(record.Document_Date) << record.Active_Document << storedName(record.Comments);
 }
 
+Statement insertStatement(const RecordData& record)
+{
+    QStringList columns;
+    Statement statement;
+    for (int depth = 1; depth <= depthOf(record.Level); ++depth) {
+        columns << levelName(levelAt(depth));
+        statement.params << storedName(pathName(record, levelAt(depth)));
+    }
+    if (record.Level == Level::Document) {
+        columns << QStringLiteral("Active_Document") << QStringLiteral("Document_Date") << QStringLiteral("Comments");
+        statement.params << record.Active_Document << storedDate(record.Document_Date) << storedName(record.Comments);
+    }
+    QStringList placeholders;
+    placeholders.fill(QStringLiteral("?"), columns.size());
+    statement.sql = QStringLiteral("INSERT INTO Records (") + columns.join(QStringLiteral(", ")) +
+                    QStringLiteral(") VALUES (") + placeholders.join(QStringLiteral(", ")) + QStringLiteral(")");
+    return statement;
+}
+
+Statement moveStatement(const RecordData& oldRecord, const RecordData& newRecord)
+{
+    const Level level = oldRecord.Level;
+    Statement statement{QStringLiteral("UPDATE Records SET "), {}};
+    if (level == Level::Document) {
+        statement.sql += QStringLiteral("Document = ?, Document_Date = ?, Active_Document = ?, Comments = ?, ");
+        statement.params << storedName(newRecord.Document) << storedDate(newRecord.Document_Date)
+                         << newRecord.Active_Document << storedName(newRecord.Comments);
+    }
+    appendAssignments(&statement, newRecord, parentLevel(level));
+    statement.sql += QStringLiteral(" WHERE ");
+    appendPath(&statement, oldRecord, level);
+    return statement;
+}
+
+bool writeDocumentLink(Database& db, const RecordData& document, EngineError* error)
+{
+    const DocumentLinkDetails& link = document.Link;
+    const bool linked = link.HadDocumentLink;
+    auto text = [linked](const QString& value) {
+        return linked ? storedName(value) : QVariant();
+    };
+    auto time = [linked](const QDateTime& value) {
+        return linked && value.isValid() ? QVariant(value) : QVariant();
+    };
+    auto flag = [linked](bool value) {
+        return linked && value;
+    };
+    Statement statement{
+        QStringLiteral("UPDATE Records SET Document_Link_HadDocumentLink = ?, Document_Link = ?,"
+                       " Document_Link_CreationDate = ?, Document_Link_LastAccessDate = ?,"
+                       " Document_Link_LastModified = ?, Document_Link_Type = ?, Document_Link_Size = ?,"
+                       " Document_Link_Directory = ?, Document_Link_IsReadOnly = ?, Document_Link_IsNormal = ?,"
+                       " Document_Link_IsHidden = ?, Document_Link_IsDirectory = ?, Document_Link_IsCompressed = ?,"
+                       " Document_Link_IsTemporary = ?, Document_Link_IsSystem = ?, Document_Link_IsArchived = ?"
+                       " WHERE "),
+        {linked, text(document.Document_Link), time(link.CreationDate), time(link.LastAccessDate),
+         time(link.LastModified), text(link.Type), linked ? QVariant(link.Size) : QVariant(), text(link.Directory),
+         flag(link.IsReadOnly), flag(link.IsNormal), flag(link.IsHidden), flag(link.IsDirectory),
+         flag(link.IsCompressed), flag(link.IsTemporary), flag(link.IsSystem), flag(link.IsArchived)}};
+    appendPath(&statement, document, Level::Document);
+    return db.execute(statement.sql, statement.params, error);
+}
+
 QString rowsOfLevel(Level level)
 {
     const int depth = depthOf(level);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Database.h"
+#include "db/EngineError.h"
 #include "db/RecordData.h"
 
 #include <QString>
@@ -31,6 +33,16 @@ void appendAssignments(Statement* statement, const RecordData& source, Level own
 // Appends the conditions that tell a document row from another of the same name: date, active flag and
 // comments. An empty text and NULL count as the same.
 void appendDocumentIdentity(Statement* statement, const RecordData& record);
+
+// The insert of the one row of an entry level's record; link columns and the mark keep the table's defaults.
+Statement insertStatement(const RecordData& record);
+// The update that moves a cabinet, hanging folder or file folder under the parent path of `newRecord`, or
+// rewrites a document; the level must be one of those four.
+Statement moveStatement(const RecordData& oldRecord, const RecordData& newRecord);
+
+// Writes the link part of `document` (flag, path, times, type, size, folder, attributes) onto the rows of its
+// path; with the link flag cleared every link column is emptied. Runs inside the caller's transaction.
+bool writeDocumentLink(Database& db, const RecordData& document, EngineError* error);
 
 // The row test of an entry level: the name columns from the cabinet down to the level's filled, the next one
 // NULL.

@@ -1,12 +1,17 @@
 #include "entry/EntryForms.h"
 
+#include "entry/EntryWindow.h"
+
 namespace dossaro::EntryForms {
 
 EntryResult open(QWidget* parent, const EntryRequest& request)
 {
-    Q_UNUSED(parent);
-    Q_UNUSED(request);
-    return {};
+    if (!isEntryLevel(request.level())) {
+        return {};
+    }
+    EntryWindow window(request, parent);
+    window.exec();
+    return window.entryResult();
 }
 
 } // namespace dossaro::EntryForms

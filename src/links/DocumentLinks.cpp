@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace dossaro {
 
@@ -39,6 +42,34 @@ void ReadDocumentLink(RecordData& record)
     if (!readDocumentLink(record, &error)) {
         showReadError(kErrorTitle, error);
     }
+}
+
+bool LinkFileTo(RecordData& record, const QString& path)
+{
+    const QFileInfo file(path);
+    DocumentLinkDetails link;
+    if (!GetFileTimes(path, &link.CreationDate, &link.LastAccessDate, &link.LastModified, true)) {
+        return false;
+    }
+    link.HadDocumentLink = true;
+    link.Type = QMimeDatabase().mimeTypeForFile(file).comment();
+    link.Size = static_cast<qint32>(std::min<qint64>(file.size(), std::numeric_limits<qint32>::max()));
+    link.Directory = QDir::toNativeSeparators(file.absolutePath());
+    link.IsReadOnly = !file.isWritable();
+    link.IsHidden = file.isHidden();
+    link.IsDirectory = file.isDir();
+    // The desktop knows no archive, compressed, temporary or system marks; a file with none of the others set
+    // is a normal one.
+    link.IsNormal = !link.IsReadOnly && !link.IsHidden && !link.IsDirectory;
+    record.Link = link;
+    record.Document_Link = QDir::toNativeSeparators(file.absoluteFilePath());
+    return true;
+}
+
+void ClearLink(RecordData& record)
+{
+    record.Link = DocumentLinkDetails{};
+    record.Document_Link.clear();
 }
 
 bool OpenLinkedFile(const QString& path, QString* errorText)

@@ -5,8 +5,9 @@
 #include <QDateTime>
 #include <QString>
 
-// A document's linked file (its electronic version): reading the link recorded on the document's row,
-// opening the file with the desktop's program for it, and reading a file's times.
+// A document's linked file (its electronic version): reading the link recorded on the document's row, taking a
+// chosen file's details into a record, opening the file with the desktop's program for it, and reading a
+// file's times.
 namespace dossaro {
 
 // A file time: 100-nanosecond intervals since 1 January 1601 00:00, as two unsigned 32-bit halves.
@@ -20,6 +21,14 @@ struct FileTime
 // flag is always read, the rest only when it is set. A failed read shows the database-access message
 // ("Error!.") and leaves the record as it was.
 void ReadDocumentLink(RecordData& record);
+
+// Makes `path` the record's linked file: sets the link flag and records the path, the file's times (local
+// time), type, size (capped at the largest 32-bit size), folder and attributes. False, the record unchanged,
+// when the file cannot be read.
+bool LinkFileTo(RecordData& record, const QString& path);
+
+// Clears the record's link: no flag, no path, no details.
+void ClearLink(RecordData& record);
 
 // Opens the file with the program the desktop associates with it, as a local file URL. On failure
 // *errorText says why: "Path not found", "File not found.", "Access denied." or
