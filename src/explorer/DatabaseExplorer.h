@@ -116,8 +116,6 @@ private:
     bool isTreeActive() const;
     // The list's first selected document, with the path of the selected folder; false when none is selected.
     bool selectedDocument(RecordData* record) const;
-    // Reads the document's link; on a failed read shows the message and answers false.
-    bool readLink(RecordData* document);
     // The refresh after a rename or a delete: the node of `key` (else the root) selected, its children sorted.
     void refreshSortingChildren(const QString& key);
     // New at a folder level: opens the level's entry window, then selects the entry saved last (else the node

@@ -103,17 +103,6 @@ bool DatabaseExplorer::selectedDocument(RecordData* record) const
     return true;
 }
 
-bool DatabaseExplorer::readLink(RecordData* document)
-{
-    EngineError error;
-    if (!readDocumentLink(*document, &error)) {
-        // Going on without the link would show, or save, a document without its electronic version.
-        showReadError(kErrorTitle, error);
-        return false;
-    }
-    return true;
-}
-
 void DatabaseExplorer::refreshSortingChildren(const QString& key)
 {
     if (!refreshTree(key, kRootKey, Siblings::AsRead)) {
@@ -182,9 +171,7 @@ void DatabaseExplorer::modifyDocument()
         notice(kUserErrorTitle, QStringLiteral("You must selected an entry in order to modify it."));
         return;
     }
-    if (!readLink(&document)) {
-        return;
-    }
+    // The document window reads the stored link itself.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     EntryForms::open(this, EntryRequest::rename(document));
     RecordData folder = document;
@@ -272,7 +259,11 @@ void DatabaseExplorer::mnuOpen_Click()
         notice(appTitle(), QStringLiteral("You must select a document in order to open it."));
         return;
     }
-    if (!readLink(&document)) {
+    EngineError error;
+    if (!readDocumentLink(document, &error)) {
+        // Without its row's link the document would be reported as having none.
+        busy.release();
+        showReadError(kErrorTitle, error);
         return;
     }
     busy.release();

@@ -1,4 +1,5 @@
 #include "core/Settings.h"
+#include "db/NodeKey.h"
 #include "explorer/CommandStates.h"
 #include "explorer/DatabaseExplorer.h"
 #include "explorer/TreeLabelEdit.h"
@@ -10,16 +11,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 
 using namespace dossaro;
@@ -131,6 +137,24 @@ private:
         }
     }
     QLineEdit* labelEditor() const { return tree()->viewport()->findChild<QLineEdit*>(); }
+    // Runs `drive` on the entry window `name` as soon as the next command has shown it (modally).
+    void driveEntryWindow(const char* name, std::function<void(QDialog*)> drive)
+    {
+        auto* poll = new QTimer(this);
+        poll->setInterval(0);
+        connect(poll, &QTimer::timeout, this, [this, poll, name, drive] {
+            auto* window = m_window->findChild<QDialog*>(QString::fromLatin1(name));
+            if (!window || !window->isVisible()) {
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            QApplication::setActiveWindow(window);
+            drive(window);
+        });
+        poll->start();
+    }
+    static void save(QDialog* window) { QTest::mouseClick(child<QPushButton>(window, "cmdSave"), Qt::LeftButton); }
 
 private Q_SLOTS:
     void init()
@@ -595,6 +619,238 @@ private Q_SLOTS:
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.last().text, QStringLiteral("Please select a record."));
         QVERIFY(!popup()->isVisible());
+    }
+
+    void newAtAFolderLevel_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("how"); // "menu", "popup" or "toolbar"
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("parents"); // the disabled fields, filled in
+        QTest::addColumn<QStringList>("names");   // typed and saved one after the other; none: Cancel
+        QTest::addColumn<QString>("moreData");    // the AddMoreData setting
+        QTest::addColumn<QString>("expected");    // the node selected afterwards
+        QTest::addColumn<QStringList>("siblings");
+        const QStringList none;
+        // Stored, "Obama" comes before "Och39Brien"; shown, after "O'Brien": the siblings are sorted by text.
+        QTest::newRow("owner") << QStringLiteral("db") << QStringLiteral("menu") << QStringLiteral("mnuNewFolderOwner")
+                               << QStringLiteral("frmAddFolderOwner") << none << QStringList{QStringLiteral("Obama")}
+                               << QString() << QStringLiteral("Folder Owner: Obama")
+                               << QStringList{QStringLiteral("Lonely"), QStringLiteral("O'Brien"),
+                                              QStringLiteral("Obama")};
+        QTest::newRow("two cabinets, More Data? Yes then No")
+            << kOwner << QStringLiteral("popup") << QStringLiteral("mnuPopupFileCabinet")
+            << QStringLiteral("frmAddFileCabinet") << QStringList{QStringLiteral("O'Brien")}
+            << QStringList{QStringLiteral("Zeta"), QStringLiteral("Archive")} << QString()
+            << QStringLiteral("File Cabinet: Och39BrienArchive")
+            << QStringList{QStringLiteral("Archive"), QStringLiteral("Bills"), QStringLiteral("Taxes"),
+                           QStringLiteral("Zeta")};
+        QTest::newRow("hanging folder, More Data? off")
+            << kTaxes << QStringLiteral("toolbar") << QStringLiteral("mnuNewHangingFolder")
+            << QStringLiteral("frmAddHangingFolder") << QStringList{QStringLiteral("O'Brien"), QStringLiteral("Taxes")}
+            << QStringList{QStringLiteral("2025")} << QStringLiteral("fAlSe")
+            << QStringLiteral("Hanging Folder: Och39BrienTaxes2025")
+            << QStringList{QStringLiteral("2023"), QStringLiteral("2024"), QStringLiteral("2025")};
+        QTest::newRow("file folder") << k2024 << QStringLiteral("menu") << QStringLiteral("mnuNewFileFolder")
+                                     << QStringLiteral("frmAddFileFolder")
+                                     << QStringList{QStringLiteral("O'Brien"), QStringLiteral("Taxes"),
+                                                    QStringLiteral("2024")}
+                                     << QStringList{QStringLiteral("Invoices")} << QString()
+                                     << QStringLiteral("File Folder: Och39BrienTaxes2024Invoices")
+                                     << QStringList{QStringLiteral("Empty"), QStringLiteral("Invoices"),
+                                                    QStringLiteral("Receipts")};
+        QTest::newRow("cancelled") << kOwner << QStringLiteral("menu") << QStringLiteral("mnuNewFileCabinet")
+                                   << QStringLiteral("frmAddFileCabinet") << QStringList{QStringLiteral("O'Brien")}
+                                   << none << QString() << kOwner
+                                   << QStringList{QStringLiteral("Lonely"), QStringLiteral("O'Brien")};
+    }
+    void newAtAFolderLevel()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, how);
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        QFETCH(QStringList, parents);
+        QFETCH(QStringList, names);
+        QFETCH(QString, moreData);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, siblings);
+        addSample(*m_folder);
+        if (!moreData.isNull()) {
+            writeSetting(setting::AddMoreData, moreData);
+        }
+        QVERIFY(open());
+        clickNode(selected);
+        const qint64 before = m_folder->count();
+        RecordingMessageService messages;
+        for (int i = 1; i < names.size(); ++i) {
+            messages.pushAnswer(MessageAnswer::Yes);
+        }
+        messages.pushAnswer(MessageAnswer::No);
+        bool driven = false;
+        const QByteArray windowName = window.toLatin1();
+        driveEntryWindow(windowName.constData(), [&](QDialog* entry) {
+            const QList<QLineEdit*> fields = {
+                child<QLineEdit>(entry, "mFolder_Owner"), child<QLineEdit>(entry, "mFile_Cabinet"),
+                child<QLineEdit>(entry, "mHanging_Folder"), child<QLineEdit>(entry, "mFile_Folder")};
+            for (int i = 0; i < parents.size(); ++i) {
+                QCOMPARE(fields[i]->text(), parents[i]);
+                QVERIFY(!fields[i]->isEnabled());
+            }
+            QLineEdit* own = fields[parents.size()];
+            QVERIFY(own->isEnabled());
+            QCOMPARE(own->text(), QString());
+            for (const QString& name : names) {
+                own->selectAll();
+                QTest::keyClicks(own, name);
+                save(entry);
+            }
+            if (names.isEmpty()) {
+                QTest::mouseClick(child<QPushButton>(entry, "cmdCancel"), Qt::LeftButton);
+            }
+            QVERIFY(!entry->isVisible());
+            driven = true;
+        });
+        if (how == QLatin1String("menu")) {
+            action(item.toLatin1().constData())->trigger();
+        } else if (how == QLatin1String("popup")) {
+            child<QAction>(popup(), item.toLatin1().constData())->trigger();
+        } else {
+            auto* bar = child<QToolBar>(m_window.get(), "Toolbar1");
+            QTest::mouseClick(bar->widgetForAction(action(item.toLatin1().constData())), Qt::LeftButton);
+        }
+        QVERIFY(driven);
+        QCOMPARE(m_folder->count(), before + names.size());
+        const int questions = moreData.isNull() ? static_cast<int>(names.size()) : 0;
+        QCOMPARE(messages.count(), questions);
+        for (const Message& message : messages.shown()) {
+            QCOMPARE(message.title, QStringLiteral("More Data?"));
+        }
+        QCOMPARE(m_window->currentNodeKey(), expected);
+        QCOMPARE(tree()->currentIndex().data(TreeModelAdapter::KeyRole).toString(), expected);
+        const TreeNode* node = m_window->nodeTree().find(expected);
+        QStringList texts;
+        for (const auto& each : node->parent->children) {
+            texts << each->text;
+        }
+        QCOMPARE(texts, siblings);
+    }
+
+    void newDocument()
+    {
+        addSample(*m_folder);
+        QVERIFY(open());
+        clickNode(kReceipts);
+        clickDocument(0);
+        RecordingMessageService messages;
+        messages.pushAnswer(MessageAnswer::No);
+        bool driven = false;
+        driveEntryWindow("frmAddDocument", [&](QDialog* entry) {
+            QCOMPARE(child<QLineEdit>(entry, "mFile_Folder")->text(), QStringLiteral("Receipts"));
+            QVERIFY(!child<QLineEdit>(entry, "mFile_Folder")->isEnabled());
+            QCOMPARE(child<QLineEdit>(entry, "mDocument")->text(), QString());
+            QCOMPARE(child<QLineEdit>(entry, "mDocumentDate")->text(),
+                     QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")));
+            QVERIFY(child<QCheckBox>(entry, "mChkActive")->isChecked());
+            QTest::keyClicks(child<QLineEdit>(entry, "mDocument"), QStringLiteral("Coffee"));
+            save(entry);
+            driven = true;
+        });
+        // From the list, the command works on the folder the tree shows.
+        action("mnuNewDocument")->trigger();
+        QVERIFY(driven);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().text, QStringLiteral("Do you want to enter another Document?"));
+        const QStringList rows = modelRows(*list()->model());
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1], QStringLiteral("Coffee|YES|") + QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")) +
+                              QStringLiteral("|"));
+        QCOMPARE(m_window->currentNodeKey(), kReceipts);
+    }
+
+    void modifyADocument_data()
+    {
+        QTest::addColumn<QString>("how"); // "menu", "double-click" or "Enter"
+        QTest::addColumn<QString>("comments");
+        QTest::addColumn<QString>("row"); // the list's row afterwards; empty: refused as unchanged
+        QTest::newRow("from the menu") << QStringLiteral("menu") << QStringLiteral("for the party")
+                                       << QStringLiteral("Hardware # 12|YES|03/05/2024|for the party");
+        QTest::newRow("by double-click") << QStringLiteral("double-click") << QStringLiteral("nails' receipt")
+                                         << QStringLiteral("Hardware # 12|YES|03/05/2024|nails' receipt");
+        QTest::newRow("by Enter, nothing changed") << QStringLiteral("Enter") << QString() << QString();
+    }
+    void modifyADocument()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, comments);
+        QFETCH(QString, row);
+        addSample(*m_folder);
+        // The document's electronic version survives its modification.
+        QVERIFY(m_folder->exec(QStringLiteral("UPDATE Records SET Document_Link_HadDocumentLink = 1,"
+                                              " Document_Link = '/scans/hardware.pdf'"
+                                              " WHERE Document = 'Hardware ch35 12'")));
+        QVERIFY(open());
+        clickNode(kReceipts);
+        clickDocument(1);
+        QCOMPARE(action("mnuRename")->text(), QStringLiteral("&Modify"));
+        const QStringList before = modelRows(*list()->model());
+        RecordingMessageService messages;
+        bool driven = false;
+        driveEntryWindow("frmAddDocument", [&](QDialog* entry) {
+            QCOMPARE(child<QLineEdit>(entry, "mDocument")->text(), QStringLiteral("Hardware # 12"));
+            QCOMPARE(child<QLineEdit>(entry, "mDocumentDate")->text(), QStringLiteral("03/05/2024"));
+            QVERIFY(child<QCheckBox>(entry, "mChkActive")->isChecked());
+            auto* field = child<QPlainTextEdit>(entry, "mComments");
+            QCOMPARE(field->toPlainText(), QStringLiteral("paid in cash"));
+            QCOMPARE(child<QLineEdit>(entry, "mDocumentLink")->text(), QStringLiteral("/scans/hardware.pdf"));
+            if (!comments.isEmpty()) {
+                field->setPlainText(comments);
+            }
+            save(entry);
+            if (entry->isVisible()) {
+                QTest::mouseClick(child<QPushButton>(entry, "cmdCancel"), Qt::LeftButton);
+            }
+            driven = true;
+        });
+        if (how == QLatin1String("menu")) {
+            action("mnuRename")->trigger();
+        } else if (how == QLatin1String("double-click")) {
+            const QRect rect = list()->visualRect(list()->model()->index(1, 0));
+            QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
+        } else {
+            QTest::keyClick(list(), Qt::Key_Return);
+        }
+        QTRY_VERIFY(driven);
+        QVERIFY(!m_window->findChild<QDialog*>(QStringLiteral("frmAddDocument")) ||
+                !m_window->findChild<QDialog*>(QStringLiteral("frmAddDocument"))->isVisible());
+        const QStringList rows = modelRows(*list()->model());
+        if (row.isEmpty()) {
+            QCOMPARE(messages.count(), 1);
+            QVERIFY(messages.last().text.startsWith(QStringLiteral("Cannot rename/edit Hardware # 12.")));
+            QCOMPARE(rows, before);
+        } else {
+            QCOMPARE(messages.count(), 0);
+            QCOMPARE(rows.last(), row);
+        }
+        QCOMPARE(m_folder->rows(QStringLiteral("SELECT Document_Link_HadDocumentLink, Document_Link FROM Records"
+                                               " WHERE Document = 'Hardware ch35 12'")),
+                 QStringList{QStringLiteral("1|/scans/hardware.pdf")});
+    }
+
+    void modifyNeedsADocument()
+    {
+        addSample(*m_folder);
+        QVERIFY(open());
+        clickNode(kReceipts);
+        clickDocument(0);
+        list()->clearSelection();
+        RecordingMessageService messages;
+        action("mnuRename")->trigger();
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("User Error."));
+        QCOMPARE(messages.last().icon, MessageIcon::Information);
+        QCOMPARE(messages.last().text, QStringLiteral("You must selected an entry in order to modify it."));
     }
 };
 
