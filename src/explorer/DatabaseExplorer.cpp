@@ -98,7 +98,13 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     SetCommandStates(root);
 }
 
-DatabaseExplorer::~DatabaseExplorer() = default;
+DatabaseExplorer::~DatabaseExplorer()
+{
+    // The views are deleted after the members: a label editor still open would otherwise end its edit into the
+    // freed node tree. Without a model the editor closes without a word.
+    m_ui->tv1->selectionModel()->disconnect(this);
+    m_ui->tv1->setModel(nullptr);
+}
 
 void DatabaseExplorer::load()
 {

@@ -510,6 +510,23 @@ private Q_SLOTS:
         QCOMPARE(childTexts(selected), children);
     }
 
+    void closingWhileALabelIsEdited()
+    {
+        addSample(*m_folder);
+        QVERIFY(open());
+        clickNode(k2024);
+        QTest::keyClick(tree(), Qt::Key_F2);
+        QTRY_VERIFY(labelEditor());
+        QTest::keyClicks(labelEditor(), QStringLiteral("2022"));
+        const QStringList before = m_folder->rows(QStringLiteral("SELECT * FROM Records ORDER BY Counter"));
+        RecordingMessageService messages;
+        m_window->allowClose();
+        m_window.reset();
+        QTest::qWait(20);
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(m_folder->rows(QStringLiteral("SELECT * FROM Records ORDER BY Counter")), before);
+    }
+
     void openTheElectronicVersion_data()
     {
         QTest::addColumn<QString>("link"); // "none", "file", "missing" or "no document"
