@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -51,8 +52,8 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     // widest shown name.
     m_ui->tv1->header()->setStretchLastSection(false);
     m_ui->tv1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    // Renaming in place comes with the rename command; until then a label cannot be edited.
-    m_ui->tv1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A label is renamed in place; double-click, F2 and the Rename command start the edit.
+    m_ui->tv1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_listModel->setIcon(explorerIcon(QStringLiteral("Document")));
     m_ui->ListView1->setModel(m_listModel);
     m_ui->ListView1->header()->setSectionsClickable(true);
@@ -83,6 +84,7 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     buildPopupMenu();
     setShortcuts();
     connectMenus();
+    connectCommands();
 
     connect(m_ui->tv1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
         m_nodes.select(m_treeModel->nodeAt(index));
@@ -111,7 +113,13 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     SetCommandStates(root);
 }
 
-DatabaseExplorer::~DatabaseExplorer() = default;
+DatabaseExplorer::~DatabaseExplorer()
+{
+    // The views are deleted after the members: a label editor still open would otherwise end its edit into the
+    // freed node tree. Without a model the editor closes without a word.
+    m_ui->tv1->selectionModel()->disconnect(this);
+    m_ui->tv1->setModel(nullptr);
+}
 
 void DatabaseExplorer::load()
 {
@@ -388,6 +396,11 @@ bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::FocusOut && watched == m_ui->ListView1 &&
                !isMenuFocusReason(static_cast<QFocusEvent*>(event)->reason())) {
         ListView1_LostFocus();
+    } else if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+               (watched == m_ui->tv1 || watched == m_ui->ListView1)) {
+        if (commandKey(watched, static_cast<QKeyEvent*>(event))) {
+            return true;
+        }
     } else if (event->type() == QEvent::MouseButtonPress && (tree || list)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {

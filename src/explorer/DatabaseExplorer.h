@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -117,6 +118,27 @@ private:
     void offerRepair(const QString& description);
     // Deals with what an interrupted compaction or repair left behind.
     void tidyMaintenanceLeftovers();
+
+    // Commands (DatabaseExplorerCommands.cpp).
+    void connectCommands();
+    // Whether the tree (or its label editor) has the focus; otherwise commands work on the list.
+    bool isTreeActive() const;
+    // The list's first selected document, with the path of the selected folder; false when none is selected.
+    bool selectedDocument(RecordData* record) const;
+    // The refresh after a rename or a delete: the node of `key` (else the root) selected, its children sorted.
+    void refreshSortingChildren(const QString& key);
+    // New at a folder level: opens the level's entry window, then selects the entry saved last (else the node
+    // selected before) with its siblings sorted.
+    void newFolderEntry(Level level);
+    void mnuNewDocument_Click();
+    void mnuRename_Click();
+    void modifyDocument();
+    void tv1_AfterLabelEdit(const QString& key, const QString& text);
+    void mnuDelete_Click();
+    void mnuOpen_Click();
+    // Delete, Enter (the list's Modify) and the context-menu keys on the tree or the list.
+    bool commandKey(QObject* watched, QKeyEvent* key);
+    void popupFromKeyboard(bool tree);
 
     // Tree and list.
     void TimerPopulateTree();
