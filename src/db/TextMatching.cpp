@@ -134,38 +134,7 @@ bool sameNamesUtf8(const char* a, int aLength, const char* b, int bLength)
 
 namespace {
 
-struct PatternToken
-{
-    enum Kind { Literal, AnyRun, AnyOne, Digit, Set } kind = Literal;
-    char32_t ch = 0;
-    bool negated = false;
-    std::vector<std::pair<char32_t, char32_t>> ranges;
-
-    bool matches(char32_t c) const
-    {
-        switch (kind) {
-        case Literal:
-            return c == ch;
-        case AnyOne:
-            return true;
-        case Digit:
-            return c >= U'0' && c <= U'9';
-        case Set: {
-            bool inSet = false;
-            for (const auto& [low, high] : ranges) {
-                if (c >= low && c <= high) {
-                    inSet = true;
-                    break;
-                }
-            }
-            return inSet != negated;
-        }
-        case AnyRun:
-            return true;
-        }
-        return false;
-    }
-};
+using PatternToken = NamePattern::Token;
 
 std::vector<PatternToken> parsePattern(const QList<uint>& p)
 {
@@ -215,39 +184,92 @@ std::vector<PatternToken> parsePattern(const QList<uint>& p)
             token.kind = PatternToken::Literal;
             token.ch = c;
         }
+        // Runs of asterisks match what one does.
+        if (token.kind == PatternToken::AnyRun && !tokens.empty() && tokens.back().kind == PatternToken::AnyRun) {
+            continue;
+        }
         tokens.push_back(std::move(token));
     }
     return tokens;
 }
 
+// Every token but the asterisk takes exactly one character, so going back to the last asterisk and letting it
+// take one character more is enough: no earlier asterisk needs to take more than it did.
+template <typename CharAt> bool matchTokens(const std::vector<PatternToken>& tokens, qsizetype length, CharAt charAt)
+{
+    const size_t none = tokens.size();
+    size_t p = 0;
+    size_t star = none;
+    qsizetype t = 0;
+    qsizetype starText = 0;
+    while (t < length) {
+        if (p < tokens.size() && tokens[p].kind == PatternToken::AnyRun) {
+            star = p++;
+            starText = t;
+        } else if (p < tokens.size() && tokens[p].matches(charAt(t))) {
+            ++p;
+            ++t;
+        } else if (star != none) {
+            p = star + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (p < tokens.size() && tokens[p].kind == PatternToken::AnyRun) {
+        ++p;
+    }
+    return p == tokens.size();
+}
+
 } // namespace
+
+bool NamePattern::Token::matches(char32_t c) const
+{
+    switch (kind) {
+    case Literal:
+        return c == ch;
+    case AnyOne:
+    case AnyRun:
+        return true;
+    case Digit:
+        return c >= U'0' && c <= U'9';
+    case Set:
+        for (const auto& [low, high] : ranges) {
+            if (c >= low && c <= high) {
+                return !negated;
+            }
+        }
+        return negated;
+    }
+    return false;
+}
+
+NamePattern::NamePattern(const QString& pattern) : m_tokens(parsePattern(pattern.toCaseFolded().toUcs4())) {}
+
+bool NamePattern::matches(const QString& text) const
+{
+    const QList<uint> t = text.toCaseFolded().toUcs4();
+    return matchTokens(m_tokens, t.size(), [&t](qsizetype i) { return static_cast<char32_t>(t[i]); });
+}
+
+bool NamePattern::matchesUtf8(const char* text, qsizetype length) const
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            return matches(QString::fromUtf8(text, length));
+        }
+    }
+    // Folding an ASCII letter is lowering it.
+    return matchTokens(m_tokens, length, [text](qsizetype i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        return static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
+}
 
 bool matchesPattern(const QString& text, const QString& pattern)
 {
-    const QList<uint> t = text.toCaseFolded().toUcs4();
-    const std::vector<PatternToken> tokens = parsePattern(pattern.toCaseFolded().toUcs4());
-
-    // reachable[j]: the first j characters of the text are matched by the tokens seen so far.
-    std::vector<char> reachable(static_cast<size_t>(t.size()) + 1, 0);
-    reachable[0] = 1;
-    for (const PatternToken& token : tokens) {
-        std::vector<char> next(reachable.size(), 0);
-        if (token.kind == PatternToken::AnyRun) {
-            bool seen = false;
-            for (size_t j = 0; j < reachable.size(); ++j) {
-                seen = seen || reachable[j];
-                next[j] = seen ? 1 : 0;
-            }
-        } else {
-            for (size_t j = 0; j + 1 < reachable.size(); ++j) {
-                if (reachable[j] && token.matches(t[static_cast<qsizetype>(j)])) {
-                    next[j + 1] = 1;
-                }
-            }
-        }
-        reachable.swap(next);
-    }
-    return reachable.back() != 0;
+    return NamePattern(pattern).matches(text);
 }
 
 } // namespace dossaro

@@ -2,7 +2,7 @@
 
 #include "db/EngineError.h"
 #include "db/RecordData.h"
-#include "explorer/NodeTree.h"
+#include "db/NodeTree.h"
 
 #include <QMainWindow>
 #include <QSet>
