@@ -13,6 +13,8 @@ SQLITE_EXTENSION_INIT3
 
 #include <QString>
 
+#include <optional>
+
 namespace dossaro {
 
 namespace {
@@ -79,8 +81,11 @@ void findMatchFunction(sqlite3_context* context, int, sqlite3_value** args)
             sqlite3_set_auxdata(context, 1, new NamePattern(textArgument(args[1])), &deletePattern);
             pattern = static_cast<NamePattern*>(sqlite3_get_auxdata(context, 1));
         }
-        const NamePattern once(pattern ? QString() : textArgument(args[1]));
-        const NamePattern& compiled = pattern ? *pattern : once;
+        std::optional<NamePattern> once;
+        if (!pattern) {
+            once.emplace(textArgument(args[1]));
+        }
+        const NamePattern& compiled = pattern ? *pattern : *once;
         found = decode ? compiled.matches(DecodeName(QString::fromUtf8(stored, storedLength)))
                        : compiled.matchesUtf8(stored, storedLength);
     }

@@ -194,15 +194,18 @@ std::vector<PatternToken> parsePattern(const QList<uint>& p)
 }
 
 // Every token but the asterisk takes exactly one character, so going back to the last asterisk and letting it
-// take one character more is enough: no earlier asterisk needs to take more than it did.
-template <typename CharAt> bool matchTokens(const std::vector<PatternToken>& tokens, qsizetype length, CharAt charAt)
+// take one character more is enough: no earlier asterisk needs to take more than it did. The text is read
+// through `hasChar(i)` and `charAt(i)`, which is only asked for positions that hasChar confirmed, so that a
+// caller can decode it lazily.
+template <typename HasChar, typename CharAt>
+bool matchTokens(const std::vector<PatternToken>& tokens, HasChar hasChar, CharAt charAt)
 {
     const size_t none = tokens.size();
     size_t p = 0;
     size_t star = none;
     qsizetype t = 0;
     qsizetype starText = 0;
-    while (t < length) {
+    while (hasChar(t)) {
         if (p < tokens.size() && tokens[p].kind == PatternToken::AnyRun) {
             star = p++;
             starText = t;
@@ -250,21 +253,54 @@ NamePattern::NamePattern(const QString& pattern) : m_tokens(parsePattern(pattern
 bool NamePattern::matches(const QString& text) const
 {
     const QList<uint> t = text.toCaseFolded().toUcs4();
-    return matchTokens(m_tokens, t.size(), [&t](qsizetype i) { return static_cast<char32_t>(t[i]); });
+    return matchTokens(
+        m_tokens, [&t](qsizetype i) { return i < t.size(); },
+        [&t](qsizetype i) { return static_cast<char32_t>(t[i]); });
 }
 
 bool NamePattern::matchesUtf8(const char* text, qsizetype length) const
 {
-    for (qsizetype i = 0; i < length; ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) {
-            return matches(QString::fromUtf8(text, length));
+    // Decoded and folded only as far as the match reads, into a buffer kept between calls: a search calls this
+    // once per row, and most rows fail at their first characters.
+    thread_local std::vector<char32_t> folded;
+    folded.clear();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    qsizetype next = 0;
+    bool invalid = false;
+    auto decodeOne = [&]() {
+        const unsigned char lead = bytes[next];
+        if (lead < 0x80) {
+            // Folding an ASCII letter is lowering it.
+            folded.push_back(lead >= 'A' && lead <= 'Z' ? lead + 32 : lead);
+            ++next;
+            return;
         }
-    }
-    // Folding an ASCII letter is lowering it.
-    return matchTokens(m_tokens, length, [text](qsizetype i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        return static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+        if (extra < 0 || next + extra >= length) {
+            invalid = true;
+            return;
+        }
+        char32_t c = lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            if ((bytes[next + k] & 0xC0) != 0x80) {
+                invalid = true;
+                return;
+            }
+            c = (c << 6) | (bytes[next + k] & 0x3F);
+        }
+        folded.push_back(QChar::toCaseFolded(c));
+        next += extra + 1;
+    };
+    const bool matched = matchTokens(
+        m_tokens,
+        [&](qsizetype i) {
+            while (!invalid && static_cast<qsizetype>(folded.size()) <= i && next < length) {
+                decodeOne();
+            }
+            return !invalid && i < static_cast<qsizetype>(folded.size());
+        },
+        [](qsizetype i) { return folded[static_cast<size_t>(i)]; });
+    return invalid ? matches(QString::fromUtf8(text, length)) : matched;
 }
 
 bool matchesPattern(const QString& text, const QString& pattern)
