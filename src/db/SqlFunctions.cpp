@@ -39,12 +39,13 @@ void patternMatchFunction(sqlite3_context* context, int, sqlite3_value** args)
     sqlite3_result_int(context, matchesPattern(textArgument(args[0]), textArgument(args[1])) ? 1 : 0);
 }
 
-// Every token and every character-code form of earlier versions holds "ch" in some letter case; a stored text
-// without it is its own display form.
+// Every token holds "ch" and a digit, every character-code form of earlier versions "chr", in some letter case;
+// a stored text with neither is its own display form.
 bool mayNeedDecoding(const char* text, int length)
 {
-    for (int i = 0; i + 1 < length; ++i) {
-        if ((text[i] == 'c' || text[i] == 'C') && (text[i + 1] == 'h' || text[i + 1] == 'H')) {
+    for (int i = 0; i + 2 < length; ++i) {
+        if ((text[i] == 'c' || text[i] == 'C') && (text[i + 1] == 'h' || text[i + 1] == 'H') &&
+            ((text[i + 2] >= '0' && text[i + 2] <= '9') || text[i + 2] == 'r' || text[i + 2] == 'R')) {
             return true;
         }
     }
