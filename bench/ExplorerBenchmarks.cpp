@@ -6,9 +6,9 @@
 #include "db/RecordReads.h"
 #include "explorer/DocumentList.h"
 #include "explorer/ExplorerIcons.h"
-#include "explorer/NodeTree.h"
-#include "explorer/TreeBuilder.h"
-#include "explorer/TreeModelAdapter.h"
+#include "db/NodeTree.h"
+#include "db/TreeBuilder.h"
+#include "ui/TreeModelAdapter.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,6 +4,7 @@
 
 #include "BenchData.h"
 #include "ExplorerBenchmarks.h"
+#include "FindBenchmarks.h"
 #include "SummaryReporter.h"
 
 #include <QApplication>
@@ -67,6 +68,13 @@ const std::vector<dossaro::bench::Figure>& figures()
         {"Tree view expandAll, uniform heights", "TreeView/expand_all_uniform_heights", "model walk",
          "TreeModel/walk_every_index"},
         {"Tree model walk (every index)", "TreeModel/walk_every_index", "node tree walk", "NodeTree/walk"},
+        {"Find Document", "Find/Document", "raw LIKE scan", "Find/Document_raw_like"},
+        {"Find File Folder", "Find/FileFolder", "raw LIKE scan", "Find/FileFolder_raw_like"},
+        {"Find Hanging Folder", "Find/HangingFolder", "raw LIKE scan", "Find/HangingFolder_raw_like"},
+        {"Find File Cabinet", "Find/FileCabinet", "raw LIKE scan", "Find/FileCabinet_raw_like"},
+        {"Find Comments in Documents", "Find/Comments", "raw LIKE scan", "Find/Comments_raw_like"},
+        {"Find results list, 10 000 hits", "FindResults/fill_10000", "standard item model",
+         "FindResults/item_model_10000"},
     };
     return list;
 }
@@ -95,6 +103,7 @@ int main(int argc, char** argv)
     qputenv("DOSSARO_HOME", QFile::encodeName(folder));
     qputenv("DOSSARO_SETTINGS", QFile::encodeName(QDir(folder).filePath(QStringLiteral("bench-settings.ini"))));
     dossaro::bench::registerExplorerBenchmarks(shape, folder);
+    dossaro::bench::registerFindBenchmarks(folder);
 
     dossaro::bench::SummaryReporter reporter;
     reporter.SetOutputStream(&std::cerr);

@@ -1,5 +1,6 @@
 #include "db/SqlFunctions.h"
 
+#include "db/NameEncoding.h"
 #include "db/TextMatching.h"
 
 #ifdef DOSSARO_SQLITE_EXTENSION
@@ -11,6 +12,8 @@ SQLITE_EXTENSION_INIT3
 #endif
 
 #include <QString>
+
+#include <optional>
 
 namespace dossaro {
 
@@ -36,6 +39,60 @@ void patternMatchFunction(sqlite3_context* context, int, sqlite3_value** args)
     sqlite3_result_int(context, matchesPattern(textArgument(args[0]), textArgument(args[1])) ? 1 : 0);
 }
 
+// Every token holds "ch" and a digit, every character-code form of earlier versions "chr", in some letter case;
+// a stored text with neither is its own display form.
+bool mayNeedDecoding(const char* text, int length)
+{
+    for (int i = 0; i + 2 < length; ++i) {
+        if ((text[i] == 'c' || text[i] == 'C') && (text[i + 1] == 'h' || text[i + 1] == 'H') &&
+            ((text[i + 2] >= '0' && text[i + 2] <= '9') || text[i + 2] == 'r' || text[i + 2] == 'R')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void deletePattern(void* pattern)
+{
+    delete static_cast<NamePattern*>(pattern);
+}
+
+// FIND_MATCH(stored, text, wholeWord): whether the display form of a stored name or comment equals `text`
+// (wholeWord non-zero) or matches it as a search pattern, letter case ignored. The compiled pattern is kept
+// with the statement, since the text is the same for every row.
+void findMatchFunction(sqlite3_context* context, int, sqlite3_value** args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* stored = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    const int storedLength = sqlite3_value_bytes(args[0]);
+    const bool decode = mayNeedDecoding(stored, storedLength);
+    bool found = false;
+    if (sqlite3_value_int(args[2]) != 0) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
+        const int textLength = sqlite3_value_bytes(args[1]);
+        found =
+            decode ? sameNames(DecodeName(QString::fromUtf8(stored, storedLength)), QString::fromUtf8(text, textLength))
+                   : sameNamesUtf8(stored, storedLength, text, textLength);
+    } else {
+        auto* pattern = static_cast<NamePattern*>(sqlite3_get_auxdata(context, 1));
+        if (!pattern) {
+            sqlite3_set_auxdata(context, 1, new NamePattern(textArgument(args[1])), &deletePattern);
+            pattern = static_cast<NamePattern*>(sqlite3_get_auxdata(context, 1));
+        }
+        std::optional<NamePattern> once;
+        if (!pattern) {
+            once.emplace(textArgument(args[1]));
+        }
+        const NamePattern& compiled = pattern ? *pattern : *once;
+        found = decode ? compiled.matches(DecodeName(QString::fromUtf8(stored, storedLength)))
+                       : compiled.matchesUtf8(stored, storedLength);
+    }
+    sqlite3_result_int(context, found ? 1 : 0);
+}
+
 } // namespace
 
 int registerSqlFunctions(sqlite3* db)
@@ -44,8 +101,13 @@ int registerSqlFunctions(sqlite3* db)
     if (rc != SQLITE_OK) {
         return rc;
     }
-    return sqlite3_create_function(db, "PATTERN_MATCH", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                   &patternMatchFunction, nullptr, nullptr);
+    const int pattern = sqlite3_create_function(db, "PATTERN_MATCH", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                &patternMatchFunction, nullptr, nullptr);
+    if (pattern != SQLITE_OK) {
+        return pattern;
+    }
+    return sqlite3_create_function(db, "FIND_MATCH", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &findMatchFunction,
+                                   nullptr, nullptr);
 }
 
 } // namespace dossaro

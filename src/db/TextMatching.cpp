@@ -134,38 +134,7 @@ bool sameNamesUtf8(const char* a, int aLength, const char* b, int bLength)
 
 namespace {
 
-struct PatternToken
-{
-    enum Kind { Literal, AnyRun, AnyOne, Digit, Set } kind = Literal;
-    char32_t ch = 0;
-    bool negated = false;
-    std::vector<std::pair<char32_t, char32_t>> ranges;
-
-    bool matches(char32_t c) const
-    {
-        switch (kind) {
-        case Literal:
-            return c == ch;
-        case AnyOne:
-            return true;
-        case Digit:
-            return c >= U'0' && c <= U'9';
-        case Set: {
-            bool inSet = false;
-            for (const auto& [low, high] : ranges) {
-                if (c >= low && c <= high) {
-                    inSet = true;
-                    break;
-                }
-            }
-            return inSet != negated;
-        }
-        case AnyRun:
-            return true;
-        }
-        return false;
-    }
-};
+using PatternToken = NamePattern::Token;
 
 std::vector<PatternToken> parsePattern(const QList<uint>& p)
 {
@@ -215,39 +184,128 @@ std::vector<PatternToken> parsePattern(const QList<uint>& p)
             token.kind = PatternToken::Literal;
             token.ch = c;
         }
+        // Runs of asterisks match what one does.
+        if (token.kind == PatternToken::AnyRun && !tokens.empty() && tokens.back().kind == PatternToken::AnyRun) {
+            continue;
+        }
         tokens.push_back(std::move(token));
     }
     return tokens;
 }
 
+// Every token but the asterisk takes exactly one character, so going back to the last asterisk and letting it
+// take one character more is enough: no earlier asterisk needs to take more than it did. The text is read
+// through `hasChar(i)` and `charAt(i)`, which is only asked for positions that hasChar confirmed, so that a
+// caller can decode it lazily.
+template <typename HasChar, typename CharAt>
+bool matchTokens(const std::vector<PatternToken>& tokens, HasChar hasChar, CharAt charAt)
+{
+    const size_t none = tokens.size();
+    size_t p = 0;
+    size_t star = none;
+    qsizetype t = 0;
+    qsizetype starText = 0;
+    while (hasChar(t)) {
+        if (p < tokens.size() && tokens[p].kind == PatternToken::AnyRun) {
+            star = p++;
+            starText = t;
+        } else if (p < tokens.size() && tokens[p].matches(charAt(t))) {
+            ++p;
+            ++t;
+        } else if (star != none) {
+            p = star + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (p < tokens.size() && tokens[p].kind == PatternToken::AnyRun) {
+        ++p;
+    }
+    return p == tokens.size();
+}
+
 } // namespace
+
+bool NamePattern::Token::matches(char32_t c) const
+{
+    switch (kind) {
+    case Literal:
+        return c == ch;
+    case AnyOne:
+    case AnyRun:
+        return true;
+    case Digit:
+        return c >= U'0' && c <= U'9';
+    case Set:
+        for (const auto& [low, high] : ranges) {
+            if (c >= low && c <= high) {
+                return !negated;
+            }
+        }
+        return negated;
+    }
+    return false;
+}
+
+NamePattern::NamePattern(const QString& pattern) : m_tokens(parsePattern(pattern.toCaseFolded().toUcs4())) {}
+
+bool NamePattern::matches(const QString& text) const
+{
+    const QList<uint> t = text.toCaseFolded().toUcs4();
+    return matchTokens(
+        m_tokens, [&t](qsizetype i) { return i < t.size(); },
+        [&t](qsizetype i) { return static_cast<char32_t>(t[i]); });
+}
+
+bool NamePattern::matchesUtf8(const char* text, qsizetype length) const
+{
+    // Decoded and folded only as far as the match reads, into a buffer kept between calls: a search calls this
+    // once per row, and most rows fail at their first characters.
+    thread_local std::vector<char32_t> folded;
+    folded.clear();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    qsizetype next = 0;
+    bool invalid = false;
+    auto decodeOne = [&]() {
+        const unsigned char lead = bytes[next];
+        if (lead < 0x80) {
+            // Folding an ASCII letter is lowering it.
+            folded.push_back(lead >= 'A' && lead <= 'Z' ? lead + 32 : lead);
+            ++next;
+            return;
+        }
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+        if (extra < 0 || next + extra >= length) {
+            invalid = true;
+            return;
+        }
+        char32_t c = lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            if ((bytes[next + k] & 0xC0) != 0x80) {
+                invalid = true;
+                return;
+            }
+            c = (c << 6) | (bytes[next + k] & 0x3F);
+        }
+        folded.push_back(QChar::toCaseFolded(c));
+        next += extra + 1;
+    };
+    const bool matched = matchTokens(
+        m_tokens,
+        [&](qsizetype i) {
+            while (!invalid && static_cast<qsizetype>(folded.size()) <= i && next < length) {
+                decodeOne();
+            }
+            return !invalid && i < static_cast<qsizetype>(folded.size());
+        },
+        [](qsizetype i) { return folded[static_cast<size_t>(i)]; });
+    return invalid ? matches(QString::fromUtf8(text, length)) : matched;
+}
 
 bool matchesPattern(const QString& text, const QString& pattern)
 {
-    const QList<uint> t = text.toCaseFolded().toUcs4();
-    const std::vector<PatternToken> tokens = parsePattern(pattern.toCaseFolded().toUcs4());
-
-    // reachable[j]: the first j characters of the text are matched by the tokens seen so far.
-    std::vector<char> reachable(static_cast<size_t>(t.size()) + 1, 0);
-    reachable[0] = 1;
-    for (const PatternToken& token : tokens) {
-        std::vector<char> next(reachable.size(), 0);
-        if (token.kind == PatternToken::AnyRun) {
-            bool seen = false;
-            for (size_t j = 0; j < reachable.size(); ++j) {
-                seen = seen || reachable[j];
-                next[j] = seen ? 1 : 0;
-            }
-        } else {
-            for (size_t j = 0; j + 1 < reachable.size(); ++j) {
-                if (reachable[j] && token.matches(t[static_cast<qsizetype>(j)])) {
-                    next[j + 1] = 1;
-                }
-            }
-        }
-        reachable.swap(next);
-    }
-    return reachable.back() != 0;
+    return NamePattern(pattern).matches(text);
 }
 
 } // namespace dossaro

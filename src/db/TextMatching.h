@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 // Text comparison as the filing database does it: as a reader orders names.
 namespace dossaro {
 
@@ -20,5 +23,29 @@ int compareUtf8NoCase(const char* a, int aLength, const char* b, int bLength);
 // `[list]` one character of the list (ranges `a-z` allowed), `[!list]` one character not in it;
 // letter case ignored. A `[` without its closing `]` is an ordinary character.
 bool matchesPattern(const QString& text, const QString& pattern);
+
+// matchesPattern with the pattern read once, for matching it against many texts.
+class NamePattern
+{
+public:
+    explicit NamePattern(const QString& pattern);
+
+    bool matches(const QString& text) const;
+    // The same on UTF-8 text; a text of ASCII characters alone is matched without converting it.
+    bool matchesUtf8(const char* text, qsizetype length) const;
+
+    struct Token
+    {
+        enum Kind { Literal, AnyRun, AnyOne, Digit, Set } kind = Literal;
+        char32_t ch = 0;
+        bool negated = false;
+        std::vector<std::pair<char32_t, char32_t>> ranges;
+
+        bool matches(char32_t c) const;
+    };
+
+private:
+    std::vector<Token> m_tokens;
+};
 
 } // namespace dossaro

@@ -10,8 +10,8 @@
 #include "explorer/CommandStates.h"
 #include "explorer/DocumentList.h"
 #include "explorer/ExplorerIcons.h"
-#include "explorer/TreeBuilder.h"
-#include "explorer/TreeModelAdapter.h"
+#include "db/TreeBuilder.h"
+#include "ui/TreeModelAdapter.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "db/EngineError.h"
+#include "db/NodeTree.h"
 #include "db/RecordData.h"
-#include "explorer/NodeTree.h"
 
 #include <QMainWindow>
 #include <QSet>
@@ -106,6 +106,7 @@ private:
     void mnuVisitKAVRADezi_Click();
     void mnuemailsupport_Click();
     void mnuAbout_Click();
+    void mnuFindFiles_Click();
     void mnuCompactDatabase_Click();
     void mnuRepairDatabase_Click();
     void mnuBackupDatabase_Click();

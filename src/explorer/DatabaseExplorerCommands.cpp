@@ -14,8 +14,8 @@
 #include "entry/EntryForms.h"
 #include "explorer/DocumentList.h"
 #include "explorer/TreeLabelEdit.h"
-#include "explorer/TreeModelAdapter.h"
 #include "links/DocumentLinks.h"
+#include "ui/TreeModelAdapter.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

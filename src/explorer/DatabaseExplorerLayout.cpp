@@ -6,7 +6,7 @@
 #include "core/Settings.h"
 #include "explorer/DocumentList.h"
 #include "explorer/ExplorerIcons.h"
-#include "explorer/StatusClock.h"
+#include "ui/StatusClock.h"
 #include "explorer/Twips.h"
 
 #include <QHeaderView>

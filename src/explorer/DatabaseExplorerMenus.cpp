@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/WaitCursor.h"
 #include "db/DatabaseAccess.h"
+#include "find/FindWindow.h"
 #include "maintenance/CompactRepair.h"
 #include "maintenance/MaintenanceCommands.h"
 #include "ui/AboutBox.h"
@@ -54,11 +55,11 @@ bool runWithProgress(QWidget* parent, const QString& label, const std::function<
 
 void DatabaseExplorer::connectMenus()
 {
-    for (QAction* working :
-         {m_ui->mnuExit, m_ui->mnuToolbar, m_ui->mnuStatusbar, m_ui->mnuAddMoreData, m_ui->mnuPlayKAVRASound,
-          m_ui->mnuPreserveLookAndFeel, m_ui->mnuContents, m_ui->mnuSearch, m_ui->mnuHowToUseHelp,
-          m_ui->mnuRateThisSoftware, m_ui->mnuVisitKAVRADezi, m_ui->mnuemailsupport, m_ui->mnuAbout,
-          m_ui->mnuCompactDatabase, m_ui->mnuRepairDatabase, m_ui->mnuBackupDatabase, m_ui->mnuExportDatabase}) {
+    for (QAction* working : {m_ui->mnuExit, m_ui->mnuToolbar, m_ui->mnuStatusbar, m_ui->mnuAddMoreData,
+                             m_ui->mnuPlayKAVRASound, m_ui->mnuPreserveLookAndFeel, m_ui->mnuContents, m_ui->mnuSearch,
+                             m_ui->mnuHowToUseHelp, m_ui->mnuRateThisSoftware, m_ui->mnuVisitKAVRADezi,
+                             m_ui->mnuemailsupport, m_ui->mnuAbout, m_ui->mnuCompactDatabase, m_ui->mnuRepairDatabase,
+                             m_ui->mnuBackupDatabase, m_ui->mnuExportDatabase, m_ui->mnuFindFiles}) {
         m_working.insert(working);
         working->setEnabled(true);
     }
@@ -70,6 +71,7 @@ void DatabaseExplorer::connectMenus()
     connect(m_ui->mnuVisitKAVRADezi, &QAction::triggered, this, &DatabaseExplorer::mnuVisitKAVRADezi_Click);
     connect(m_ui->mnuemailsupport, &QAction::triggered, this, &DatabaseExplorer::mnuemailsupport_Click);
     connect(m_ui->mnuAbout, &QAction::triggered, this, &DatabaseExplorer::mnuAbout_Click);
+    connect(m_ui->mnuFindFiles, &QAction::triggered, this, &DatabaseExplorer::mnuFindFiles_Click);
     connect(m_ui->mnuCompactDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuCompactDatabase_Click);
     connect(m_ui->mnuRepairDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuRepairDatabase_Click);
     connect(m_ui->mnuBackupDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuBackupDatabase_Click);
@@ -131,6 +133,14 @@ void DatabaseExplorer::mnuemailsupport_Click()
 void DatabaseExplorer::mnuAbout_Click()
 {
     showAboutBox(this);
+}
+
+void DatabaseExplorer::mnuFindFiles_Click()
+{
+    // Find may rename or delete entries: the tree is rebuilt and the node reselected afterwards.
+    const QString key = currentNodeKey();
+    FindWindow::showModal(this);
+    refreshTree(key);
 }
 
 void DatabaseExplorer::mnuCompactDatabase_Click()

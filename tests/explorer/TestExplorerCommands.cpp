@@ -3,11 +3,11 @@
 #include "explorer/CommandStates.h"
 #include "explorer/DatabaseExplorer.h"
 #include "explorer/TreeLabelEdit.h"
-#include "explorer/TreeModelAdapter.h"
 #include "support/ChildFinder.h"
 #include "support/RecordingMessageService.h"
 #include "support/RowHelpers.h"
 #include "support/UrlCatcher.h"
+#include "ui/TreeModelAdapter.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,14 +2,14 @@
 #include "explorer/CommandStates.h"
 #include "explorer/DatabaseExplorer.h"
 #include "explorer/DocumentList.h"
-#include "explorer/StatusClock.h"
-#include "explorer/TreeModelAdapter.h"
 #include "explorer/Twips.h"
 #include "support/ChildFinder.h"
 #include "support/RecordingMessageService.h"
 #include "support/RowHelpers.h"
 #include "support/ScriptedFileDialogs.h"
 #include "ui/HelpViewer.h"
+#include "ui/StatusClock.h"
+#include "ui/TreeModelAdapter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -777,10 +777,32 @@ private Q_SLOTS:
         writeSetting(setting::CurrentState, kReceipts);
         QVERIFY(open());
         QVERIFY(m_window->commandStates().deleteRename);
-        for (const char* item : {"mnuCopy", "mnuCut", "mnuPaste", "mnuFindFiles", "mnuPrint"}) {
+        for (const char* item : {"mnuCopy", "mnuCut", "mnuPaste", "mnuPrint"}) {
             QVERIFY2(!action(item)->isEnabled(), item);
         }
         QVERIFY(action("mnuExit")->isEnabled());
+    }
+
+    // Find may change entries: after it closes the tree is read again and the node reselected.
+    void findOpensAndTheTreeIsRebuiltAfter()
+    {
+        addSample(*m_folder);
+        writeSetting(setting::CurrentState, kReceipts);
+        QVERIFY(open());
+        const QString key = m_window->currentNodeKey();
+        QVERIFY(action("mnuFindFiles")->isEnabled());
+        bool shown = false;
+        QTimer::singleShot(0, this, [this, &shown] {
+            QWidget* find = QApplication::activeModalWidget();
+            QVERIFY(find);
+            shown = find->objectName() == QStringLiteral("frmFind");
+            QVERIFY(m_folder->exec(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('Zed')")));
+            find->close();
+        });
+        action("mnuFindFiles")->trigger();
+        QVERIFY(shown);
+        QVERIFY(m_window->nodeTree().find(QStringLiteral("Folder Owner: Zed")));
+        QCOMPARE(m_window->currentNodeKey(), key);
     }
 };
 

@@ -1,5 +1,5 @@
 #include "explorer/CommandStates.h"
-#include "explorer/NodeTree.h"
+#include "db/NodeTree.h"
 
 #include <QTest>
 

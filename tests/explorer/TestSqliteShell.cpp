@@ -1,8 +1,8 @@
 #include "db/DatabaseAccess.h"
 #include "db/TextMatching.h"
 #include "support/RowHelpers.h"
-#include "explorer/NodeTree.h"
-#include "explorer/TreeBuilder.h"
+#include "db/NodeTree.h"
+#include "db/TreeBuilder.h"
 
 #include <QCryptographicHash>
 #include <QFile>

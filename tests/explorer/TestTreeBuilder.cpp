@@ -1,7 +1,7 @@
 #include "db/DatabaseAccess.h"
-#include "explorer/NodeTree.h"
-#include "explorer/TreeBuilder.h"
-#include "explorer/TreeModelAdapter.h"
+#include "db/NodeTree.h"
+#include "db/TreeBuilder.h"
+#include "ui/TreeModelAdapter.h"
 #include "support/RowHelpers.h"
 
 #include <QAbstractItemModelTester>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/EngineError.h"
-#include "explorer/NodeTree.h"
+#include "db/NodeTree.h"
 
 namespace dossaro {
 

@@ -1,6 +1,6 @@
-#include "explorer/TreeModelAdapter.h"
+#include "ui/TreeModelAdapter.h"
 
-#include "explorer/NodeTree.h"
+#include "db/NodeTree.h"
 
 #include <QIcon>
 

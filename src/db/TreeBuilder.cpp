@@ -1,4 +1,4 @@
-#include "explorer/TreeBuilder.h"
+#include "db/TreeBuilder.h"
 
 #include "db/NameEncoding.h"
 #include "db/RecordReads.h"

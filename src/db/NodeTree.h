@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-// The explorer tree's own node model, apart from any widget: keyed nodes with text, image key, parent and
-// children. Keys have the format of db/NodeKey.h. Two paths can concatenate to the same key ("ab"+"c",
-// "a"+"bc"); the later node then gets the key with "|" and a number appended ("|" never occurs in a stored
-// name), so neither node is lost.
+// The node model of the filing trees (the explorer's and Find's "Look in"), apart from any widget: keyed nodes
+// with text, image key, parent and children. Keys have the format of db/NodeKey.h. Two paths can concatenate to the
+// same key ("ab"+"c", "a"+"bc"); the later node then gets the key with "|" and a number appended ("|" never occurs in a
+// stored name), so neither node is lost.
 namespace dossaro {
 
 inline const QString kRootText = QStringLiteral("My Folders");

@@ -1,4 +1,4 @@
-#include "explorer/NodeTree.h"
+#include "db/NodeTree.h"
 
 #include "db/TextMatching.h"
 

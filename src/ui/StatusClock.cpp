@@ -1,4 +1,4 @@
-#include "explorer/StatusClock.h"
+#include "ui/StatusClock.h"
 
 #include <QLabel>
 #include <QLocale>

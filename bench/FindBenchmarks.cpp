@@ -1,0 +1,186 @@
+#include "FindBenchmarks.h"
+
+#include "db/Database.h"
+#include "db/DatabaseAccess.h"
+#include "db/FindReads.h"
+#include "find/FindResultsModel.h"
+#include "find/FindRules.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+namespace dossaro::bench {
+
+namespace {
+
+QString g_databasePath;
+
+struct FindCase
+{
+    SearchKind kind;
+    const char* text;
+    // The raw scan over the same column returning the same columns; its one parameter is the text with "%".
+    const char* rawSql;
+};
+
+const char* const kDocumentColumns = "SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document,"
+                                     " Active_Document, Document_Date, Comments FROM Records WHERE ";
+
+FindCase findCase(SearchKind kind)
+{
+    switch (kind) {
+    case SearchKind::FileFolder:
+        return {kind, "March 2010",
+                "SELECT DISTINCT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
+                " WHERE File_Folder LIKE ?"};
+    case SearchKind::HangingFolder:
+        return {kind, "Pay",
+                "SELECT DISTINCT Folder_Owner, File_Cabinet, Hanging_Folder FROM Records"
+                " WHERE Hanging_Folder LIKE ?"};
+    case SearchKind::FileCabinet:
+        return {kind, "Cabinet B", "SELECT DISTINCT Folder_Owner, File_Cabinet FROM Records WHERE File_Cabinet LIKE ?"};
+    case SearchKind::CommentsInDocuments:
+        return {kind, "paid", "Comments LIKE ?"};
+    case SearchKind::Document:
+    case SearchKind::DocumentDates:
+        break;
+    }
+    return {kind, "Receipt 10", "Document LIKE ?"};
+}
+
+QString rawSql(const FindCase& c)
+{
+    const QString sql = QString::fromUtf8(c.rawSql);
+    return foundLevel(c.kind) == Level::Document ? QString::fromLatin1(kDocumentColumns) + sql : sql;
+}
+
+void search(benchmark::State& state, SearchKind kind)
+{
+    const FindCase c = findCase(kind);
+    FindQuery query;
+    query.kind = kind;
+    query.text = QString::fromUtf8(c.text);
+    EngineError error;
+    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
+    if (!db) {
+        state.SkipWithError(qPrintable(error.description));
+        return;
+    }
+    qsizetype hits = 0;
+    for (auto _ : state) {
+        QList<RecordData> found;
+        if (!readFoundEntries(*db, query, &found, &error)) {
+            state.SkipWithError(qPrintable(error.description));
+            break;
+        }
+        hits = found.size();
+    }
+    state.counters["hits"] = double(hits);
+}
+
+void searchRaw(benchmark::State& state, SearchKind kind)
+{
+    const FindCase c = findCase(kind);
+    EngineError error;
+    std::unique_ptr<Database> db = Database::openFile(g_databasePath, false, true, &error);
+    if (!db) {
+        state.SkipWithError(qPrintable(error.description));
+        return;
+    }
+    const QString sql = rawSql(c);
+    const QString pattern = QString::fromUtf8(c.text) + QLatin1Char('%');
+    qint64 hits = 0;
+    for (auto _ : state) {
+        Query rows = db->query(sql, {pattern}, &error);
+        hits = 0;
+        while (rows.next()) {
+            for (int column = 0; column < rows.columnCount(); ++column) {
+                benchmark::DoNotOptimize(rows.utf8(column).data());
+            }
+            ++hits;
+        }
+    }
+    state.counters["hits"] = double(hits);
+}
+
+QList<RecordData> tenThousandHits()
+{
+    QList<RecordData> entries;
+    for (int i = 0; i < 10000; ++i) {
+        RecordData entry;
+        entry.Level = Level::Document;
+        entry.Folder_Owner = QStringLiteral("Owner ") + QString::number(i % 100);
+        entry.File_Cabinet = QStringLiteral("Cabinet ") + QString::number(i % 10);
+        entry.Hanging_Folder = QStringLiteral("Hanging ") + QString::number(i % 20);
+        entry.File_Folder = QStringLiteral("Folder ") + QString::number(i % 50);
+        entry.Document = QStringLiteral("Receipt ") + QString::number(i);
+        entry.Active_Document = QStringLiteral("YES");
+        entry.Document_Date = QDate(2020, 1, 1).addDays(i % 365);
+        entry.Comments = QStringLiteral("paid");
+        entries << entry;
+    }
+    return entries;
+}
+
+// The list as the window shows it: the model's rows laid out in a view.
+void fillResults(benchmark::State& state)
+{
+    const QList<RecordData> entries = tenThousandHits();
+    QTreeView view;
+    view.resize(800, 400);
+    FindResultsModel model;
+    view.setModel(&model);
+    view.setUniformRowHeights(true);
+    for (auto _ : state) {
+        model.setResults(SearchKind::Document, entries);
+        view.doItemsLayout();
+    }
+}
+
+// The same rows as items of a standard model, cell by cell.
+void fillItemModel(benchmark::State& state)
+{
+    const QList<RecordData> entries = tenThousandHits();
+    QTreeView view;
+    view.resize(800, 400);
+    QStandardItemModel model;
+    view.setModel(&model);
+    view.setUniformRowHeights(true);
+    for (auto _ : state) {
+        model.clear();
+        for (const RecordData& entry : entries) {
+            QList<QStandardItem*> row;
+            const QStringList cells = find_rules::resultCells(SearchKind::Document, entry);
+            for (const QString& cell : cells) {
+                row << new QStandardItem(cell);
+            }
+            model.appendRow(row);
+        }
+        view.doItemsLayout();
+    }
+}
+
+} // namespace
+
+void registerFindBenchmarks(const QString& programFolder)
+{
+    g_databasePath = QDir(programFolder).filePath(kDatabaseFileName);
+    const auto ms = benchmark::kMillisecond;
+    const std::pair<const char*, SearchKind> kinds[] = {{"Document", SearchKind::Document},
+                                                        {"FileFolder", SearchKind::FileFolder},
+                                                        {"HangingFolder", SearchKind::HangingFolder},
+                                                        {"FileCabinet", SearchKind::FileCabinet},
+                                                        {"Comments", SearchKind::CommentsInDocuments}};
+    for (const auto& [name, kind] : kinds) {
+        benchmark::RegisterBenchmark((std::string("Find/") + name).c_str(), search, kind)->Unit(ms);
+        benchmark::RegisterBenchmark((std::string("Find/") + name + "_raw_like").c_str(), searchRaw, kind)->Unit(ms);
+    }
+    benchmark::RegisterBenchmark("FindResults/fill_10000", fillResults)->Unit(ms);
+    benchmark::RegisterBenchmark("FindResults/item_model_10000", fillItemModel)->Unit(ms);
+}
+
+} // namespace dossaro::bench

@@ -1,0 +1,111 @@
+#include "db/FindReads.h"
+
+#include "db/DatabaseAccess.h"
+#include "db/NameEncoding.h"
+#include "db/RecordStatements.h"
+
+namespace dossaro {
+
+namespace {
+
+const QString kDocumentColumns =
+    QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, Active_Document,"
+                   " Document_Date, Comments FROM Records WHERE ");
+
+record_sql::Statement findStatement(const FindQuery& query)
+{
+    const Level level = foundLevel(query.kind);
+    record_sql::Statement statement;
+    if (level == Level::Document) {
+        statement.sql = kDocumentColumns;
+    } else {
+        // The entry's own row and the rows below it repeat its names.
+        statement.sql = QStringLiteral("SELECT DISTINCT Folder_Owner");
+        for (int depth = 2; depth <= depthOf(level); ++depth) {
+            statement.sql += QStringLiteral(", ") + levelName(levelAt(depth));
+        }
+        statement.sql += QStringLiteral(" FROM Records WHERE ");
+    }
+    const QString column =
+        query.kind == SearchKind::CommentsInDocuments ? QStringLiteral("Comments") : levelName(level);
+    const bool wholeWord = query.mode == MatchMode::WholeWord;
+    statement.sql += QStringLiteral("FIND_MATCH(") + column + QStringLiteral(", ?, ?)");
+    statement.params << (wholeWord ? query.text : query.text + QLatin1Char('*')) << (wholeWord ? 1 : 0);
+    if (query.kind == SearchKind::CommentsInDocuments) {
+        statement.sql += QStringLiteral(" AND Document IS NOT NULL");
+    }
+    if (query.kind == SearchKind::DocumentDates) {
+        // A stored date may carry a time of day; the whole end day counts.
+        statement.sql += QStringLiteral(" AND Document_Date >= ? AND Document_Date < ?");
+        statement.params << record_sql::storedDate(query.start) << record_sql::storedDate(query.end.addDays(1));
+    }
+    if (level == Level::Document && query.active != ActiveFilter::All) {
+        statement.sql += QStringLiteral(" AND Active_Document = ?");
+        statement.params << (query.active == ActiveFilter::ActiveOnly ? QStringLiteral("YES") : QStringLiteral("NO"));
+    }
+    const Level scope = query.scope.Level;
+    if (scope != Level::Root && scope != Level::Document) {
+        statement.sql += QStringLiteral(" AND ");
+        record_sql::appendPath(&statement, query.scope, scope);
+    }
+    return statement;
+}
+
+} // namespace
+
+Level foundLevel(SearchKind kind)
+{
+    switch (kind) {
+    case SearchKind::FileFolder:
+        return Level::FileFolder;
+    case SearchKind::HangingFolder:
+        return Level::HangingFolder;
+    case SearchKind::FileCabinet:
+        return Level::FileCabinet;
+    case SearchKind::Document:
+    case SearchKind::CommentsInDocuments:
+    case SearchKind::DocumentDates:
+        break;
+    }
+    return Level::Document;
+}
+
+bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* found, EngineError* error)
+{
+    const record_sql::Statement statement = findStatement(query);
+    Query rows = db.query(statement.sql, statement.params, error);
+    if (!rows.isValid()) {
+        return false;
+    }
+    const Level level = foundLevel(query.kind);
+    const int names = depthOf(level);
+    found->clear();
+    while (rows.next()) {
+        RecordData entry;
+        entry.Level = level;
+        for (int depth = 1; depth <= names; ++depth) {
+            pathName(entry, levelAt(depth)) = DecodeName(rows.text(depth - 1));
+        }
+        if (level == Level::Document) {
+            entry.Active_Document = rows.text(5);
+            entry.Document_Date = QDate::fromString(rows.text(6).left(10), Qt::ISODate);
+            entry.Comments = DecodeName(rows.text(7));
+        }
+        found->append(entry);
+    }
+    if (rows.error().isError()) {
+        if (error) {
+            *error = rows.error();
+        }
+        return false;
+    }
+    return true;
+}
+
+bool readFoundEntries(const FindQuery& query, QList<RecordData>* found, EngineError* error)
+{
+    std::unique_ptr<Database> db = OpenFilingDatabase(error);
+    return db && readFoundEntries(*db, query, found, error);
+}
+
+} // namespace dossaro

@@ -1,0 +1,161 @@
+// What is done from the results list: delete, rename or modify through the entry windows, open a document's
+// electronic version, the context menu and the keys.
+
+#include "find/FindWindow.h"
+#include "ui_FindWindow.h"
+
+#include "core/AppInfo.h"
+#include "core/MessageService.h"
+#include "core/WaitCursor.h"
+#include "db/RecordOperations.h"
+#include "entry/EntryForms.h"
+#include "find/FindResultsModel.h"
+#include "find/FindRules.h"
+#include "links/DocumentLinks.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace dossaro {
+
+namespace {
+
+const QString kSelectionTitle = QStringLiteral("User Error.");
+
+} // namespace
+
+QList<int> FindWindow::takenRows() const
+{
+    QList<int> rows;
+    const QModelIndexList selected = m_ui->ListView1->selectionModel()->selectedRows();
+    for (const QModelIndex& index : selected) {
+        if (!m_results->isGreyed(index.row())) {
+            rows << index.row();
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void FindWindow::mnuPopupDelete_Click()
+{
+    WaitCursor busy;
+    const QList<int> rows = takenRows();
+    if (rows.isEmpty()) {
+        busy.release();
+        showMessage(kSelectionTitle, QStringLiteral("Please select record(s)."), MessageIcon::Information);
+        return;
+    }
+    busy.release();
+    bool deletedFolder = false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        // One question, for the first row: No deletes none of them.
+        if (!DeleteEntryConfirmed(m_results->entry(rows[i]), i == 0)) {
+            if (i == 0) {
+                break;
+            }
+            continue;
+        }
+        m_results->setGreyed(rows[i]);
+        deletedFolder = deletedFolder || m_results->entry(rows[i]).Level != Level::Document;
+    }
+    if (deletedFolder) {
+        PopulateTree();
+    }
+    cmdRun_Click();
+}
+
+void FindWindow::mnuPopupRename_Click()
+{
+    const QList<int> rows = takenRows();
+    if (rows.isEmpty()) {
+        showMessage(kSelectionTitle, QStringLiteral("Please select an entry."), MessageIcon::Information);
+        return;
+    }
+    const int row = rows.first();
+    const RecordData before = m_results->entry(row);
+    const EntryResult result = EntryForms::open(this, EntryRequest::rename(before));
+    if (result.saved) {
+        RecordData after = result.entry;
+        after.Level = before.Level;
+        m_results->setEntry(row, after);
+    }
+    PopulateTree();
+}
+
+void FindWindow::mnuPopupOpen_Click()
+{
+    const QList<int> rows = takenRows();
+    if (rows.isEmpty() || !find_rules::isDocumentKind(m_results->kind())) {
+        showMessage(kSelectionTitle, QStringLiteral("Please select an entry."), MessageIcon::Information);
+        return;
+    }
+    RecordData document = m_results->entry(rows.first());
+    {
+        WaitCursor busy;
+        ReadDocumentLink(document);
+    }
+    if (!document.Link.HadDocumentLink) {
+        showMessage(appTitle(),
+                    QStringLiteral("The paper document ") + document.Document +
+                        QStringLiteral(" does not have an electronic version associated with it."),
+                    MessageIcon::Critical);
+        return;
+    }
+    const QString path = document.Document_Link.trimmed();
+    QString errorText;
+    if (!OpenLinkedFile(path, &errorText)) {
+        showMessage(appTitle(),
+                    QStringLiteral("Unable to open the electronic version ") + path + QStringLiteral(". ") + errorText,
+                    MessageIcon::Critical);
+    }
+}
+
+void FindWindow::ListView1_GotFocus()
+{
+    // Every document search lists documents, which are modified and can be opened.
+    const bool documents = find_rules::isDocumentKind(currentKind());
+    m_mnuPopupRename->setText(documents ? QStringLiteral("Modify") : QStringLiteral("Rename"));
+    m_mnuPopupOpen->setVisible(documents);
+    m_mnuPopupOpen->setEnabled(documents);
+}
+
+void FindWindow::ListView1_MouseDown(const QPoint& viewportPos)
+{
+    if (m_ui->ListView1->selectionModel()->selectedRows().isEmpty()) {
+        if (m_results->rowCount() > 0) {
+            showMessage(kSelectionTitle, QStringLiteral("Please select a record."), MessageIcon::Critical);
+        }
+        return;
+    }
+    ListView1_GotFocus();
+    const QPoint global = m_ui->ListView1->viewport()->mapToGlobal(viewportPos);
+    m_popup->popup(global - QPoint(m_popup->sizeHint().width() / 2, 0));
+}
+
+bool FindWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool list = watched == m_ui->ListView1;
+    if (event->type() == QEvent::KeyPress && (list || watched == m_ui->tv1) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        mnuPopupDelete_Click();
+        return true;
+    }
+    if (list && event->type() == QEvent::FocusIn) {
+        ListView1_GotFocus();
+    } else if (list && event->type() == QEvent::FocusOut) {
+        m_mnuPopupRename->setText(QStringLiteral("Rename"));
+    } else if (watched == m_ui->ListView1->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            ListView1_MouseDown(mouse->position().toPoint());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace dossaro

@@ -1,0 +1,277 @@
+#include "db/FindReads.h"
+#include "db/TextMatching.h"
+#include "support/RowHelpers.h"
+#include "support/TestProgramFolder.h"
+
+#include <QTest>
+
+using namespace dossaro;
+using namespace dossaro::test;
+
+Q_DECLARE_METATYPE(dossaro::SearchKind)
+Q_DECLARE_METATYPE(dossaro::MatchMode)
+Q_DECLARE_METATYPE(dossaro::ActiveFilter)
+
+namespace {
+
+// A found entry as "owner/cabinet/.../name", documents followed by "|active|yyyy-MM-dd|comments".
+QStringList describe(const QList<RecordData>& found)
+{
+    QStringList rows;
+    for (const RecordData& entry : found) {
+        QStringList names;
+        for (int depth = 1; depth <= depthOf(entry.Level); ++depth) {
+            names << pathName(entry, levelAt(depth));
+        }
+        QString row = names.join(QLatin1Char('/'));
+        if (entry.Level == Level::Document) {
+            row += QLatin1Char('|') + entry.Active_Document + QLatin1Char('|') +
+                   entry.Document_Date.toString(Qt::ISODate) + QLatin1Char('|') + entry.Comments;
+        }
+        rows << row;
+    }
+    rows.sort();
+    return rows;
+}
+
+RecordData scopeOf(const QString& path)
+{
+    RecordData scope;
+    if (path.isEmpty()) {
+        return scope;
+    }
+    const QStringList names = path.split(QLatin1Char('/'));
+    for (int depth = 1; depth <= names.size(); ++depth) {
+        pathName(scope, levelAt(depth)) = names[depth - 1];
+    }
+    scope.Level = levelAt(static_cast<int>(names.size()));
+    return scope;
+}
+
+} // namespace
+
+class TestFindReads : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_folder = std::make_unique<TestProgramFolder>();
+        auto db = m_folder->openDirect();
+        QVERIFY(db);
+        // Stored (encoded) names: "ach37b" is a%b, "xch42y" is x*y, "ch91Boxch93" is [Box], "Och39Brien" O'Brien.
+        const QList<QStringList> rows = {
+            {QStringLiteral("Ann")},
+            {QStringLiteral("Ann/Home")},
+            {QStringLiteral("Ann/Home/Taxes")},
+            {QStringLiteral("Ann/Home/Taxes/Tax")},
+            {QStringLiteral("Ann/Home/Taxes/Tax/Tax 2020"), QStringLiteral("2020-04-01"), QStringLiteral("YES"),
+             QStringLiteral("paid in full")},
+            {QStringLiteral("Ann/Home/Taxes/Tax/Taxes 2021"), QStringLiteral("2021-04-01"), QStringLiteral("NO"),
+             QStringLiteral("Paid late")},
+            {QStringLiteral("Ann/Home/Taxes/Tax/Old Tax"), QStringLiteral("2019-04-01"), QStringLiteral("YES"),
+             QStringLiteral("old")},
+            {QStringLiteral("Ann/Home/Taxes/Old Tax")},
+            {QStringLiteral("Ann/Work")},
+            {QStringLiteral("Ann/Work/Tax")},
+            {QStringLiteral("Ann/Work/Tax/ach37b")},
+            {QStringLiteral("Ann/Work/Tax/ach37b/xch42y"), QStringLiteral("2020-04-01"), QStringLiteral("NO"),
+             QStringLiteral("ch91Boxch93 Och39Brien")},
+            {QStringLiteral("Ann/Work/Tax/ach37b/ÄRGER"), QStringLiteral("2020-05-06"), QStringLiteral("YES"),
+             QStringLiteral("Straße")},
+            {QStringLiteral("Bob")},
+            {QStringLiteral("Bob/Tax")},
+            {QStringLiteral("Bob/Tax/H")},
+            {QStringLiteral("Bob/Tax/H/F")},
+            {QStringLiteral("Bob/Tax/H/F/tax 2020"), QStringLiteral("2020-04-01"), QStringLiteral("YES"),
+             QStringLiteral("")},
+        };
+        for (const QStringList& row : rows) {
+            QVERIFY(insertStoredRow(*db, row[0], row.value(1).isEmpty() ? QVariant() : QVariant(row.value(1)),
+                                    row.value(2).isEmpty() ? QVariant() : QVariant(row.value(2)),
+                                    row.value(3).isEmpty() ? QVariant() : QVariant(row.value(3))));
+        }
+    }
+
+    void cleanupTestCase() { m_folder.reset(); }
+
+    void search_data()
+    {
+        QTest::addColumn<SearchKind>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<MatchMode>("mode");
+        QTest::addColumn<ActiveFilter>("active");
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QStringList>("expected");
+
+        const auto P = MatchMode::Pattern;
+        const auto W = MatchMode::WholeWord;
+        const auto all = ActiveFilter::All;
+        const QString tax2020 = QStringLiteral("Ann/Home/Taxes/Tax/Tax 2020|YES|2020-04-01|paid in full");
+        const QString taxes2021 = QStringLiteral("Ann/Home/Taxes/Tax/Taxes 2021|NO|2021-04-01|Paid late");
+        const QString oldTax = QStringLiteral("Ann/Home/Taxes/Tax/Old Tax|YES|2019-04-01|old");
+        const QString bobTax = QStringLiteral("Bob/Tax/H/F/tax 2020|YES|2020-04-01|");
+        const QString xy = QStringLiteral("Ann/Work/Tax/a%b/x*y|NO|2020-04-01|[Box] O'Brien");
+        const QString aerger = QStringLiteral("Ann/Work/Tax/a%b/ÄRGER|YES|2020-05-06|Straße");
+
+        QTest::newRow("pattern is a prefix") << SearchKind::Document << QStringLiteral("Ta") << P << all << QString()
+                                             << QStringList{bobTax, tax2020, taxes2021};
+        QTest::newRow("leading asterisk") << SearchKind::Document << QStringLiteral("*Tax") << P << all << QString()
+                                          << QStringList{bobTax, oldTax, tax2020, taxes2021};
+        QTest::newRow("whole word is equality") << SearchKind::Document << QStringLiteral("tax 2020") << W << all
+                                                << QString() << QStringList{bobTax, tax2020};
+        QTest::newRow("whole word no prefix")
+            << SearchKind::Document << QStringLiteral("Tax") << W << all << QString() << QStringList{};
+        QTest::newRow("active only") << SearchKind::Document << QStringLiteral("Ta") << P << ActiveFilter::ActiveOnly
+                                     << QString() << QStringList{bobTax, tax2020};
+        QTest::newRow("inactive only") << SearchKind::Document << QStringLiteral("Ta") << P
+                                       << ActiveFilter::InactiveOnly << QString() << QStringList{taxes2021};
+        QTest::newRow("scope owner") << SearchKind::Document << QStringLiteral("Ta") << P << all
+                                     << QStringLiteral("Bob") << QStringList{bobTax};
+        QTest::newRow("scope file folder")
+            << SearchKind::Document << QStringLiteral("*") << P << all << QStringLiteral("Ann/Home/Taxes/Tax")
+            << QStringList{oldTax, tax2020, taxes2021};
+        QTest::newRow("percent typed") << SearchKind::FileFolder << QStringLiteral("a%") << P << all << QString()
+                                       << QStringList{QStringLiteral("Ann/Work/Tax/a%b")};
+        QTest::newRow("percent is no wildcard")
+            << SearchKind::FileFolder << QStringLiteral("%") << P << all << QString() << QStringList{};
+        QTest::newRow("asterisk whole word")
+            << SearchKind::Document << QStringLiteral("x*y") << W << all << QString() << QStringList{xy};
+        QTest::newRow("asterisk in a list")
+            << SearchKind::Document << QStringLiteral("x[*]") << P << all << QString() << QStringList{xy};
+        QTest::newRow("bracket in a list")
+            << SearchKind::CommentsInDocuments << QStringLiteral("[[]Box]") << P << all << QString() << QStringList{xy};
+        QTest::newRow("negated list") << SearchKind::Document << QStringLiteral("[!t]ld") << P << all << QString()
+                                      << QStringList{oldTax};
+        QTest::newRow("question mark") << SearchKind::Document << QStringLiteral("?ld") << P << all << QString()
+                                       << QStringList{oldTax};
+        QTest::newRow("unicode letter case")
+            << SearchKind::Document << QStringLiteral("ärger") << W << all << QString() << QStringList{aerger};
+        QTest::newRow("comments begin with") << SearchKind::CommentsInDocuments << QStringLiteral("paid") << P << all
+                                             << QString() << QStringList{tax2020, taxes2021};
+        QTest::newRow("comments unicode") << SearchKind::CommentsInDocuments << QStringLiteral("STRA\u1E9EE") << W
+                                          << all << QString() << QStringList{aerger};
+        QTest::newRow("file folders once each") << SearchKind::FileFolder << QStringLiteral("Tax") << P << all
+                                                << QString() << QStringList{QStringLiteral("Ann/Home/Taxes/Tax")};
+        QTest::newRow("hanging folders") << SearchKind::HangingFolder << QStringLiteral("Tax") << P << all << QString()
+                                         << QStringList{QStringLiteral("Ann/Home/Taxes"),
+                                                        QStringLiteral("Ann/Work/Tax")};
+        QTest::newRow("cabinets") << SearchKind::FileCabinet << QStringLiteral("tax") << W << all << QString()
+                                  << QStringList{QStringLiteral("Bob/Tax")};
+        QTest::newRow("cabinets scoped") << SearchKind::FileCabinet << QStringLiteral("*") << P << all
+                                         << QStringLiteral("Ann")
+                                         << QStringList{QStringLiteral("Ann/Home"), QStringLiteral("Ann/Work")};
+        QTest::newRow("active filter ignored for folders")
+            << SearchKind::FileCabinet << QStringLiteral("Tax") << P << ActiveFilter::InactiveOnly << QString()
+            << QStringList{QStringLiteral("Bob/Tax")};
+    }
+
+    void search()
+    {
+        QFETCH(SearchKind, kind);
+        QFETCH(QString, text);
+        QFETCH(MatchMode, mode);
+        QFETCH(ActiveFilter, active);
+        QFETCH(QString, scope);
+        QFETCH(QStringList, expected);
+        FindQuery query;
+        query.kind = kind;
+        query.text = text;
+        query.mode = mode;
+        query.active = active;
+        query.scope = scopeOf(scope);
+        QList<RecordData> found;
+        EngineError error;
+        QVERIFY(readFoundEntries(query, &found, &error));
+        expected.sort();
+        QCOMPARE(describe(found), expected);
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<int>("count");
+        QTest::newRow("one day, both ends included") << QDate(2020, 4, 1) << QDate(2020, 4, 1) << 2;
+        QTest::newRow("a year") << QDate(2019, 1, 1) << QDate(2021, 12, 31) << 3;
+        QTest::newRow("no day") << QDate(2020, 4, 2) << QDate(2021, 3, 31) << 0;
+    }
+
+    void dates()
+    {
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        QFETCH(int, count);
+        FindQuery query;
+        query.kind = SearchKind::DocumentDates;
+        query.text = QStringLiteral("Tax");
+        query.start = start;
+        query.end = end;
+        QList<RecordData> found;
+        QVERIFY(readFoundEntries(query, &found, nullptr));
+        QCOMPARE(found.size(), count);
+    }
+
+    // Names stored in an earlier version's character-code form are found by what they show.
+    void olderStoredForms()
+    {
+        TestProgramFolder folder;
+        auto db = folder.openDirect();
+        QVERIFY(insertStoredRow(*db, QStringLiteral("O& Chr(39) &Neil/CH91xCH93"), {}, {}, {}));
+        FindQuery query;
+        query.kind = SearchKind::FileCabinet;
+        query.text = QStringLiteral("[[]x]");
+        QList<RecordData> found;
+        QVERIFY(readFoundEntries(*db, query, &found, nullptr));
+        QCOMPARE(describe(found), QStringList{QStringLiteral("O'Neil/[x]")});
+    }
+
+    void unreadableDatabase()
+    {
+        TestProgramFolder folder;
+        QFile file(folder.databasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        FindQuery query;
+        query.text = QStringLiteral("a");
+        QList<RecordData> found{RecordData{}};
+        EngineError error;
+        QVERIFY(!readFoundEntries(query, &found, &error));
+        QVERIFY(error.isError());
+    }
+
+    // The compiled pattern, with its ASCII path, agrees with the reference match.
+    void compiledPattern_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("backtracking star") << QStringLiteral("abcabd") << QStringLiteral("*ab?") << true;
+        QTest::newRow("two stars") << QStringLiteral("xaybz") << QStringLiteral("*a*b*") << true;
+        QTest::newRow("star cannot end early") << QStringLiteral("abc") << QStringLiteral("*b") << false;
+        QTest::newRow("digit") << QStringLiteral("R2D2") << QStringLiteral("R#D#") << true;
+        QTest::newRow("range") << QStringLiteral("m") << QStringLiteral("[A-Z]") << true;
+        QTest::newRow("kelvin sign folds to k") << QStringLiteral("Kilo") << QStringLiteral("\u212Ailo") << true;
+        QTest::newRow("non-ascii text") << QStringLiteral("ÄRGER") << QStringLiteral("är*") << true;
+    }
+
+    void compiledPattern()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(bool, matches);
+        const NamePattern compiled(pattern);
+        const QByteArray utf8 = text.toUtf8();
+        QCOMPARE(compiled.matches(text), matches);
+        QCOMPARE(compiled.matchesUtf8(utf8.constData(), utf8.size()), matches);
+        QCOMPARE(matchesPattern(text, pattern), matches);
+    }
+
+private:
+    std::unique_ptr<TestProgramFolder> m_folder;
+};
+
+QTEST_GUILESS_MAIN(TestFindReads)
+#include "TestFindReads.moc"

@@ -1,0 +1,442 @@
+#include "find/FindWindow.h"
+
+#include "db/RecordData.h"
+#include "db/RecordReads.h"
+#include "find/FindResultsModel.h"
+#include "support/ChildFinder.h"
+#include "support/RowHelpers.h"
+#include "ui/TreeModelAdapter.h"
+
+#include "db/RecordFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace dossaro;
+using namespace dossaro::test;
+
+namespace {
+
+const QString kTax2020 = QStringLiteral("Ann|Home|Taxes|Tax|Tax 2020|YES|04/01/2020|paid");
+const QString kTaxes2021 = QStringLiteral("Ann|Home|Taxes|Tax|Taxes 2021|NO|04/01/2021|late");
+const QString kOldTax = QStringLiteral("Ann|Home|Taxes|Tax|Old Tax|YES|04/01/2019|old");
+const QString kXy = QStringLiteral("Ann|Work|Tax|a%b|x*y|NO|04/01/2020|[Box]");
+const QString kBobTax = QStringLiteral("Bob|Tax|H|F|tax 2020|YES|04/01/2020|");
+
+QStringList sorted(QStringList rows)
+{
+    rows.sort();
+    return rows;
+}
+
+} // namespace
+
+class TestFindWindow : public QObject, public RecordTestBase
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FindWindow> m_window;
+
+    FindWindow& window() { return *m_window; }
+    QStringList rows() { return sorted(modelRows(*m_window->results())); }
+    QTreeView* list() { return child<QTreeView>(m_window.get(), "ListView1"); }
+    QString countText() { return child<QLabel>(m_window.get(), "lblObjectCount")->text(); }
+
+    void search(const QString& type, const QString& text, const QString& scopeKey = {}, bool wholeWord = false,
+                int active = 0)
+    {
+        auto* types = child<QComboBox>(m_window.get(), "cmbFolderType");
+        types->setCurrentIndex(types->findText(type));
+        QVERIFY(types->currentText() == type);
+        child<QRadioButton>(m_window.get(), wholeWord ? "optPatternMatching0" : "optPatternMatching1")
+            ->setChecked(true);
+        const QByteArray option = "optActiveDocumentsOnly" + QByteArray::number(active);
+        child<QRadioButton>(m_window.get(), option.constData())->setChecked(true);
+        if (!scopeKey.isEmpty()) {
+            selectNode(scopeKey);
+        }
+        auto* text_ = child<QLineEdit>(m_window.get(), "mlocate");
+        text_->clear();
+        QTest::keyClicks(text_, text);
+        QTest::mouseClick(child<QPushButton>(m_window.get(), "cmdRun"), Qt::LeftButton);
+    }
+
+    void selectNode(const QString& key)
+    {
+        auto* tree = child<QTreeView>(m_window.get(), "tv1");
+        auto* adapter = qobject_cast<TreeModelAdapter*>(tree->model());
+        const TreeNode* node = m_window->nodeTree().find(key);
+        QVERIFY2(node, qPrintable(key));
+        tree->setCurrentIndex(adapter->indexOf(node));
+    }
+
+    void selectRows(const QList<int>& rowsToSelect)
+    {
+        list()->clearSelection();
+        for (int row : rowsToSelect) {
+            list()->selectionModel()->select(m_window->results()->index(row, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+
+    int rowOf(const QString& text)
+    {
+        const QStringList all = modelRows(*m_window->results());
+        for (int row = 0; row < all.size(); ++row) {
+            if (all[row].contains(text)) {
+                return row;
+            }
+        }
+        return -1;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        setUpFolder(false);
+        // Stored names: "ach37b" is a%b, "xch42y" x*y, "ch91Boxch93" [Box].
+        const QList<QStringList> fixture = {
+            {QStringLiteral("Ann")},
+            {QStringLiteral("Ann/Home")},
+            {QStringLiteral("Ann/Home/Taxes")},
+            {QStringLiteral("Ann/Home/Taxes/Tax")},
+            {QStringLiteral("Ann/Home/Taxes/Tax/Tax 2020"), QStringLiteral("2020-04-01"), QStringLiteral("YES"),
+             QStringLiteral("paid")},
+            {QStringLiteral("Ann/Home/Taxes/Tax/Taxes 2021"), QStringLiteral("2021-04-01"), QStringLiteral("NO"),
+             QStringLiteral("late")},
+            {QStringLiteral("Ann/Home/Taxes/Tax/Old Tax"), QStringLiteral("2019-04-01"), QStringLiteral("YES"),
+             QStringLiteral("old")},
+            {QStringLiteral("Ann/Work")},
+            {QStringLiteral("Ann/Work/Tax")},
+            {QStringLiteral("Ann/Work/Tax/ach37b")},
+            {QStringLiteral("Ann/Work/Tax/ach37b/xch42y"), QStringLiteral("2020-04-01"), QStringLiteral("NO"),
+             QStringLiteral("ch91Boxch93")},
+            {QStringLiteral("Bob")},
+            {QStringLiteral("Bob/Tax")},
+            {QStringLiteral("Bob/Tax/H")},
+            {QStringLiteral("Bob/Tax/H/F")},
+            {QStringLiteral("Bob/Tax/H/F/tax 2020"), QStringLiteral("2020-04-01"), QStringLiteral("YES"), QString()},
+        };
+        for (const QStringList& row : fixture) {
+            QVERIFY(addStoredRow(folder(), row[0], row.value(1), row.value(2), row.value(3)));
+        }
+        m_window = std::make_unique<FindWindow>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        tearDownFolder();
+    }
+
+    void opening()
+    {
+        QVERIFY(window().windowTitle().endsWith(QStringLiteral(" - Find  Folder")));
+        QCOMPARE(child<QLineEdit>(&window(), "mSearchLocation")->text(), QStringLiteral("My Folders"));
+        QCOMPARE(child<QComboBox>(&window(), "cmbFolderType")->currentText(), QStringLiteral("Document"));
+        QVERIFY(!child<QDateEdit>(&window(), "DTStart")->isEnabled());
+        // The whole tree, open: root, 2 owners, 3 cabinets, 3 hanging folders, 3 file folders.
+        QCOMPARE(window().nodeTree().count(), 12);
+        auto* tree = child<QTreeView>(&window(), "tv1");
+        auto* adapter = qobject_cast<TreeModelAdapter*>(tree->model());
+        QVERIFY(
+            tree->isExpanded(adapter->indexOf(window().nodeTree().find(QStringLiteral("Hanging Folder: AnnWorkTax")))));
+        selectNode(QStringLiteral("File Folder: AnnWorkTaxach37b"));
+        QCOMPARE(child<QLineEdit>(&window(), "mSearchLocation")->text(), QStringLiteral("Ann\\Work\\Tax\\a%b"));
+        auto* types = child<QComboBox>(&window(), "cmbFolderType");
+        types->setCurrentIndex(types->findText(QStringLiteral("Comments in Documents")));
+        QCOMPARE(child<QLabel>(&window(), "Label3")->text(), QStringLiteral("&Containing"));
+        types->setCurrentIndex(types->findText(QStringLiteral("Document with Document Dates")));
+        QVERIFY(child<QDateEdit>(&window(), "DTStart")->isEnabled());
+    }
+
+    void searches_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wholeWord");
+        QTest::addColumn<int>("active");
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("document pattern") << QStringLiteral("Document") << QStringLiteral("Ta") << false << 0
+                                          << QString() << QStringList{kBobTax, kTax2020, kTaxes2021};
+        QTest::newRow("document leading asterisk") << QStringLiteral("Document") << QStringLiteral("*Tax") << false << 0
+                                                   << QString() << QStringList{kBobTax, kOldTax, kTax2020, kTaxes2021};
+        QTest::newRow("document whole word") << QStringLiteral("Document") << QStringLiteral("TAX 2020") << true << 0
+                                             << QString() << QStringList{kBobTax, kTax2020};
+        QTest::newRow("active only") << QStringLiteral("Document") << QStringLiteral("Ta") << false << 1 << QString()
+                                     << QStringList{kBobTax, kTax2020};
+        QTest::newRow("inactive only") << QStringLiteral("Document") << QStringLiteral("*") << false << 2 << QString()
+                                       << QStringList{kTaxes2021, kXy};
+        QTest::newRow("scope owner") << QStringLiteral("Document") << QStringLiteral("Ta") << false << 0
+                                     << QStringLiteral("Folder Owner: Bob") << QStringList{kBobTax};
+        QTest::newRow("scope hanging folder") << QStringLiteral("Document") << QStringLiteral("*") << false << 0
+                                              << QStringLiteral("Hanging Folder: AnnWorkTax") << QStringList{kXy};
+        QTest::newRow("root scope is everything")
+            << QStringLiteral("File Cabinet") << QStringLiteral("*") << false << 0 << QStringLiteral("db")
+            << QStringList{QStringLiteral("Ann|Home"), QStringLiteral("Ann|Work"), QStringLiteral("Bob|Tax")};
+        QTest::newRow("asterisk typed") << QStringLiteral("Document") << QStringLiteral("x*y") << true << 0 << QString()
+                                        << QStringList{kXy};
+        QTest::newRow("percent typed") << QStringLiteral("File Folder") << QStringLiteral("a%") << false << 0
+                                       << QString() << QStringList{QStringLiteral("Ann|Work|Tax|a%b")};
+        QTest::newRow("bracket typed") << QStringLiteral("Comments in Documents") << QStringLiteral("[[]Box]") << false
+                                       << 0 << QString() << QStringList{kXy};
+        QTest::newRow("comments") << QStringLiteral("Comments in Documents") << QStringLiteral("pa") << false << 0
+                                  << QString() << QStringList{kTax2020};
+        QTest::newRow("file folders whole word") << QStringLiteral("File Folder") << QStringLiteral("tax") << true << 0
+                                                 << QString() << QStringList{QStringLiteral("Ann|Home|Taxes|Tax")};
+        QTest::newRow("hanging folders") << QStringLiteral("Hanging Folder") << QStringLiteral("Tax") << false << 0
+                                         << QString()
+                                         << QStringList{QStringLiteral("Ann|Home|Taxes"),
+                                                        QStringLiteral("Ann|Work|Tax")};
+        QTest::newRow("cabinets scoped") << QStringLiteral("File Cabinet") << QStringLiteral("t") << false << 0
+                                         << QStringLiteral("Folder Owner: Bob")
+                                         << QStringList{QStringLiteral("Bob|Tax")};
+    }
+
+    void searches()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        QFETCH(bool, wholeWord);
+        QFETCH(int, active);
+        QFETCH(QString, scope);
+        QFETCH(QStringList, expected);
+        search(type, text, scope, wholeWord, active);
+        QCOMPARE(messages().count(), 0);
+        QCOMPARE(rows(), sorted(expected));
+        QCOMPARE(window().selectionDescription(),
+                 (type.contains(QStringLiteral("Document"))  ? QStringLiteral("Document = ")
+                  : type == QStringLiteral("File Folder")    ? QStringLiteral("File Folders = ")
+                  : type == QStringLiteral("Hanging Folder") ? QStringLiteral("Hanging Folders = ")
+                                                             : QStringLiteral("File Cabinets = ")) +
+                     text);
+    }
+
+    void datesSearch()
+    {
+        auto* types = child<QComboBox>(&window(), "cmbFolderType");
+        types->setCurrentIndex(types->findText(QStringLiteral("Document with Document Dates")));
+        child<QDateEdit>(&window(), "DTStart")->setDate(QDate(2020, 4, 1));
+        child<QDateEdit>(&window(), "DTEnd")->setDate(QDate(2020, 4, 1));
+        QTest::keyClicks(child<QLineEdit>(&window(), "mlocate"), QStringLiteral("*"));
+        QTest::mouseClick(child<QPushButton>(&window(), "cmdRun"), Qt::LeftButton);
+        QCOMPARE(rows(), sorted({kBobTax, kTax2020, kXy}));
+        child<QDateEdit>(&window(), "DTStart")->setDate(QDate(2020, 4, 2));
+        QTest::mouseClick(child<QPushButton>(&window(), "cmdRun"), Qt::LeftButton);
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(messages().last().text,
+                 QStringLiteral("Incorrect Entry!. Start date must be less or equal to End date."));
+        QCOMPARE(messages().last().icon, MessageIcon::Critical);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blanks") << QStringLiteral("   ");
+        QTest::newRow("apostrophe") << QStringLiteral("O'Brien");
+        QTest::newRow("ampersand") << QStringLiteral("a&b");
+        QTest::newRow("number sign") << QStringLiteral("#1");
+        QTest::newRow("parenthesis") << QStringLiteral("a(");
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, text);
+        search(QStringLiteral("Document"), text);
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(messages().last().title, QStringLiteral("User Entry Error!"));
+        QCOMPARE(messages().last().text,
+                 QStringLiteral("Incorrect entry or invalid pattern string.  Please enter a value."));
+        QCOMPARE(window().results()->rowCount(), 0);
+        QVERIFY(window().selectionDescription().isEmpty());
+    }
+
+    void counts()
+    {
+        search(QStringLiteral("Document"), QStringLiteral("nothing"));
+        QCOMPARE(countText(), QStringLiteral("0 object found."));
+        QCOMPARE(child<QLabel>(&window(), "StatusBar1Panel1")->text(), QStringLiteral("0 object found."));
+        search(QStringLiteral("Document"), QStringLiteral("Old"));
+        QCOMPARE(countText(), QStringLiteral("1 object found."));
+        search(QStringLiteral("Document"), QStringLiteral("Tax 2"));
+        QCOMPARE(countText(), QStringLiteral("2 objects found."));
+        // A type change empties the list.
+        auto* types = child<QComboBox>(&window(), "cmbFolderType");
+        types->setCurrentIndex(types->findText(QStringLiteral("File Cabinet")));
+        QCOMPARE(window().results()->rowCount(), 0);
+    }
+
+    void deleteSeveral()
+    {
+        search(QStringLiteral("Document"), QStringLiteral("*Tax"));
+        QCOMPARE(window().results()->rowCount(), 4);
+        selectRows(
+            {rowOf(QStringLiteral("Old Tax")), rowOf(QStringLiteral("Taxes 2021")), rowOf(QStringLiteral("Bob|"))});
+        messages().pushAnswer(MessageAnswer::No);
+        QTest::keyClick(list(), Qt::Key_Delete);
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(messages().last().title, QStringLiteral("Confirm Document Delete"));
+        QCOMPARE(rows(), sorted({kBobTax, kOldTax, kTax2020, kTaxes2021}));
+
+        messages().clear();
+        selectRows(
+            {rowOf(QStringLiteral("Old Tax")), rowOf(QStringLiteral("Taxes 2021")), rowOf(QStringLiteral("Bob|"))});
+        messages().pushAnswer(MessageAnswer::Yes);
+        window().mnuPopupDelete_Click();
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(rows(), QStringList{kTax2020});
+        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document IS NOT NULL")), 2);
+    }
+
+    void deleteWithoutSelection()
+    {
+        search(QStringLiteral("Document"), QStringLiteral("Old"));
+        list()->clearSelection();
+        window().mnuPopupDelete_Click();
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(messages().last().text, QStringLiteral("Please select record(s)."));
+        QCOMPARE(messages().last().icon, MessageIcon::Information);
+        window().mnuPopupRename_Click();
+        QCOMPARE(messages().last().text, QStringLiteral("Please select an entry."));
+    }
+
+    // A row another action has already removed: the delete changes nothing and the list is rebuilt.
+    void deleteOfRowAlreadyGone()
+    {
+        search(QStringLiteral("File Folder"), QStringLiteral("a%"));
+        QVERIFY(folder().exec(QStringLiteral("DELETE FROM Records WHERE File_Folder = 'ach37b'")));
+        selectRows({0});
+        messages().pushAnswer(MessageAnswer::Yes);
+        window().mnuPopupDelete_Click();
+        QCOMPARE(window().results()->rowCount(), 0);
+        QCOMPARE(countText(), QStringLiteral("0 object found."));
+    }
+
+    void rightClick()
+    {
+        QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+        QCOMPARE(messages().count(), 0);
+        search(QStringLiteral("File Cabinet"), QStringLiteral("*"));
+        list()->clearSelection();
+        QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(messages().last().title, QStringLiteral("User Error."));
+        QCOMPARE(messages().last().text, QStringLiteral("Please select a record."));
+        selectRows({0});
+        QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(window().popupMenu()->isVisible());
+        auto* open = window().popupMenu()->findChild<QAction*>(QStringLiteral("mnuPopupOpen"));
+        QVERIFY(!open->isVisible());
+        QCOMPARE(window().popupMenu()->findChild<QAction*>(QStringLiteral("mnuPopupRename"))->text(),
+                 QStringLiteral("Rename"));
+        window().popupMenu()->close();
+    }
+
+    void renameCabinet()
+    {
+        search(QStringLiteral("File Cabinet"), QStringLiteral("Home"));
+        QCOMPARE(rows(), QStringList{QStringLiteral("Ann|Home")});
+        selectRows({0});
+        QTimer::singleShot(0, this, [] {
+            QWidget* entry = QApplication::activeModalWidget();
+            QVERIFY(entry);
+            QCOMPARE(entry->objectName(), QStringLiteral("frmAddFileCabinet"));
+            QVERIFY(!child<QLineEdit>(entry, "mFolder_Owner")->isEnabled());
+            child<QLineEdit>(entry, "mFile_Cabinet")->setText(QStringLiteral("House"));
+            QTest::mouseClick(child<QPushButton>(entry, "cmdSave"), Qt::LeftButton);
+        });
+        window().mnuPopupRename_Click();
+        QCOMPARE(rows(), QStringList{QStringLiteral("Ann|House")});
+        QVERIFY(window().nodeTree().find(QStringLiteral("File Cabinet: AnnHouse")));
+        QVERIFY(!window().nodeTree().find(QStringLiteral("File Cabinet: AnnHome")));
+        QVERIFY(window().nodeTree().find(QStringLiteral("File Folder: AnnHouseTaxesTax")));
+    }
+
+    void editDocumentByDoubleClick()
+    {
+        search(QStringLiteral("Document"), QStringLiteral("Old"));
+        QCOMPARE(rows(), QStringList{kOldTax});
+        selectRows({0});
+        QTimer::singleShot(0, this, [] {
+            QWidget* entry = QApplication::activeModalWidget();
+            QVERIFY(entry);
+            QCOMPARE(entry->objectName(), QStringLiteral("frmAddDocument"));
+            QCOMPARE(child<QLineEdit>(entry, "mDocument")->text(), QStringLiteral("Old Tax"));
+            child<QLineEdit>(entry, "mDocument")->setText(QStringLiteral("Older Tax"));
+            QTest::mouseClick(child<QPushButton>(entry, "cmdSave"), Qt::LeftButton);
+        });
+        const QRect rect = list()->visualRect(window().results()->index(0, 0));
+        // The view takes a double click only on the row its press went to.
+        QTest::mousePress(list()->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(rows(), QStringList{QStringLiteral("Ann|Home|Taxes|Tax|Older Tax|YES|04/01/2019|old")});
+        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document = 'Older Tax'")), 1);
+    }
+
+    void cancelledRenameKeepsTheRow()
+    {
+        search(QStringLiteral("Hanging Folder"), QStringLiteral("Taxes"));
+        selectRows({0});
+        QTimer::singleShot(0, this, [] {
+            QWidget* entry = QApplication::activeModalWidget();
+            QVERIFY(entry);
+            QTest::mouseClick(child<QPushButton>(entry, "cmdCancel"), Qt::LeftButton);
+        });
+        window().mnuPopupRename_Click();
+        QCOMPARE(rows(), QStringList{QStringLiteral("Ann|Home|Taxes")});
+    }
+
+    void openWithoutElectronicVersion()
+    {
+        search(QStringLiteral("Document"), QStringLiteral("Old"));
+        selectRows({0});
+        window().mnuPopupOpen_Click();
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(messages().last().text,
+                 QStringLiteral("The paper document Old Tax does not have an electronic version associated with it."));
+    }
+
+    void unreadableDatabase()
+    {
+        search(QStringLiteral("Document"), QStringLiteral("Old"));
+        QFile file(folder().databasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        messages().clear();
+        QTest::mouseClick(child<QPushButton>(&window(), "cmdRun"), Qt::LeftButton);
+        QCOMPARE(messages().count(), 1);
+        QVERIFY(messages().last().text.startsWith(
+            QStringLiteral("The Program encountered an error while accessing the database.")));
+        QCOMPARE(window().results()->rowCount(), 0);
+    }
+
+    void statusBarToggle()
+    {
+        auto* bar = child<QWidget>(&window(), "StatusBar1");
+        auto* item = window().findChild<QAction*>(QStringLiteral("mnuStatusBar"));
+        QVERIFY(item->isChecked() && bar->isVisible());
+        item->trigger();
+        QVERIFY(!bar->isVisible());
+        item->trigger();
+        QVERIFY(bar->isVisible());
+    }
+};
+
+QTEST_MAIN(TestFindWindow)
+#include "TestFindWindow.moc"
