@@ -9,7 +9,9 @@
 // salvages into with createFilingDatabase, and tests make fresh files with them.
 namespace dossaro::data_files {
 
-inline constexpr int kSchemaVersion = 1;
+// 2: names are ordered with diacritics beside their base letter; the indexes of a version 1 file are rebuilt at
+// start (upkeep::updateIndexOrder).
+inline constexpr int kSchemaVersion = 2;
 
 QString recordsTableSchema();
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error);

@@ -1,5 +1,7 @@
 #include "db/DataFileUpkeep.h"
 
+#include "db/DataFileBuilder.h"
+#include "db/DatabaseAccess.h"
 #include "db/RowSet.h"
 
 #include <QFile>
@@ -218,6 +220,37 @@ bool compactInPlace(Database& db, EngineError* error)
     // Every connection runs in rollback-journal mode, where VACUUM holds the exclusive lock from its first page to
     // its last and journals the rewrite.
     return db.execute(QStringLiteral("VACUUM"), {}, error);
+}
+
+bool updateIndexOrder(Database& db, bool* updated, EngineError* error)
+{
+    *updated = false;
+    RowSet version;
+    if (!db.snapshot(QStringLiteral("PRAGMA user_version"), {}, &version, error)) {
+        return false;
+    }
+    if (version.value(0).toInt() >= data_files::kSchemaVersion) {
+        return true;
+    }
+    if (!db.begin(error)) {
+        return false;
+    }
+    if (!db.executeScript(QStringLiteral("REINDEX UNICODE_NOCASE; PRAGMA user_version = ") +
+                              QString::number(data_files::kSchemaVersion),
+                          error) ||
+        !db.commit(error)) {
+        db.rollback();
+        return false;
+    }
+    *updated = true;
+    return true;
+}
+
+bool updateFilingDatabaseIndexOrder(bool* updated, EngineError* error)
+{
+    *updated = false;
+    const auto db = OpenFilingDatabase(error);
+    return db && updateIndexOrder(*db, updated, error);
 }
 
 bool checkIntegrity(Database& db, QString* problem, EngineError* error)

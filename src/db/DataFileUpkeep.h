@@ -17,6 +17,13 @@ namespace dossaro::upkeep {
 // it was. No statement of `db` may be running.
 bool compactInPlace(Database& db, EngineError* error);
 
+// Rebuilds the indexes that order names when the file was written by a version whose name order differed (its
+// user_version is below the current schema version): an index in another order than the comparison that searches
+// it misses rows that are there. One transaction; `updated` tells whether anything was rebuilt.
+bool updateIndexOrder(Database& db, bool* updated, EngineError* error);
+// The same on the filing database, opened with the engine's login.
+bool updateFilingDatabaseIndexOrder(bool* updated, EngineError* error);
+
 // Runs the full integrity check. `problem` is empty for a sound file, else the first problem found.
 bool checkIntegrity(Database& db, QString* problem, EngineError* error);
 bool countRecords(Database& db, qint64* rows, EngineError* error);

@@ -6,11 +6,12 @@
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "core/WaitCursor.h"
+#include "db/DataFileUpkeep.h"
 #include "db/DatabaseAccess.h"
+#include "db/TreeBuilder.h"
 #include "explorer/CommandStates.h"
 #include "explorer/DocumentList.h"
 #include "explorer/ExplorerIcons.h"
-#include "db/TreeBuilder.h"
 #include "ui/TreeModelAdapter.h"
 #include "ui/WindowPlacement.h"
 
@@ -159,6 +160,10 @@ void DatabaseExplorer::TimerPopulateTree()
         return;
     }
     tidyMaintenanceLeftovers();
+    // A file written before names were ordered as now needs its indexes rebuilt, or searches miss rows; where it
+    // cannot be written, the tree's own read reports what is wrong.
+    bool reindexed = false;
+    upkeep::updateFilingDatabaseIndexOrder(&reindexed, nullptr);
     // At start the tree keeps the database's order.
     refreshTree(m_savedKey, kRootKey, Siblings::AsRead);
 }

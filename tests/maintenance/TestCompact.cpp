@@ -1,4 +1,5 @@
 #include "core/Settings.h"
+#include "db/DataFileBuilder.h"
 #include "db/DatabaseAccess.h"
 #include "db/Engine.h"
 #include "maintenance/CompactRepair.h"
@@ -97,7 +98,8 @@ private Q_SLOTS:
         QCOMPARE(recordsOf(data), before);
         QVERIFY(QFileInfo(data).size() < sizeBefore);
         QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
-        QCOMPARE(folder.rows(QStringLiteral("PRAGMA user_version")), QStringList{QStringLiteral("1")});
+        QCOMPARE(folder.rows(QStringLiteral("PRAGMA user_version")),
+                 QStringList{QString::number(data_files::kSchemaVersion)});
         QCOMPARE(QFile::permissions(data), permissions);
         QCOMPARE(fileBytes(folder.workgroupPath()), workgroup);
         QCOMPARE(folderFiles(folder), kDataFiles);
