@@ -76,6 +76,14 @@ QString EntryRules::activeText(bool checked)
     return checked ? QStringLiteral("YES") : QStringLiteral("NO");
 }
 
+QString EntryRules::commentsToStore(const QString& typed, const QString& stored)
+{
+    QString shown = stored;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown == typed ? stored : typed;
+}
+
 bool EntryRules::asksForMore(const QString& addMoreDataSetting)
 {
     return !isFalseText(addMoreDataSetting);

@@ -53,6 +53,9 @@ public:
     static QString dateText(const QDate& date);
     // "YES" for a checked box, "NO" otherwise.
     static QString activeText(bool checked);
+    // The comments to store: the stored ones when the field shows them unchanged (the field gives line breaks
+    // back as LF alone, so CR LF from an earlier version would otherwise read as an edit), else what was typed.
+    static QString commentsToStore(const QString& typed, const QString& stored);
     // Whether the "More Data?" question is asked after an add, from the AddMoreData setting's value.
     static bool asksForMore(const QString& addMoreDataSetting);
     // "Do you want to enter another Folder Owner?" and so on.

@@ -274,7 +274,7 @@ void EntryWindow::cmdSave_Click()
             return;
         }
         m_comments->setPlainText(m_comments->toPlainText().trimmed());
-        record.Comments = m_comments->toPlainText();
+        record.Comments = EntryRules::commentsToStore(m_comments->toPlainText(), m_link.Comments);
         record.Active_Document = EntryRules::activeText(m_active->isChecked());
         record.Document_Link = m_link.Document_Link;
         record.Link = m_link.Link;

@@ -87,6 +87,27 @@ private Q_SLOTS:
         }
     }
 
+    void commentsToStore_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("CR LF shown as LF")
+            << QStringLiteral("a\nb") << QStringLiteral("a\r\nb") << QStringLiteral("a\r\nb");
+        QTest::newRow("lone CR shown as LF")
+            << QStringLiteral("a\nb") << QStringLiteral("a\rb") << QStringLiteral("a\rb");
+        QTest::newRow("edited") << QStringLiteral("a\nc") << QStringLiteral("a\r\nb") << QStringLiteral("a\nc");
+        QTest::newRow("new document") << QStringLiteral("x") << QString() << QStringLiteral("x");
+        QTest::newRow("emptied") << QString() << QStringLiteral("a\r\nb") << QString();
+    }
+    void commentsToStore()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        QCOMPARE(EntryRules::commentsToStore(typed, stored), expected);
+    }
+
     void moreData_data()
     {
         QTest::addColumn<QString>("setting");

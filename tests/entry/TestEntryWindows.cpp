@@ -520,6 +520,28 @@ private Q_SLOTS:
         QCOMPARE(result.Document_Date, EntryRules::parseDate(date));
     }
 
+    void commentsWithAnEarlierVersionsLineBreaksStayAsStored()
+    {
+        // Comments written by an earlier version break lines with CR LF; the field shows them with LF alone.
+        const QString stored = QStringLiteral("first line\r\nsecond line");
+        QVERIFY(folder().exec(QStringLiteral("UPDATE Records SET Comments = ? WHERE Document = 'd1'"), {stored}));
+        RecordData current = storedDocument();
+        current.Comments = stored;
+        const QStringList before = everything(folder());
+        auto window = renameWindow(current);
+        clickSave(*window);
+        QCOMPARE(messages().count(), 1); // nothing changed
+        QCOMPARE(everything(folder()), before);
+
+        // A real edit is stored as typed.
+        messages().clear();
+        child<QPlainTextEdit>(window.get(), "mComments")->setPlainText(QStringLiteral("first line\nthird line"));
+        clickSave(*window);
+        QCOMPARE(messages().count(), 0);
+        QCOMPARE(folder().rows(QStringLiteral("SELECT hex(Comments) FROM Records WHERE Document = 'd1'")),
+                 QStringList{QString::fromLatin1(QByteArray("first line\nthird line").toHex().toUpper())});
+    }
+
     void attachingAndRemovingTheElectronicVersion()
     {
         QTemporaryDir files;
