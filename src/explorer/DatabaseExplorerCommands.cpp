@@ -15,6 +15,7 @@
 #include "explorer/DocumentList.h"
 #include "explorer/TreeLabelEdit.h"
 #include "links/DocumentLinks.h"
+#include "ui/ElectronicVersion.h"
 #include "ui/TreeModelAdapter.h"
 
 #include <QCoreApplication>
@@ -267,20 +268,7 @@ void DatabaseExplorer::mnuOpen_Click()
         return;
     }
     busy.release();
-    if (!document.Link.HadDocumentLink) {
-        showMessage(appTitle(),
-                    QStringLiteral("The paper document ") + document.Document +
-                        QStringLiteral(" does not have an electronic version associated with it."),
-                    MessageIcon::Critical);
-        return;
-    }
-    const QString path = document.Document_Link.trimmed();
-    QString reason;
-    if (!OpenLinkedFile(path, &reason)) {
-        showMessage(appTitle(),
-                    QStringLiteral("Unable to open the electronic version ") + path + QStringLiteral(". ") + reason,
-                    MessageIcon::Critical);
-    }
+    OpenElectronicVersion(document);
 }
 
 bool DatabaseExplorer::commandKey(QObject* watched, QKeyEvent* key)

@@ -12,6 +12,7 @@
 #include "find/FindResultsModel.h"
 #include "find/FindRules.h"
 #include "links/DocumentLinks.h"
+#include "ui/ElectronicVersion.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -98,20 +99,7 @@ void FindWindow::mnuPopupOpen_Click()
         WaitCursor busy;
         ReadDocumentLink(document);
     }
-    if (!document.Link.HadDocumentLink) {
-        showMessage(appTitle(),
-                    QStringLiteral("The paper document ") + document.Document +
-                        QStringLiteral(" does not have an electronic version associated with it."),
-                    MessageIcon::Critical);
-        return;
-    }
-    const QString path = document.Document_Link.trimmed();
-    QString errorText;
-    if (!OpenLinkedFile(path, &errorText)) {
-        showMessage(appTitle(),
-                    QStringLiteral("Unable to open the electronic version ") + path + QStringLiteral(". ") + errorText,
-                    MessageIcon::Critical);
-    }
+    OpenElectronicVersion(document);
 }
 
 void FindWindow::ListView1_GotFocus()
