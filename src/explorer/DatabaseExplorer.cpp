@@ -12,6 +12,7 @@
 #include "explorer/ExplorerIcons.h"
 #include "explorer/TreeBuilder.h"
 #include "explorer/TreeModelAdapter.h"
+#include "maintenance/StartupTasks.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -150,6 +151,13 @@ void DatabaseExplorer::TimerPopulateTree()
         Q_EMIT exitRequested();
         return;
     }
+    busy.release();
+    if (!runStartupTasks(startupHooks())) {
+        m_faultExit = true;
+        Q_EMIT exitRequested();
+        return;
+    }
+    WaitCursor filling;
     tidyMaintenanceLeftovers();
     // At start the tree keeps the database's order.
     refreshTree(m_savedKey, kRootKey, Siblings::AsRead);

@@ -12,6 +12,7 @@
 #include "db/DatabaseAccess.h"
 #include "maintenance/CompactRepair.h"
 #include "maintenance/MaintenanceCommands.h"
+#include "maintenance/StartupTasks.h"
 #include "ui/AboutBox.h"
 #include "ui/HelpViewer.h"
 
@@ -187,6 +188,21 @@ void DatabaseExplorer::reportDatabaseFailure(const EngineError& error)
                 accessFailureText(error.description) + kCrLf + kCrLf + QStringLiteral("Program exiting...."),
                 MessageIcon::Critical);
     Q_EMIT exitRequested();
+}
+
+StartupHooks DatabaseExplorer::startupHooks()
+{
+    StartupHooks hooks;
+    hooks.setMigrationEntriesVisible = [this](bool visible) {
+        m_ui->mnuMigrateFromVersion2ToVersion3->setVisible(visible);
+        m_ui->mnuSepOption->setVisible(visible);
+    };
+    // Until the migration window is built, the offer says what it is about and leaves the menu's way open.
+    hooks.showMigrationWindow = [hooks] {
+        showMessage(QStringLiteral("Migrate"), migrationOfferText(), MessageIcon::Information);
+        hooks.setMigrationEntriesVisible(true);
+    };
+    return hooks;
 }
 
 void DatabaseExplorer::tidyMaintenanceLeftovers()
