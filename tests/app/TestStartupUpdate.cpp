@@ -137,6 +137,40 @@ private Q_SLOTS:
         QCOMPARE(readSetting(setting::UpdateDb), runs ? QStringLiteral("2") : value);
     }
 
+    void backupNameCarriesVersionAndAccessTime_data()
+    {
+        QTest::addColumn<int>("revision");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("revision 3") << 3 << QStringLiteral("dossaros--Ver 3.1.3--05-25-2004--01-32-17.mdb");
+        QTest::newRow("revision 0") << 0 << QStringLiteral("dossaros--Ver 3.1--05-25-2004--01-32-17.mdb");
+    }
+    void backupNameCarriesVersionAndAccessTime()
+    {
+        QFETCH(int, revision);
+        QFETCH(QString, expected);
+        TestProgramFolder folder(true, kNotDone);
+        StartupHooks hooks;
+        hooks.backup.major = 3;
+        hooks.backup.minor = 1;
+        hooks.backup.revision = revision;
+        hooks.backup.accessTime = [](const QString&) {
+            return QDateTime(QDate(2004, 5, 25), QTime(1, 32, 17), Qt::UTC);
+        };
+        RecordingMessageService messages;
+        QVERIFY(runStartupUpdate(hooks));
+        QVERIFY(messages.shown()[1].text.startsWith(QStringLiteral("The backup database filename is: ") + expected +
+                                                    QStringLiteral("\r\n")));
+        // Two starts within the same second make one name: the second copy replaces the first.
+        QVERIFY(test::addStoredRow(folder, QStringLiteral("Later")));
+        writeSetting(setting::UpdateDb, QStringLiteral("1"));
+        QVERIFY(runStartupUpdate(hooks));
+        QCOMPARE(backupCopies(folder), QStringList{expected});
+        auto copy = Database::openFile(folder.filePath(expected), false, true, nullptr);
+        RowSet rows;
+        QVERIFY(copy && copy->snapshot(QStringLiteral("SELECT Folder_Owner FROM Records"), {}, &rows));
+        QCOMPARE(rows.rows().size(), 1);
+    }
+
     void failedUpdateIsTriedAgainNextTime()
     {
         TestProgramFolder folder(true, kNotDone);
