@@ -82,7 +82,8 @@ StoredTextUpdate updateStoredTexts(Database& db, const ReplacementNumbers& numbe
     }
     // The changes are gathered first and written after the read, so that no row is changed under the cursor.
     QList<RowChange> changes;
-    std::array<QHash<QString, QString>, kColumns.size()> updated;
+    // Only the values that drew a replacement number are remembered: the rest come out the same every time.
+    std::array<QHash<QString, QString>, kColumns.size()> replaced;
     qint64 rows = 0;
     {
         Query query = db.query(QStringLiteral("SELECT Counter, ") + columnList() +
@@ -103,12 +104,21 @@ StoredTextUpdate updateStoredTexts(Database& db, const ReplacementNumbers& numbe
                     continue;
                 }
                 const QString stored = query.text(column);
-                auto known = updated[i].constFind(stored);
-                if (known == updated[i].cend()) {
-                    known = updated[i].insert(stored, updatedStoredText(stored, kColumns[i].limit, numbers));
+                QString value;
+                if (const auto known = replaced[i].constFind(stored); known != replaced[i].cend()) {
+                    value = *known;
+                } else {
+                    bool drawn = false;
+                    value = updatedStoredText(stored, kColumns[i].limit, [&] {
+                        drawn = true;
+                        return numbers();
+                    });
+                    if (drawn) {
+                        replaced[i].insert(stored, value);
+                    }
                 }
-                change.values[i] = *known;
-                changed = changed || *known != stored;
+                changed = changed || value != stored;
+                change.values[i] = std::move(value);
             }
             if (changed) {
                 changes << change;
