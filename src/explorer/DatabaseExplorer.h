@@ -110,6 +110,8 @@ private:
     void mnuRepairDatabase_Click();
     void mnuBackupDatabase_Click();
     void mnuExportDatabase_Click();
+    // Shows the migration window and rebuilds the tree.
+    void mnuMigrateFromVersion2ToVersion3_Click();
     void runMaintenance(const QString& questionTitle, const QString& question, const QString& resultTitle,
                         const QString& progressLabel,
                         bool (*routine)(const QString&, QString*, const std::function<void(int)>&));

@@ -12,6 +12,7 @@
 #include "db/DatabaseAccess.h"
 #include "maintenance/CompactRepair.h"
 #include "maintenance/MaintenanceCommands.h"
+#include "maintenance/MigrateWindow.h"
 #include "maintenance/StartupTasks.h"
 #include "ui/AboutBox.h"
 #include "ui/HelpViewer.h"
@@ -59,7 +60,8 @@ void DatabaseExplorer::connectMenus()
          {m_ui->mnuExit, m_ui->mnuToolbar, m_ui->mnuStatusbar, m_ui->mnuAddMoreData, m_ui->mnuPlayKAVRASound,
           m_ui->mnuPreserveLookAndFeel, m_ui->mnuContents, m_ui->mnuSearch, m_ui->mnuHowToUseHelp,
           m_ui->mnuRateThisSoftware, m_ui->mnuVisitKAVRADezi, m_ui->mnuemailsupport, m_ui->mnuAbout,
-          m_ui->mnuCompactDatabase, m_ui->mnuRepairDatabase, m_ui->mnuBackupDatabase, m_ui->mnuExportDatabase}) {
+          m_ui->mnuCompactDatabase, m_ui->mnuRepairDatabase, m_ui->mnuBackupDatabase, m_ui->mnuExportDatabase,
+          m_ui->mnuMigrateFromVersion2ToVersion3}) {
         m_working.insert(working);
         working->setEnabled(true);
     }
@@ -75,6 +77,8 @@ void DatabaseExplorer::connectMenus()
     connect(m_ui->mnuRepairDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuRepairDatabase_Click);
     connect(m_ui->mnuBackupDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuBackupDatabase_Click);
     connect(m_ui->mnuExportDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuExportDatabase_Click);
+    connect(m_ui->mnuMigrateFromVersion2ToVersion3, &QAction::triggered, this,
+            &DatabaseExplorer::mnuMigrateFromVersion2ToVersion3_Click);
     m_ui->mnuToolbar->setChecked(true);
     m_ui->mnuStatusbar->setChecked(true);
     connect(m_ui->mnuToolbar, &QAction::toggled, m_ui->Toolbar1, &QWidget::setVisible);
@@ -197,12 +201,17 @@ StartupHooks DatabaseExplorer::startupHooks()
         m_ui->mnuMigrateFromVersion2ToVersion3->setVisible(visible);
         m_ui->mnuSepOption->setVisible(visible);
     };
-    // Until the migration window is built, the offer says what it is about and leaves the menu's way open.
-    hooks.showMigrationWindow = [hooks] {
-        showMessage(QStringLiteral("Migrate"), migrationOfferText(), MessageIcon::Information);
-        hooks.setMigrationEntriesVisible(true);
+    hooks.showMigrationWindow = [this, show = hooks.setMigrationEntriesVisible] {
+        MigrateWindow window([show] { show(true); }, this);
+        window.exec();
     };
     return hooks;
+}
+
+void DatabaseExplorer::mnuMigrateFromVersion2ToVersion3_Click()
+{
+    startupHooks().showMigrationWindow();
+    refreshTree(currentNodeKey(), {}, Siblings::AsRead);
 }
 
 void DatabaseExplorer::tidyMaintenanceLeftovers()

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -227,6 +228,41 @@ private Q_SLOTS:
         QCOMPARE(readSetting(setting::MigrateApp), QStringLiteral("3"));
         QVERIFY(!app.explorer()->findChild<QAction*>(QStringLiteral("mnuMigrateFromVersion2ToVersion3"))->isVisible());
         QVERIFY(!app.explorer()->findChild<QAction*>(QStringLiteral("mnuSepOption"))->isVisible());
+        app.explorer()->findChild<QAction*>(QStringLiteral("mnuExit"))->trigger();
+        QVERIFY(finished.wait(10000) || finished.count() == 1);
+    }
+
+    void migrateMenuShowsTheWindowAndItsDecisionShowsTheEntries()
+    {
+        TestProgramFolder folder;
+        RecordingMessageService messages;
+        SingleInstance instance(QStringLiteral("dossaro-test-") + QUuid::createUuid().toString(QUuid::Id128));
+        Application app(&instance, kFast);
+        QSignalSpy finished(&app, &Application::finished);
+        QVERIFY(app.start());
+        QTRY_VERIFY(app.explorer() && app.explorer()->isTreeLoaded());
+        auto* migrate = app.explorer()->findChild<QAction*>(QStringLiteral("mnuMigrateFromVersion2ToVersion3"));
+        // Hidden at start, and a hidden action does nothing; shown as a migration decision shows it.
+        QVERIFY(!migrate->isVisible());
+        migrate->setVisible(true);
+        QVERIFY(migrate->isEnabled());
+        app.explorer()->findChild<QAction*>(QStringLiteral("mnuSepOption"))->setVisible(false);
+        bool seen = false;
+        QTimer::singleShot(0, this, [&seen] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->objectName() == QLatin1String("frmMigrate") && window->isVisible()) {
+                    seen = true;
+                    window->findChild<QPushButton*>(QStringLiteral("cmdLater"))->click();
+                }
+            }
+        });
+        migrate->trigger();
+        QVERIFY(seen);
+        QCOMPARE(messages.last().title, QStringLiteral("Migration..."));
+        QCOMPARE(readSetting(setting::MigrateApp), QStringLiteral("2"));
+        QVERIFY(migrate->isVisible());
+        QVERIFY(app.explorer()->findChild<QAction*>(QStringLiteral("mnuSepOption"))->isVisible());
+        QVERIFY(app.explorer()->isTreeLoaded());
         app.explorer()->findChild<QAction*>(QStringLiteral("mnuExit"))->trigger();
         QVERIFY(finished.wait(10000) || finished.count() == 1);
     }
