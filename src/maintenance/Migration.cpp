@@ -15,11 +15,21 @@ namespace {
 bool readJetRecords(const QString& path, QList<OldRecord>* rows, EngineError* error)
 {
     jet::JetTable table;
-    if (!jet::readTable(path, QStringLiteral("Records"), &table, error)) {
-        return false;
-    }
+    return jet::readTable(path, QStringLiteral("Records"), &table, error) && oldRecordsFromTable(table, rows, error);
+}
+
+} // namespace
+
+bool oldRecordsFromTable(const jet::JetTable& table, QList<OldRecord>* rows, EngineError* error)
+{
+    // The old engine's column names ignore letter case.
     const auto column = [&table](const char* name) {
-        return table.columns.indexOf(QString::fromLatin1(name), 0);
+        for (qsizetype i = 0; i < table.columns.size(); ++i) {
+            if (table.columns[i].compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
     };
     const int owner = column("Folder_Owner");
     const int cabinet = column("File_Cabinet");
@@ -51,8 +61,6 @@ bool readJetRecords(const QString& path, QList<OldRecord>* rows, EngineError* er
     }
     return true;
 }
-
-} // namespace
 
 bool readPreviousVersionRecords(const QString& path, QList<OldRecord>* rows, EngineError* error)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/RecordMigration.h"
+#include "db/jet/JetReader.h"
 #include "maintenance/Progress.h"
 
 #include <QList>
@@ -35,6 +36,10 @@ struct MigrationResult
     // Accounts that could not be made, one text per folder owner.
     QStringList accountFailures;
 };
+
+// The rows of an old-engine Records table, its columns found by name; dates come as "mm/dd/yyyy". False when one of
+// the five name columns is missing.
+bool oldRecordsFromTable(const jet::JetTable& table, QList<OldRecord>* rows, EngineError* error);
 
 // The rows of the Records table of `path`, whichever engine wrote it.
 bool readPreviousVersionRecords(const QString& path, QList<OldRecord>* rows, EngineError* error);

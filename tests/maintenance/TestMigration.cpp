@@ -8,13 +8,16 @@
 #include "support/RowHelpers.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/TestProgramFolder.h"
+#include "ui/HelpViewer.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 using namespace dossaro;
 using dossaro::test::RecordingMessageService;
@@ -103,6 +106,31 @@ private Q_SLOTS:
         QCOMPARE(table.rows[0].mid(0, 2), QStringList({QStringLiteral("1"), QStringLiteral("Speedy Express")}));
         QCOMPARE(table.rows[2].mid(0, 2), QStringList({QStringLiteral("3"), QStringLiteral("Federal Shipping")}));
         QVERIFY(!jet::readTable(QStringLiteral(NWIND_FIXTURE), QStringLiteral("Records"), &table, &error));
+    }
+
+    void oldEngineRowsAreMappedByColumnName()
+    {
+        jet::JetTable table;
+        table.columns = QStringList{QStringLiteral("Comments"),       QStringLiteral("document_date"),
+                                    QStringLiteral("Document"),       QStringLiteral("File_Folder"),
+                                    QStringLiteral("Hanging_Folder"), QStringLiteral("File_Cabinet"),
+                                    QStringLiteral("FOLDER_OWNER"),   QStringLiteral("Active_Document")};
+        table.rows << QStringList{QStringLiteral("note"), QStringLiteral("05/25/2004"), QStringLiteral("d"),
+                                  QStringLiteral("F"),    QStringLiteral("H"),          QStringLiteral("C"),
+                                  QStringLiteral("O"),    QStringLiteral("YES")};
+        QList<OldRecord> rows;
+        EngineError error;
+        QVERIFY(oldRecordsFromTable(table, &rows, &error));
+        QCOMPARE(rows.size(), 1);
+        const OldRecord& row = rows.first();
+        QCOMPARE(QStringList({row.Folder_Owner, row.File_Cabinet, row.Hanging_Folder, row.File_Folder, row.Document,
+                              row.Active_Document, row.Comments}),
+                 QStringList({QStringLiteral("O"), QStringLiteral("C"), QStringLiteral("H"), QStringLiteral("F"),
+                              QStringLiteral("d"), QStringLiteral("YES"), QStringLiteral("note")}));
+        QCOMPARE(row.Document_Date, QDate(2004, 5, 25));
+
+        table.columns.removeAt(2);
+        QVERIFY(!oldRecordsFromTable(table, &rows, &error));
     }
 
     void unreadableOldFileChangesNothing_data()
@@ -285,6 +313,26 @@ private Q_SLOTS:
         if (folderContent == QLatin1String("rows") && answer != int(MessageAnswer::No)) {
             QCOMPARE(shown.last().text, QStringLiteral("Migration was successful."));
         }
+    }
+
+    void helpOpensTheMigrationHelpWithItsSearch()
+    {
+        TestProgramFolder folder;
+        const QDir shipped(QDir(TestProgramFolder::programFilesFolder()).filePath(QStringLiteral("Migratedsr.hlp")));
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("Migratedsr.hlp"))));
+        for (const QString& name : shipped.entryList(QDir::Files)) {
+            QVERIFY(QFile::copy(shipped.filePath(name), folder.filePath(QStringLiteral("Migratedsr.hlp/") + name)));
+        }
+        RecordingMessageService shown;
+        MigrateWindow window([] {});
+        window.show();
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdHelp")), Qt::LeftButton);
+        QCOMPARE(shown.count(), 0);
+        QVERIFY(HelpViewer::current());
+        QVERIFY(HelpViewer::current()->isSearchShown());
+        QVERIFY(HelpViewer::current()->browser()->source().toLocalFile().endsWith(
+            QStringLiteral("Migratedsr.hlp/index.html")));
+        HelpViewer::quitAll();
     }
 };
 
