@@ -82,8 +82,21 @@ MigrationOutcome addMigratedRows(Database& db, const QList<OldRecord>& rows, con
                 break;
             }
             record.Level = level;
-            const record_sql::Statement insert = record_sql::insertStatement(record);
             EngineError refused;
+            if (level == Level::FolderOwner) {
+                // The clean-up leaves owner rows alone, so an owner already present gets no second row.
+                RowSet present;
+                if (!db.snapshot(QStringLiteral("SELECT 1 FROM Records WHERE Folder_Owner = ? AND File_Cabinet IS NULL "
+                                                "LIMIT 1"),
+                                 {record_sql::storedName(record.Folder_Owner)}, &present, &refused)) {
+                    failures->append(transactionErrorText(refused.description));
+                    break;
+                }
+                if (present.recordCount() > 0) {
+                    continue;
+                }
+            }
+            const record_sql::Statement insert = record_sql::insertStatement(record);
             if (!db.execute(insert.sql, insert.params, &refused)) {
                 failures->append(transactionErrorText(refused.description));
                 break;

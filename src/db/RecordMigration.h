@@ -34,11 +34,11 @@ bool readOldRecords(const QString& path, QList<OldRecord>* rows, EngineError* er
 
 enum class MigrationOutcome { Done, Cancelled, Failed };
 
-// In one transaction on `db`: for each old row, its owner, cabinet, hanging folder, file folder and document, each
-// only when the level above was added and its name is not empty, names brought to the current encoding and length
-// rules; then the duplicate rows are removed. `goOn` hears how many old rows were added and answers false to
-// cancel: the transaction is rolled back and the database is as it was. A refused insert is named in `failures`
-// and skips the deeper levels of its row.
+// In one transaction on `db`: for each old row, its owner (unless an owner row of that name exists), cabinet,
+// hanging folder, file folder and document, each only when the level above was added and its name is not empty,
+// names brought to the current encoding and length rules; then the duplicate rows are removed. `goOn` hears how many
+// old rows were added and answers false to cancel: the transaction is rolled back and the database is as it was. A
+// refused insert is named in `failures` and skips the deeper levels of its row.
 MigrationOutcome addMigratedRows(Database& db, const QList<OldRecord>& rows, const std::function<bool(int)>& goOn,
                                  QStringList* failures, EngineError* error);
 // The same on the filing database of the program folder.

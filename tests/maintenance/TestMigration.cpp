@@ -190,6 +190,10 @@ private Q_SLOTS:
         QVERIFY(second.ok);
         QVERIFY(second.accountFailures.isEmpty());
         QCOMPARE(rowsBelowOwners(folder), once);
+        // One owner row per owner, letter case ignored, however many old rows and runs name it.
+        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records WHERE File_Cabinet IS NULL ORDER BY "
+                                            "Counter")),
+                 QStringList({QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Och39Neil")}));
     }
 
     void failedAccountIsReportedOncePerOwner()
