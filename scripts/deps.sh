@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev
     qt6-qpa-plugins libgl-dev
     libsqlite3-dev sqlite3 libbenchmark-dev
+    mdbtools-dev
     fonts-dejavu-core
     xvfb xauth imagemagick
     desktop-file-utils

@@ -149,6 +149,16 @@ QString engineUserName()
     return settingOr(setting::EngineUser, QStringLiteral("mossfen"));
 }
 
+QString migrationUserPassword()
+{
+    return settingOr(setting::MigrationUserPassword, QStringLiteral("wickerly"));
+}
+
+QString migrationUserId()
+{
+    return settingOr(setting::MigrationUserId, QStringLiteral("quartzel"));
+}
+
 QString engineUserPassword()
 {
     return settingOr(setting::EnginePassword, QStringLiteral("plumvessel"));

@@ -27,6 +27,9 @@ inline const QString UpdateDb = QStringLiteral("UpdateDb");
 inline const QString EngineUser = QStringLiteral("EngineUser");
 inline const QString EnginePassword = QStringLiteral("EnginePassword");
 inline const QString DatabasePassword = QStringLiteral("DatabasePassword");
+// The password and personal identifier of the accounts a migration makes for the folder owners.
+inline const QString MigrationUserPassword = QStringLiteral("MigrationUserPassword");
+inline const QString MigrationUserId = QStringLiteral("MigrationUserId");
 // The maker's web pages and support mail address.
 inline const QString WebHomePage = QStringLiteral("WebHomePage");
 inline const QString WebRatePage = QStringLiteral("WebRatePage");
@@ -56,6 +59,8 @@ bool ensureSwitchDefault(const QString& valueName);
 QString engineUserName();
 QString engineUserPassword();
 QString databasePassword();
+QString migrationUserPassword();
+QString migrationUserId();
 
 // The maker's home page, rate-this-product page and support mail address; built-in defaults when unset.
 QString webHomePage();

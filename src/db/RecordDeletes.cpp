@@ -61,15 +61,7 @@ bool RemoveDuplicateRows()
 {
     // Each level in turn, cabinets first; a failure stops the later levels, the earlier ones stay done.
     for (Level level : {Level::FileCabinet, Level::HangingFolder, Level::FileFolder, Level::Document}) {
-        QStringList group;
-        for (Level above = level; isEntryLevel(above); above = parentLevel(above)) {
-            group << levelName(above);
-        }
-        const QString rows = record_sql::rowsOfLevel(level);
-        const QString sql = QStringLiteral("DELETE FROM Records WHERE ") + rows +
-                            QStringLiteral(" AND Counter NOT IN (SELECT MAX(Counter) FROM Records WHERE ") + rows +
-                            QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", ")) + QStringLiteral(")");
-        if (!ExecuteStatement(sql)) {
+        if (!ExecuteStatement(record_sql::duplicateRowsDeletion(level))) {
             return false;
         }
     }

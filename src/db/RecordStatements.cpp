@@ -116,6 +116,18 @@ bool writeDocumentLink(Database& db, const RecordData& document, EngineError* er
     return db.execute(statement.sql, statement.params, error);
 }
 
+QString duplicateRowsDeletion(Level level)
+{
+    QStringList group;
+    for (Level above = level; isEntryLevel(above); above = parentLevel(above)) {
+        group << levelName(above);
+    }
+    const QString rows = rowsOfLevel(level);
+    return QStringLiteral("DELETE FROM Records WHERE ") + rows +
+           QStringLiteral(" AND Counter NOT IN (SELECT MAX(Counter) FROM Records WHERE ") + rows +
+           QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", ")) + QStringLiteral(")");
+}
+
 QString rowsOfLevel(Level level)
 {
     const int depth = depthOf(level);

@@ -47,6 +47,8 @@ bool writeDocumentLink(Database& db, const RecordData& document, EngineError* er
 // The row test of an entry level: the name columns from the cabinet down to the level's filled, the next one
 // NULL.
 QString rowsOfLevel(Level level);
+// Deletes the rows of `level` whose path a newer row of that level also has.
+QString duplicateRowsDeletion(Level level);
 
 // Runs one changing statement in its own transaction; an engine error shows the transaction message under
 // `title`.

@@ -12,6 +12,7 @@
 #include "explorer/CommandStates.h"
 #include "explorer/DocumentList.h"
 #include "explorer/ExplorerIcons.h"
+#include "maintenance/StartupTasks.h"
 #include "ui/TreeModelAdapter.h"
 #include "ui/WindowPlacement.h"
 
@@ -160,10 +161,17 @@ void DatabaseExplorer::TimerPopulateTree()
         return;
     }
     tidyMaintenanceLeftovers();
-    // A file written before names were ordered as now needs its indexes rebuilt, or searches miss rows; where it
-    // cannot be written, the tree's own read reports what is wrong.
+    // A file written before names were ordered as now needs its indexes rebuilt before anything searches it, or
+    // searches miss rows; where it cannot be written, the tree's own read reports what is wrong.
     bool reindexed = false;
     upkeep::updateFilingDatabaseIndexOrder(&reindexed, nullptr);
+    busy.release();
+    if (!runStartupTasks(startupHooks())) {
+        m_faultExit = true;
+        Q_EMIT exitRequested();
+        return;
+    }
+    WaitCursor filling;
     // At start the tree keeps the database's order.
     refreshTree(m_savedKey, kRootKey, Siblings::AsRead);
 }

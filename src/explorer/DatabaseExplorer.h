@@ -25,6 +25,7 @@ namespace dossaro {
 class DocumentListModel;
 class TreeModelAdapter;
 struct CommandStates;
+struct StartupHooks;
 
 // The main window: menus and toolbar over the tree of the filing system (owners down to file folders)
 // beside the list of the selected file folder's documents. Closing it, or File > Exit, asks the
@@ -111,12 +112,16 @@ private:
     void mnuRepairDatabase_Click();
     void mnuBackupDatabase_Click();
     void mnuExportDatabase_Click();
+    // Shows the migration window and rebuilds the tree.
+    void mnuMigrateFromVersion2ToVersion3_Click();
     void runMaintenance(const QString& questionTitle, const QString& question, const QString& resultTitle,
                         const QString& progressLabel,
                         bool (*routine)(const QString&, QString*, const std::function<void(int)>&));
     // After a failed open: the repair offer for a damaged file, else the reason and the exit.
     void reportDatabaseFailure(const EngineError& error);
     void offerRepair(const QString& description);
+    // What the start-up tasks act on: the migration menu entries and the migration offer.
+    StartupHooks startupHooks();
     // Deals with what an interrupted compaction or repair left behind.
     void tidyMaintenanceLeftovers();
 

@@ -13,6 +13,8 @@
 #include "find/FindWindow.h"
 #include "maintenance/CompactRepair.h"
 #include "maintenance/MaintenanceCommands.h"
+#include "maintenance/MigrateWindow.h"
+#include "maintenance/StartupTasks.h"
 #include "ui/AboutBox.h"
 #include "ui/HelpViewer.h"
 
@@ -59,7 +61,8 @@ void DatabaseExplorer::connectMenus()
                              m_ui->mnuPlayKAVRASound, m_ui->mnuPreserveLookAndFeel, m_ui->mnuContents, m_ui->mnuSearch,
                              m_ui->mnuHowToUseHelp, m_ui->mnuRateThisSoftware, m_ui->mnuVisitKAVRADezi,
                              m_ui->mnuemailsupport, m_ui->mnuAbout, m_ui->mnuCompactDatabase, m_ui->mnuRepairDatabase,
-                             m_ui->mnuBackupDatabase, m_ui->mnuExportDatabase, m_ui->mnuFindFiles}) {
+                             m_ui->mnuBackupDatabase, m_ui->mnuExportDatabase, m_ui->mnuFindFiles,
+                             m_ui->mnuMigrateFromVersion2ToVersion3}) {
         m_working.insert(working);
         working->setEnabled(true);
     }
@@ -76,6 +79,8 @@ void DatabaseExplorer::connectMenus()
     connect(m_ui->mnuRepairDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuRepairDatabase_Click);
     connect(m_ui->mnuBackupDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuBackupDatabase_Click);
     connect(m_ui->mnuExportDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuExportDatabase_Click);
+    connect(m_ui->mnuMigrateFromVersion2ToVersion3, &QAction::triggered, this,
+            &DatabaseExplorer::mnuMigrateFromVersion2ToVersion3_Click);
     m_ui->mnuToolbar->setChecked(true);
     m_ui->mnuStatusbar->setChecked(true);
     connect(m_ui->mnuToolbar, &QAction::toggled, m_ui->Toolbar1, &QWidget::setVisible);
@@ -197,6 +202,26 @@ void DatabaseExplorer::reportDatabaseFailure(const EngineError& error)
                 accessFailureText(error.description) + kCrLf + kCrLf + QStringLiteral("Program exiting...."),
                 MessageIcon::Critical);
     Q_EMIT exitRequested();
+}
+
+StartupHooks DatabaseExplorer::startupHooks()
+{
+    StartupHooks hooks;
+    hooks.setMigrationEntriesVisible = [this](bool visible) {
+        m_ui->mnuMigrateFromVersion2ToVersion3->setVisible(visible);
+        m_ui->mnuSepOption->setVisible(visible);
+    };
+    hooks.showMigrationWindow = [this, show = hooks.setMigrationEntriesVisible] {
+        MigrateWindow window([show] { show(true); }, this);
+        window.exec();
+    };
+    return hooks;
+}
+
+void DatabaseExplorer::mnuMigrateFromVersion2ToVersion3_Click()
+{
+    startupHooks().showMigrationWindow();
+    refreshTree(currentNodeKey(), {}, Siblings::AsRead);
 }
 
 void DatabaseExplorer::tidyMaintenanceLeftovers()

@@ -169,4 +169,19 @@ BackupResult backupDataFiles(const QString& targetFolder, const QString& databas
     return result;
 }
 
+UpdateBackupResult backupBeforeUpdate(const BackupOptions& options)
+{
+    UpdateBackupResult result;
+    const QString dataFile = databaseFilePath();
+    QDateTime stamp = options.accessTime ? options.accessTime(dataFile) : QDateTime();
+    if (!stamp.isValid() && options.now) {
+        stamp = options.now();
+    }
+    result.name =
+        backupFileName(QStringLiteral("dossaros"), backupVersionText(options.major, options.minor, options.revision),
+                       backupTimeStamp(stamp), QStringLiteral(".mdb"));
+    result.ok = copySnapshot(dataFile, programFilePath(result.name), options.progress, &result.reason);
+    return result;
+}
+
 } // namespace dossaro

@@ -54,6 +54,16 @@ struct BackupResult
 BackupResult backupDataFiles(const QString& targetFolder, const QString& databaseBaseName,
                              const QString& workgroupBaseName, const BackupOptions& options = {});
 
+// The copy of the data file that the start-up update makes in the program folder before it changes anything:
+// "dossaros--<version text>--<time stamp>.mdb", replacing a copy of that name. On failure `reason` says why.
+struct UpdateBackupResult
+{
+    bool ok = false;
+    QString name;
+    QString reason;
+};
+UpdateBackupResult backupBeforeUpdate(const BackupOptions& options = {});
+
 // The title of the backup's messages: the program title and " -Database Backup".
 QString backupMessageTitle();
 

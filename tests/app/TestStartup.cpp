@@ -362,8 +362,8 @@ private Q_SLOTS:
         const QString path = replaced.isEmpty() ? folder.settingsPath() : folder.filePath(replaced);
         if (!replaced.isEmpty()) {
             writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
-            QVERIFY(QFile::remove(path));
         }
+        QVERIFY(QFile::remove(path));
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         RecordingMessageService messages;
         SingleInstance instance(uniqueId());
@@ -373,7 +373,13 @@ private Q_SLOTS:
             QVERIFY(startAndWaitForExplorer(app));
             QVERIFY(app.explorer()->isTreeLoaded());
             QVERIFY(exitAndWait(app, finished));
-            QCOMPARE(messages.count(), 0);
+            // Unreadable settings say the one-time update is still to do: only its messages are shown.
+            QVERIFY(messages.count() > 0);
+            for (const Message& shown : messages.shown()) {
+                QVERIFY2(shown.title.startsWith(appTitle()) && shown.title.contains(QStringLiteral("Updating")),
+                         qPrintable(shown.title));
+            }
+            QCOMPARE(messages.last().text, QStringLiteral("Update was successful."));
         } else {
             QVERIFY(app.start());
             QVERIFY(finished.wait(5000));

@@ -1,5 +1,7 @@
 #include "support/TestProgramFolder.h"
 
+#include "core/Settings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +11,7 @@
 
 namespace dossaro::test {
 
-TestProgramFolder::TestProgramFolder(bool withDataFiles)
+TestProgramFolder::TestProgramFolder(bool withDataFiles, StartupUpdate update)
     : m_oldHome(qgetenv("DOSSARO_HOME")), m_oldSettings(qgetenv("DOSSARO_SETTINGS"))
 {
     m_settings = m_dir.filePath(QStringLiteral("settings/Dossaro.ini"));
@@ -23,6 +25,9 @@ TestProgramFolder::TestProgramFolder(bool withDataFiles)
     }
     qputenv("DOSSARO_HOME", QFile::encodeName(m_dir.path()));
     qputenv("DOSSARO_SETTINGS", QFile::encodeName(m_settings));
+    if (update == StartupUpdate::Done) {
+        writeSetting(setting::UpdateDb, QStringLiteral("2"));
+    }
 }
 
 TestProgramFolder::~TestProgramFolder()
@@ -48,6 +53,9 @@ TestProgramFolder::ChildResult TestProgramFolder::runWithReadOnlyFolder(const QS
         QFile::setPermissions(filePath(name), readAndWrite);
     }
     QFile::setPermissions(filePath(QStringLiteral("settings")), all);
+    for (const QString& name : QDir(filePath(QStringLiteral("settings"))).entryList(QDir::Files)) {
+        QFile::setPermissions(filePath(QStringLiteral("settings/") + name), readAndWrite);
+    }
 
     QProcess child;
     QTemporaryDir reachable;

@@ -12,11 +12,13 @@
 namespace dossaro::test {
 
 // A throw-away program folder holding fresh copies of the shipped empty data files, and a throw-away
-// settings file; DOSSARO_HOME and DOSSARO_SETTINGS point at them for the object's lifetime.
+// settings file; DOSSARO_HOME and DOSSARO_SETTINGS point at them for the object's lifetime. The settings say
+// that the one-time database update of the start was done, unless the test asks to leave that unset.
 class TestProgramFolder
 {
 public:
-    explicit TestProgramFolder(bool withDataFiles = true);
+    enum class StartupUpdate { Done, NotDone };
+    explicit TestProgramFolder(bool withDataFiles = true, StartupUpdate update = StartupUpdate::Done);
     ~TestProgramFolder();
 
     bool isValid() const { return m_dir.isValid(); }
