@@ -4,6 +4,10 @@
 #include "db/NameEncoding.h"
 #include "db/RecordStatements.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace dossaro {
 
 namespace {
@@ -51,6 +55,49 @@ record_sql::Statement findStatement(const FindQuery& query)
     return statement;
 }
 
+// Rows below one folder repeat its names: each stored path name is decoded once per search, and the entries
+// found share its text.
+class PathNames
+{
+public:
+    QString decoded(QByteArrayView stored)
+    {
+        if (stored.isEmpty()) {
+            return DecodeName(QString::fromUtf8(stored));
+        }
+        auto known = m_names.constFind(QByteArray::fromRawData(stored.data(), stored.size()));
+        if (known == m_names.cend()) {
+            known = m_names.insert(stored.toByteArray(), DecodeName(QString::fromUtf8(stored)));
+        }
+        return *known;
+    }
+
+private:
+    QHash<QByteArray, QString> m_names;
+};
+
+bool isDigits(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The day of a stored date ("yyyy-MM-dd", perhaps with a time of day), as QDate reads its first ten characters.
+QDate storedDay(QByteArrayView stored)
+{
+    if (stored.size() >= 10 && stored[4] == '-' && stored[7] == '-' && isDigits(stored.first(4)) &&
+        isDigits(stored.sliced(5, 2)) && isDigits(stored.sliced(8, 2))) {
+        auto number = [&stored](qsizetype at, qsizetype length) {
+            int value = 0;
+            for (qsizetype i = at; i < at + length; ++i) {
+                value = value * 10 + (stored[i] - '0');
+            }
+            return value;
+        };
+        return QDate(number(0, 4), number(5, 2), number(8, 2));
+    }
+    return QDate::fromString(QString::fromUtf8(stored).left(10), Qt::ISODate);
+}
+
 } // namespace
 
 Level foundLevel(SearchKind kind)
@@ -80,15 +127,17 @@ bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* f
     const Level level = foundLevel(query.kind);
     const int names = depthOf(level);
     found->clear();
+    PathNames pathNames;
     while (rows.next()) {
         RecordData entry;
         entry.Level = level;
         for (int depth = 1; depth <= names; ++depth) {
-            pathName(entry, levelAt(depth)) = DecodeName(rows.text(depth - 1));
+            pathName(entry, levelAt(depth)) = depth < depthOf(Level::Document) ? pathNames.decoded(rows.utf8(depth - 1))
+                                                                               : DecodeName(rows.text(depth - 1));
         }
         if (level == Level::Document) {
             entry.Active_Document = rows.text(5);
-            entry.Document_Date = QDate::fromString(rows.text(6).left(10), Qt::ISODate);
+            entry.Document_Date = storedDay(rows.utf8(6));
             entry.Comments = DecodeName(rows.text(7));
         }
         found->append(entry);

@@ -65,12 +65,12 @@ QString StripSpecialCharacters(const QString& text)
     return replaceSpecialCharacters(text, true);
 }
 
-QString DecodeName(const QString& text)
+namespace {
+
+// The old decoding, one replace pass per form in kDecoding's order. Only a chain of character-code forms that
+// share an "&" needs it: there the order of the passes, not the position in the text, decides which form wins.
+QString decodeByReplacing(const QString& text)
 {
-    // Every token and character-code form contains "ch"; most names have none and need no work.
-    if (!text.contains(QLatin1String("ch"), Qt::CaseInsensitive)) {
-        return text;
-    }
     struct Needle
     {
         QString text;
@@ -92,6 +92,116 @@ QString DecodeName(const QString& text)
         result.replace(needle.text, QString(needle.character), Qt::CaseInsensitive);
     }
     return result;
+}
+
+char16_t unitOf(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+
+// Whether `text` continues at `at` with the lower-case ASCII `word`, ASCII letter case ignored; its length or 0.
+template <typename Unit> qsizetype asciiWordAt(const Unit* text, qsizetype length, qsizetype at, const char16_t* word)
+{
+    qsizetype n = 0;
+    for (; word[n] != 0; ++n) {
+        if (at + n >= length) {
+            return 0;
+        }
+        char16_t u = unitOf(text[at + n]);
+        if (u >= u'A' && u <= u'Z') {
+            u += 32;
+        }
+        if (u != word[n]) {
+            return 0;
+        }
+    }
+    return n;
+}
+
+// No code is the beginning of another, so at most one matches.
+template <typename Unit> const Token* codeAt(const Unit* text, qsizetype length, qsizetype at, qsizetype* used)
+{
+    for (const Token& entry : kDecoding) {
+        if ((*used = asciiWordAt(text, length, at, entry.token)) != 0) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+template <typename Unit> qsizetype tokenAt(const Unit* text, qsizetype length, qsizetype at, char16_t* shown)
+{
+    const char16_t first = unitOf(text[at]);
+    qsizetype used = 0;
+    if (first == u'c' || first == u'C') {
+        const Token* code = asciiWordAt(text, length, at, u"ch") ? codeAt(text, length, at + 2, &used) : nullptr;
+        if (!code) {
+            return 0;
+        }
+        *shown = code->character.unicode();
+        return 2 + used;
+    }
+    if (first != u'&' || !asciiWordAt(text, length, at, u"& chr(")) {
+        return 0;
+    }
+    const Token* code = codeAt(text, length, at + 6, &used);
+    if (!code || !asciiWordAt(text, length, at + 6 + used, u") &")) {
+        return 0;
+    }
+    const qsizetype end = at + 6 + used + 3;
+    if (asciiWordAt(text, length, end, u" chr(")) {
+        return -1;
+    }
+    *shown = code->character.unicode();
+    return end - at;
+}
+
+} // namespace
+
+qsizetype StoredTokenAt(const char* text, qsizetype length, qsizetype at, char16_t* shown)
+{
+    return tokenAt(text, length, at, shown);
+}
+
+QString DecodeName(const QString& text)
+{
+    // Tokens and forms never overlap and what replaces them starts none, so one pass from the left replaces
+    // what the passes in kDecoding's order would.
+    const QChar* units = text.constData();
+    const qsizetype length = text.size();
+    QString result;
+    qsizetype copied = 0;
+    for (qsizetype at = 0; at < length;) {
+        const char16_t unit = units[at].unicode();
+        if (unit != u'&' && (unit | 0x20) != u'c') {
+            ++at;
+            continue;
+        }
+        char16_t shown = 0;
+        const qsizetype used = tokenAt(units, length, at, &shown);
+        if (used < 0) {
+            return decodeByReplacing(text);
+        }
+        if (used == 0) {
+            ++at;
+            continue;
+        }
+        if (copied == 0) {
+            result.reserve(length);
+        }
+        result.append(units + copied, at - copied).append(QChar(shown));
+        at += used;
+        copied = at;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    return result.append(units + copied, length - copied);
 }
 
 bool IsWithinNameLength(Level level, const QString& text, int* maximum)

@@ -68,14 +68,13 @@ void findMatchFunction(sqlite3_context* context, int, sqlite3_value** args)
     }
     const auto* stored = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
     const int storedLength = sqlite3_value_bytes(args[0]);
-    const bool decode = mayNeedDecoding(stored, storedLength);
     bool found = false;
     if (sqlite3_value_int(args[2]) != 0) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
         const int textLength = sqlite3_value_bytes(args[1]);
-        found =
-            decode ? sameNames(DecodeName(QString::fromUtf8(stored, storedLength)), QString::fromUtf8(text, textLength))
-                   : sameNamesUtf8(stored, storedLength, text, textLength);
+        found = mayNeedDecoding(stored, storedLength) ? sameNames(DecodeName(QString::fromUtf8(stored, storedLength)),
+                                                                  QString::fromUtf8(text, textLength))
+                                                      : sameNamesUtf8(stored, storedLength, text, textLength);
     } else {
         auto* pattern = static_cast<NamePattern*>(sqlite3_get_auxdata(context, 1));
         if (!pattern) {
@@ -87,8 +86,7 @@ void findMatchFunction(sqlite3_context* context, int, sqlite3_value** args)
             once.emplace(textArgument(args[1]));
         }
         const NamePattern& compiled = pattern ? *pattern : *once;
-        found = decode ? compiled.matches(DecodeName(QString::fromUtf8(stored, storedLength)))
-                       : compiled.matchesUtf8(stored, storedLength);
+        found = compiled.matchesStoredUtf8(stored, storedLength);
     }
     sqlite3_result_int(context, found ? 1 : 0);
 }

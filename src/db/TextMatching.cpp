@@ -1,5 +1,7 @@
 #include "db/TextMatching.h"
 
+#include "db/NameEncoding.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -207,9 +209,14 @@ bool matchTokens(const std::vector<PatternToken>& tokens, HasChar hasChar, CharA
     qsizetype starText = 0;
     while (hasChar(t)) {
         if (p < tokens.size() && tokens[p].kind == PatternToken::AnyRun) {
+            // A last asterisk takes the rest, whatever it holds: no need to read it.
+            if (p + 1 == tokens.size()) {
+                return true;
+            }
             star = p++;
             starText = t;
-        } else if (p < tokens.size() && tokens[p].matches(charAt(t))) {
+        } else if (p < tokens.size() && (tokens[p].kind == PatternToken::Literal ? tokens[p].ch == charAt(t)
+                                                                                 : tokens[p].matches(charAt(t)))) {
             ++p;
             ++t;
         } else if (star != none) {
@@ -260,15 +267,42 @@ bool NamePattern::matches(const QString& text) const
 
 bool NamePattern::matchesUtf8(const char* text, qsizetype length) const
 {
+    return matchesUtf8(text, length, false);
+}
+
+bool NamePattern::matchesStoredUtf8(const char* text, qsizetype length) const
+{
+    return matchesUtf8(text, length, true);
+}
+
+bool NamePattern::matchesUtf8(const char* text, qsizetype length, bool stored) const
+{
     // Decoded and folded only as far as the match reads, into a buffer kept between calls: a search calls this
     // once per row, and most rows fail at their first characters.
-    thread_local std::vector<char32_t> folded;
+    thread_local std::vector<char32_t> buffer;
+    std::vector<char32_t>& folded = buffer;
     folded.clear();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     qsizetype next = 0;
+    // Invalid UTF-8, or stored text only DecodeName as a whole decodes: the whole text is converted instead.
     bool invalid = false;
     auto decodeOne = [&]() {
         const unsigned char lead = bytes[next];
+        // Every token begins with "ch" and every character-code form with "&", in any letter case.
+        if (stored && (lead == '&' || ((lead | 0x20) == 'c' && next + 1 < length && (bytes[next + 1] | 0x20) == 'h'))) {
+            char16_t shown = 0;
+            const qsizetype used = StoredTokenAt(text, length, next, &shown);
+            if (used < 0) {
+                invalid = true;
+                return;
+            }
+            if (used > 0) {
+                // Every character a token stands for is its own case fold.
+                folded.push_back(shown);
+                next += used;
+                return;
+            }
+        }
         if (lead < 0x80) {
             // Folding an ASCII letter is lowering it.
             folded.push_back(lead >= 'A' && lead <= 'Z' ? lead + 32 : lead);
@@ -299,8 +333,12 @@ bool NamePattern::matchesUtf8(const char* text, qsizetype length) const
             }
             return !invalid && i < static_cast<qsizetype>(folded.size());
         },
-        [](qsizetype i) { return folded[static_cast<size_t>(i)]; });
-    return invalid ? matches(QString::fromUtf8(text, length)) : matched;
+        [&folded](qsizetype i) { return folded[static_cast<size_t>(i)]; });
+    if (!invalid) {
+        return matched;
+    }
+    const QString whole = QString::fromUtf8(text, length);
+    return matches(stored ? DecodeName(whole) : whole);
 }
 
 bool matchesPattern(const QString& text, const QString& pattern)

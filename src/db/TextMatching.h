@@ -33,6 +33,8 @@ public:
     bool matches(const QString& text) const;
     // The same on UTF-8 text; a text of ASCII characters alone is matched without converting it.
     bool matchesUtf8(const char* text, qsizetype length) const;
+    // matches(DecodeName(text)) on stored UTF-8 text, its tokens decoded as they are read.
+    bool matchesStoredUtf8(const char* text, qsizetype length) const;
 
     struct Token
     {
@@ -45,6 +47,8 @@ public:
     };
 
 private:
+    bool matchesUtf8(const char* text, qsizetype length, bool stored) const;
+
     std::vector<Token> m_tokens;
 };
 

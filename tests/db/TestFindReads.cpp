@@ -1,4 +1,5 @@
 #include "db/FindReads.h"
+#include "db/NameEncoding.h"
 #include "db/TextMatching.h"
 #include "support/RowHelpers.h"
 #include "support/TestProgramFolder.h"
@@ -267,6 +268,42 @@ private Q_SLOTS:
         QCOMPARE(compiled.matches(text), matches);
         QCOMPARE(compiled.matchesUtf8(utf8.constData(), utf8.size()), matches);
         QCOMPARE(matchesPattern(text, pattern), matches);
+    }
+
+    // Stored text is matched as it shows, its tokens decoded as the match reads them.
+    void storedTextMatchesItsDisplayForm()
+    {
+        const QList<QByteArray> stored{"Och39Brien",
+                                       "CH35 Ch39 cH124x",
+                                       "ch39",
+                                       "ach42b*c",
+                                       "O& Chr(39) &Brien",
+                                       "& cHR(91) &x",
+                                       "& Chr(91) & Chr(39) &",
+                                       "& Chr(ch39) &",
+                                       "ch3913 ch3",
+                                       "Ørsted ch39 東京ch35",
+                                       "Chloé ch",
+                                       "plain",
+                                       "",
+                                       "ab\xC3(ch39",
+                                       "ch39\xFF"};
+        const QStringList patterns{QStringLiteral("*"),         QStringLiteral("o'*"),    QStringLiteral("#*"),
+                                   QStringLiteral("*'"),        QStringLiteral("*[[]*"),  QStringLiteral("& Chr(*"),
+                                   QStringLiteral("*ch*"),      QStringLiteral("?'*"),    QStringLiteral("*|x"),
+                                   QStringLiteral("ørsted '*"), QStringLiteral("chloé*"), QStringLiteral("*[!a-z]"),
+                                   QStringLiteral("'13*"),      QStringLiteral("a*b*c"),  QStringLiteral("ab*'")};
+        for (const QString& pattern : patterns) {
+            const NamePattern compiled(pattern);
+            for (const QByteArray& text : stored) {
+                QVERIFY2(compiled.matchesStoredUtf8(text.constData(), text.size()) ==
+                             compiled.matches(DecodeName(QString::fromUtf8(text))),
+                         qPrintable(pattern + QStringLiteral(" on ") + QString::fromUtf8(text)));
+            }
+        }
+        const QByteArray apostrophe = "Och39Brien";
+        QVERIFY(NamePattern(QStringLiteral("o'b*")).matchesStoredUtf8(apostrophe.constData(), apostrophe.size()));
+        QVERIFY(!NamePattern(QStringLiteral("och*")).matchesStoredUtf8(apostrophe.constData(), apostrophe.size()));
     }
 
 private:

@@ -1,9 +1,29 @@
 #include "db/NameEncoding.h"
 #include "db/RecordData.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace dossaro;
+
+namespace {
+
+// Decoding as it was first written: one case-blind replace pass per form, the character-code forms first.
+QString decodedPassByPass(QString text)
+{
+    const QStringList codes{QStringLiteral("39"), QStringLiteral("78"), QStringLiteral("124"), QStringLiteral("91"),
+                            QStringLiteral("93"), QStringLiteral("35"), QStringLiteral("42"),  QStringLiteral("37")};
+    const QString shown = QStringLiteral("''|[]#*%");
+    for (int i = 0; i < codes.size(); ++i) {
+        text.replace(QStringLiteral("& Chr(") + codes[i] + QStringLiteral(") &"), shown[i], Qt::CaseInsensitive);
+    }
+    for (int i = 0; i < codes.size(); ++i) {
+        text.replace(QStringLiteral("ch") + codes[i], shown[i], Qt::CaseInsensitive);
+    }
+    return text;
+}
+
+} // namespace
 
 class TestNameEncoding : public QObject
 {
@@ -54,12 +74,65 @@ private Q_SLOTS:
         QTest::newRow("old form without its blanks stays")
             << QStringLiteral("&Chr(39)&") << QStringLiteral("&Chr(39)&");
         QTest::newRow("no token") << QStringLiteral("chapter 3") << QStringLiteral("chapter 3");
+        QTest::newRow("tokens at both ends") << QStringLiteral("cH39abcCH124") << QStringLiteral("'abc|");
+        QTest::newRow("digits after a token stay") << QStringLiteral("ch3913 ch3 ch") << QStringLiteral("'13 ch3 ch");
+        QTest::newRow("old form in mixed case") << QStringLiteral("& cHR(35) &7") << QStringLiteral("#7");
+        QTest::newRow("non-latin around tokens")
+            << QStringLiteral("Ørsted ch39 東京ch35😀ch37") << QStringLiteral("Ørsted ' 東京#😀%");
+        QTest::newRow("token inside an old form with an unknown code")
+            << QStringLiteral("& Chr(ch39) &") << QStringLiteral("& Chr(') &");
+        // Two forms sharing an "&": the pass of 39 runs before the pass of 91 and takes the "&".
+        QTest::newRow("old forms sharing an ampersand")
+            << QStringLiteral("& Chr(91) & Chr(39) &") << QStringLiteral("& Chr(91) '");
+        QTest::newRow("three old forms in a chain")
+            << QStringLiteral("a& Chr(39) & Chr(39) & Chr(91) &b") << QStringLiteral("a' Chr(39) [b");
     }
     void decodeName()
     {
         QFETCH(QString, stored);
         QFETCH(QString, shown);
         QCOMPARE(DecodeName(stored), shown);
+    }
+
+    // Decoding reads the text once; it must give what the replace passes gave on any mix of pieces.
+    void decodeNameAgreesWithPassByPassReplacing()
+    {
+        // Whole forms and tokens, the tail of a form (to chain forms), their parts and other text.
+        const QStringList pieces{QStringLiteral("& Chr(39) &"),
+                                 QStringLiteral("& cHR(124) &"),
+                                 QStringLiteral(" Chr(78) &"),
+                                 QStringLiteral(" chr(91) &"),
+                                 QStringLiteral("CH39"),
+                                 QStringLiteral("cH35"),
+                                 QStringLiteral("ch93"),
+                                 QStringLiteral("ch"),
+                                 QStringLiteral("& Chr("),
+                                 QStringLiteral(") &"),
+                                 QStringLiteral("3"),
+                                 QStringLiteral("9"),
+                                 QStringLiteral("1"),
+                                 QStringLiteral(" "),
+                                 QStringLiteral("&"),
+                                 QStringLiteral("é"),
+                                 QStringLiteral("東"),
+                                 QStringLiteral("😀"),
+                                 QStringLiteral("x")};
+        QRandomGenerator random(13);
+        for (int i = 0; i < 20000; ++i) {
+            QString stored;
+            for (int n = random.bounded(1, 10); n > 0; --n) {
+                stored += pieces[random.bounded(static_cast<int>(pieces.size()))];
+            }
+            QCOMPARE(DecodeName(stored), decodedPassByPass(stored));
+        }
+        // No other character stands in for a letter of a token or form, whatever letter case rules say.
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            const QString x = QString(QChar(c));
+            const QString stored = x + QStringLiteral("h39 c") + x + QStringLiteral("39 & ") + x +
+                                   QStringLiteral("hr(39) & & C") + x + QStringLiteral("r(39) & & Ch") + x +
+                                   QStringLiteral("(39) &");
+            QCOMPARE(DecodeName(stored), decodedPassByPass(stored));
+        }
     }
 
     void encodeThenDecodeGivesTheName_data()
