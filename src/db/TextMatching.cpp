@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <optional>
 
 #include <vector>
 
@@ -78,13 +79,13 @@ int compareNames(const QString& a, const QString& b)
         foldedA.normalized(QString::NormalizationForm_C).compare(foldedB.normalized(QString::NormalizationForm_C)));
 }
 
-int compareUtf8NoCase(const char* a, int aLength, const char* b, int bLength)
+namespace {
+
+// The order of two UTF-8 texts as far as ASCII decides it alone: the difference of their first differing ASCII
+// letters (case ignored) or of their lengths; nothing when a non-ASCII byte takes part, because a combining mark or
+// a composed letter may belong to what came before and only the whole texts tell.
+std::optional<int> asciiOrder(const char* a, int aLength, const char* b, int bLength)
 {
-    // ASCII decides alone as long as both texts are ASCII up to the first difference; anything else takes
-    // the whole texts, because a combining mark or a composed letter may belong to what came before.
-    auto slow = [&] {
-        return compareNames(QString::fromUtf8(a, aLength), QString::fromUtf8(b, bLength));
-    };
     const int common = aLength < bLength ? aLength : bLength;
     for (int i = 0; i < common; ++i) {
         const auto ca = static_cast<unsigned char>(a[i]);
@@ -93,7 +94,7 @@ int compareUtf8NoCase(const char* a, int aLength, const char* b, int bLength)
             continue;
         }
         if (ca >= 0x80 || cb >= 0x80) {
-            return slow();
+            return std::nullopt;
         }
         const int la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
         const int lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
@@ -102,36 +103,27 @@ int compareUtf8NoCase(const char* a, int aLength, const char* b, int bLength)
         }
     }
     if (aLength != bLength && static_cast<unsigned char>((aLength > bLength ? a : b)[common]) >= 0x80) {
-        return slow();
+        return std::nullopt;
     }
     return aLength - bLength;
 }
 
+} // namespace
+
+int compareUtf8NoCase(const char* a, int aLength, const char* b, int bLength)
+{
+    if (const std::optional<int> order = asciiOrder(a, aLength, b, bLength)) {
+        return *order;
+    }
+    return compareNames(QString::fromUtf8(a, aLength), QString::fromUtf8(b, bLength));
+}
+
 bool sameNamesUtf8(const char* a, int aLength, const char* b, int bLength)
 {
-    auto slow = [&] {
-        return sameNames(QString::fromUtf8(a, aLength), QString::fromUtf8(b, bLength));
-    };
-    const int common = aLength < bLength ? aLength : bLength;
-    for (int i = 0; i < common; ++i) {
-        const auto ca = static_cast<unsigned char>(a[i]);
-        const auto cb = static_cast<unsigned char>(b[i]);
-        if (ca == cb) {
-            continue;
-        }
-        if (ca >= 0x80 || cb >= 0x80) {
-            return slow();
-        }
-        const int la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
-        const int lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
-        if (la != lb) {
-            return false;
-        }
+    if (const std::optional<int> order = asciiOrder(a, aLength, b, bLength)) {
+        return *order == 0;
     }
-    if (aLength != bLength) {
-        return static_cast<unsigned char>((aLength > bLength ? a : b)[common]) >= 0x80 && slow();
-    }
-    return true;
+    return sameNames(QString::fromUtf8(a, aLength), QString::fromUtf8(b, bLength));
 }
 
 namespace {
