@@ -16,6 +16,8 @@ if [ "$demo" = 1 ]; then
     cp "$build"/templates/Dossaros.mdb "$build"/templates/Dossaros.mdw "$build"/bin/kavra.wav "$home"/
     "$build/tools/dossaro_sample" "$home"
     for f in "$build"/bin/*.hlp "$build"/bin/*.rpt; do [ -e "$f" ] && cp -r "$f" "$home"/; done
+    # The sample is written in today's form: the one-time update of older data has nothing to do.
+    printf '[SOFTWARE]\nDossaro%%20Works\\Dossaro\\3.00.000\\UpdateDb=2\n' >"$home/Dossaro.ini"
     export DOSSARO_HOME="$home" DOSSARO_SETTINGS="$home/Dossaro.ini"
     echo "Demo program folder: $home"
     exec "$build/bin/dossaro" "${args[@]+"${args[@]}"}"
