@@ -1,0 +1,32 @@
+#pragma once
+
+#include "print/PrintedReport.h"
+
+#include <QWidget>
+
+#include <memory>
+
+// The print preview: the pages as they will print (label outlines drawn here only), page navigation, zoom,
+// Print (printer dialog; full page from the paper's edge at 100 %, with the printer's calibration), Page
+// Setup, Export (envelope icon) and Close. Export is left to the owner through exportButtonClicked.
+namespace dossaro {
+
+class PreviewWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PreviewWindow(std::shared_ptr<const PrintedReport> report, const QString& title, QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    int currentPage() const;
+
+signals:
+    void exportButtonClicked();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace dossaro

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Writes the records of a printed output to a file: text (fixed columns), an .xlsx workbook, or comma-separated
+// values with "," between fields and "'" around texts. False with a readable reason when the file cannot be
+// written; a failed export leaves no partial file under the target name.
+namespace dossaro {
+
+enum class ExportFormat { Text, Excel, CommaSeparated };
+
+bool exportRecords(ExportFormat format, const QString& path, const QStringList& header,
+                   const QList<QStringList>& rows, QString* error);
+
+} // namespace dossaro
