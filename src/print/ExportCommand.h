@@ -18,7 +18,7 @@ struct ExportTarget
 {
     QString fileName;
     ExportFormat format;
-    QString typeName; // "Text File", "Excel File", "Comma Separated Values"
+    QString typeName; // "Text File", "Excel File", "Comma Separated Values", "PDF File"
 };
 ExportTarget exportTargetFor(int filterIndex, const QString& chosenName);
 

@@ -9,7 +9,8 @@
 // written; a failed export leaves no partial file under the target name.
 namespace dossaro {
 
-enum class ExportFormat { Text, Excel, CommaSeparated };
+// Pdf is the pages themselves (PrintedReport::writePdf); exportRecords refuses it.
+enum class ExportFormat { Text, Excel, CommaSeparated, Pdf };
 
 bool exportRecords(ExportFormat format, const QString& path, const QStringList& header,
                    const QList<QStringList>& rows, QString* error);
