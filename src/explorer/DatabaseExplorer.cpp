@@ -87,6 +87,7 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     setShortcuts();
     connectMenus();
     connectCommands();
+    connectPrint();
 
     connect(m_ui->tv1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
         m_nodes.select(m_treeModel->nodeAt(index));

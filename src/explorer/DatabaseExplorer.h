@@ -146,6 +146,10 @@ private:
     bool commandKey(QObject* watched, QKeyEvent* key);
     void popupFromKeyboard(bool tree);
 
+    // Print Preview (DatabaseExplorerPrint.cpp).
+    void connectPrint();
+    void mnuPrint_Click();
+
     // Tree and list.
     void TimerPopulateTree();
     // Makes `node` current and selected, opening its ancestors, and runs the click handling.
