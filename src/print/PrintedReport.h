@@ -32,8 +32,7 @@ struct PaintOptions
 class PrintedReport
 {
 public:
-    PrintedReport(ReportDefinition definition, QList<PrintRow> rows, int startRow, int startColumn,
-                  ReportTexts texts);
+    PrintedReport(ReportDefinition definition, QList<PrintRow> rows, int startRow, int startColumn, ReportTexts texts);
 
     const ReportDefinition& definition() const { return m_definition; }
     QSizeF pageSize() const; // points

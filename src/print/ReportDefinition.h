@@ -40,6 +40,15 @@ struct ReportError
     QString text;
 };
 
+namespace report_error {
+inline constexpr int Missing = 1;    // no file under the name
+inline constexpr int Unreadable = 2; // the file cannot be opened or read
+inline constexpr int Malformed = 3;  // the text names the first faulty line
+} // namespace report_error
+
+// What the print window shows: "Unexpected report error: " & code & " " & text.
+QString reportErrorMessage(const ReportError& error);
+
 // Reads and checks a definition; a missing, unreadable or malformed file is an error with a code and a text.
 std::optional<ReportDefinition> readReportDefinition(const QString& path, ReportError* error);
 
