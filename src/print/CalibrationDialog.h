@@ -30,7 +30,7 @@ public:
 
     void accept() override;
 
-signals:
+Q_SIGNALS:
     void alignmentTestRequested(const QString& printerName, const dossaro::Calibration& calibration);
 
 private:

@@ -105,7 +105,7 @@ void LabelSheetPicture::mousePressEvent(QMouseEvent* event)
     const int row = index / m_stock.columns;
     const int column = index % m_stock.columns;
     setStart(row, column);
-    emit startClicked(row, column);
+    Q_EMIT startClicked(row, column);
 }
 
 } // namespace dossaro

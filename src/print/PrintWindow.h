@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/RecordData.h"
+#include "print/PreviewWindow.h"
 #include "print/PrintKind.h"
 #include "print/PrintedReport.h"
 
@@ -17,7 +18,6 @@ class frmPrint;
 
 namespace dossaro {
 
-class PreviewWindow;
 class PrintRecordList;
 
 // The print window: one of eight outputs (four label sheets, four index reports) of the entry it was opened on,

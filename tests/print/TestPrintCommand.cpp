@@ -316,7 +316,7 @@ private Q_SLOTS:
         open(QStringLiteral("Ann/Home/Taxes"));
         click("cmdPrint");
         QVERIFY(m_window->preview());
-        emit m_window->preview()->exportButtonClicked();
+        Q_EMIT m_window->preview()->exportButtonClicked();
         QCOMPARE(dialogs.requests().size(), 1);
         QCOMPARE(dialogs.requests().first().title, QStringLiteral("Save Exported File As"));
         QCOMPARE(m_messages->last().text, QStringLiteral("The Export operation is canceled."));
