@@ -93,8 +93,7 @@ bool PrintWindow::markSelection(PrintKind kind)
     }
     // Checked before marking: a refused selection then never marks a row.
     if (m_ui->optSingleLabel->isChecked() && selected.size() > 1) {
-        showMessage(kUserErrorTitle, QStringLiteral("Please select a single record to print."),
-                    MessageIcon::Critical);
+        showMessage(kUserErrorTitle, QStringLiteral("Please select a single record to print."), MessageIcon::Critical);
         return false;
     }
     for (int row : selected) {

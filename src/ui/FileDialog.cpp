@@ -231,7 +231,7 @@ bool CDialog::showDialog(FileDialogRequest::Mode mode)
     request.createPrompt = (Flags & kCreatePrompt) != 0;
     request.noReadOnlyReturn = (Flags & kNoReadOnlyReturn) != 0;
     request.readOnlyBox = !(Flags & kHideReadOnly);
-    request.readOnlyChecked = (Flags & kReadOnly) != 0;
+    request.readOnlyChecked = request.readOnlyBox && (Flags & kReadOnly);
     m_action = mode == FileDialogRequest::Mode::Open ? 1 : 2;
 
     const FileDialogAnswer answer = FileDialogService::instance().show(request);

@@ -13,8 +13,8 @@ namespace {
 
 bool isReadOnly(const QFileInfo& info)
 {
-    constexpr auto writable = QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup |
-                              QFileDevice::WriteOther;
+    // The permission bits themselves: what the current user may do says nothing for an administrator.
+    constexpr auto writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !(info.permissions() & writable);
 }
 
@@ -120,8 +120,7 @@ ChosenFileCheck checkChosenFile(const FileDialogRequest& request, const QString&
         return {Verdict::Refuse, name + QStringLiteral("\nPath does not exist.\nCheck the path and try again.")};
     }
     if (request.fileMustExist && !file.exists()) {
-        return {Verdict::Refuse,
-                name + QStringLiteral("\nFile not found.\nCheck the file name and try again.")};
+        return {Verdict::Refuse, name + QStringLiteral("\nFile not found.\nCheck the file name and try again.")};
     }
     if (request.noReadOnlyReturn) {
         if (file.exists() && isReadOnly(file)) {

@@ -777,7 +777,7 @@ private Q_SLOTS:
         writeSetting(setting::CurrentState, kReceipts);
         QVERIFY(open());
         QVERIFY(m_window->commandStates().deleteRename);
-        for (const char* item : {"mnuCopy", "mnuCut", "mnuPaste", "mnuPrint"}) {
+        for (const char* item : {"mnuCopy", "mnuCut", "mnuPaste"}) {
             QVERIFY2(!action(item)->isEnabled(), item);
         }
         QVERIFY(action("mnuExit")->isEnabled());

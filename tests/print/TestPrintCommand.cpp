@@ -70,7 +70,10 @@ private:
         }
     }
     // A mark left by someone else (the explorer's clipboard): Print Preview replaces it.
-    void markBob() { QVERIFY(m_folder->exec(QStringLiteral("UPDATE Records SET Record_Marked = 1 WHERE Folder_Owner = 'Bob'"))); }
+    void markBob()
+    {
+        QVERIFY(m_folder->exec(QStringLiteral("UPDATE Records SET Record_Marked = 1 WHERE Folder_Owner = 'Bob'")));
+    }
     QStringList marked() const
     {
         return m_folder->rows(QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document"
@@ -108,10 +111,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("selected");
         QTest::addColumn<QString>("message");
         const QString atLeastOne = QStringLiteral("Please select at least one record to print.");
-        QTest::newRow("no document selected") << QStringLiteral("Ann/Home/Taxes/Y2020") << false << QStringList{}
-                                              << atLeastOne;
-        QTest::newRow("no file folder selected") << QStringLiteral("Ann/Home/Taxes") << true << QStringList{}
-                                                 << atLeastOne;
+        QTest::newRow("no document selected")
+            << QStringLiteral("Ann/Home/Taxes/Y2020") << false << QStringList{} << atLeastOne;
+        QTest::newRow("no file folder selected")
+            << QStringLiteral("Ann/Home/Taxes") << true << QStringList{} << atLeastOne;
         QTest::newRow("no hanging folder selected")
             << QStringLiteral("Ann/Home") << false << QStringList{} << QStringLiteral("Please select record to print.");
         QTest::newRow("no cabinet selected") << QStringLiteral("Ann") << false << QStringList{} << atLeastOne;
@@ -212,9 +215,10 @@ private Q_SLOTS:
         get<QLineEdit>("txtRow")->setText(rowText);
         markBob();
         m_window->cmdPrint_Click();
-        expectOnly(kUserError,
-                   QStringLiteral("The row must be a whole number from 0 to 9 and the column a whole number from 0 to 2."),
-                   MessageIcon::Critical);
+        expectOnly(
+            kUserError,
+            QStringLiteral("The row must be a whole number from 0 to 9 and the column a whole number from 0 to 2."),
+            MessageIcon::Critical);
     }
 
     // The selected rows are marked and printed; the preview gets the window's title, the rows, the start and

@@ -257,8 +257,7 @@ private Q_SLOTS:
         QTest::newRow("as loaded") << QStringList{} << QStringLiteral("00011");
         QTest::newRow("selection") << QStringList{QStringLiteral("optSelection")} << QStringLiteral("11111");
         QTest::newRow("selection, single")
-            << QStringList{QStringLiteral("optSelection"), QStringLiteral("optSingleLabel")}
-            << QStringLiteral("11100");
+            << QStringList{QStringLiteral("optSelection"), QStringLiteral("optSingleLabel")} << QStringLiteral("11100");
         QTest::newRow("selection, single, multiple")
             << QStringList{QStringLiteral("optSelection"), QStringLiteral("optSingleLabel"),
                            QStringLiteral("optMultipleLabels")}
