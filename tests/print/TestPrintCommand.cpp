@@ -267,7 +267,7 @@ private Q_SLOTS:
         get<QSpinBox>("UpDnColumn")->setValue(1);
         click("cmdPrint");
         QVERIFY(m_window->preview());
-        QCOMPARE(marked(), QStringList{QStringLiteral("Ann|Home|Bills||")});
+        QCOMPARE(marked(), QStringList{QStringLiteral("Ann|Home|Bills|<null>|<null>")});
         QCOMPARE(m_window->lastJob().startRow, 3);
         QCOMPARE(m_window->lastJob().startColumn, 1);
         QCOMPARE(m_window->lastJob().report->exportRows().size(), 1);

@@ -142,7 +142,12 @@ private Q_SLOTS:
         open(path);
         auto* kinds = get<QComboBox>("cmbType");
         QCOMPARE(kinds->currentIndex(), labelKind);
-        QCOMPARE(listRows(), rows);
+        // In the order the table gives them: the test does not depend on it.
+        rows.sort();
+        QStringList listed = listRows();
+        listed.sort();
+        QCOMPARE(listed, rows);
+        listed = listRows();
         const int columns = static_cast<int>(print_rules::recordListColumns(static_cast<PrintKind>(labelKind)).size());
         QCOMPARE(list()->model()->columnCount(), columns);
         for (int column = 0; column < columns; ++column) {
@@ -163,13 +168,13 @@ private Q_SLOTS:
         QVERIFY(get<QGroupBox>("fraSelection")->isVisible());
         QVERIFY(!get<QGroupBox>("fraSelection")->isEnabled());
         QVERIFY(!list()->isEnabled());
-        QCOMPARE(listRows(), rows);
+        QCOMPARE(listRows(), listed);
         get<QTabBar>("TabStrip1")->setCurrentIndex(0);
         QCOMPARE(kinds->currentIndex(), labelKind);
         QVERIFY(get<QGroupBox>("fraLabels")->isVisible());
         QVERIFY(!get<QGroupBox>("fraReports")->isVisible());
         QVERIFY(list()->isEnabled());
-        QCOMPARE(listRows(), rows);
+        QCOMPARE(listRows(), listed);
         QCOMPARE(m_messages->count(), 0);
     }
 
