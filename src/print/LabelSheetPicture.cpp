@@ -8,7 +8,7 @@ namespace dossaro {
 
 LabelSheetPicture::LabelSheetPicture(QWidget* parent) : QWidget(parent)
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Click the label where printing is to start."));
 }
@@ -62,7 +62,7 @@ int LabelSheetPicture::labelAt(const QPointF& point) const
 
 QSize LabelSheetPicture::sizeHint() const
 {
-    return {86, 110};
+    return {100, 130};
 }
 
 QSize LabelSheetPicture::minimumSizeHint() const

@@ -97,8 +97,9 @@ PdfText readPdfText(const QString& path)
                 .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
                 .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
                 .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-            result.words << PdfWord{static_cast<int>(result.pageSizes.size()) - 1, text,
-                                    QRectF(QPointF(x0, y0), QPointF(word.captured(3).toDouble(), word.captured(4).toDouble()))};
+            result.words << PdfWord{
+                static_cast<int>(result.pageSizes.size()) - 1, text,
+                QRectF(QPointF(x0, y0), QPointF(word.captured(3).toDouble(), word.captured(4).toDouble()))};
         }
     }
     return result;

@@ -322,6 +322,16 @@ private Q_SLOTS:
         get<QSpinBox>("UpDnColumn")->setValue(2);
         QCOMPARE(picture->startRow(), 7);
         QCOMPARE(picture->startColumn(), 2);
+        // The labels before the start look used, the start stands out, the rest are blank.
+        const QImage image = picture->grab().toImage();
+        const auto colourOf = [&](int index) {
+            return image.pixelColor(picture->labelRectOnWidget(index).center().toPoint());
+        };
+        const QColor used = colourOf(0);
+        QCOMPARE(colourOf(7 * 3 + 1), used);
+        QVERIFY(colourOf(7 * 3 + 2) != used);
+        QCOMPARE(colourOf(8 * 3), QColor(Qt::white));
+        QVERIFY(used != QColor(Qt::white));
         // Disabled with the boxes: a click then changes nothing.
         click("optMultipleLabels");
         QTest::mouseClick(picture, Qt::LeftButton, {}, picture->labelRectOnWidget(5).center().toPoint());
@@ -342,6 +352,24 @@ private Q_SLOTS:
         QCOMPARE(HelpViewer::current()->browser()->source().fileName(), QStringLiteral("topic-73.html"));
         HelpViewer::quitAll();
         QCOMPARE(m_messages->count(), 0);
+    }
+
+    // Not a check: with DOSSARO_SHOT_DIR set, saves a picture of the window there.
+    void screenshot()
+    {
+        const QString folder = qEnvironmentVariable("DOSSARO_SHOT_DIR");
+        if (folder.isEmpty()) {
+            QSKIP("DOSSARO_SHOT_DIR is not set");
+        }
+        open(QStringLiteral("Ann/Home/Taxes/Y2020"));
+        click("optSelection");
+        click("optSingleLabel");
+        get<QSpinBox>("UpDnRow")->setValue(2);
+        get<QSpinBox>("UpDnColumn")->setValue(1);
+        selectListRows({1});
+        QVERIFY(m_window->grab().save(QDir(folder).filePath(QStringLiteral("print-window.png"))));
+        get<QTabBar>("TabStrip1")->setCurrentIndex(1);
+        QVERIFY(m_window->grab().save(QDir(folder).filePath(QStringLiteral("print-window-reports.png"))));
     }
 };
 
