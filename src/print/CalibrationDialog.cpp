@@ -107,7 +107,7 @@ CalibrationDialog::CalibrationDialog(const QStringList& printerNames, const QStr
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { m_shown = calibration(); });
     }
     connect(m_testPage, &QPushButton::clicked, this,
-            [this] { emit alignmentTestRequested(printerName(), calibration()); });
+            [this] { Q_EMIT alignmentTestRequested(printerName(), calibration()); });
 
     applyUnit();
     loadStoredCalibration();

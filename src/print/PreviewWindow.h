@@ -25,7 +25,7 @@ public:
     // 1 shows the page at its printed size.
     double zoomFactor() const;
 
-signals:
+Q_SIGNALS:
     void exportButtonClicked();
 
 protected:

@@ -41,7 +41,8 @@ bool paintPages(QPrinter& printer, int first, int last, const std::function<void
 {
     QPainter painter;
     if (!painter.begin(&printer)) {
-        *error = QStringLiteral("Nothing was printed: the printer \"%1\" could not be opened.").arg(printerLabel(printer));
+        *error =
+            QStringLiteral("Nothing was printed: the printer \"%1\" could not be opened.").arg(printerLabel(printer));
         return false;
     }
     const qreal unitX = printer.logicalDpiX() / 72.0;
@@ -60,7 +61,8 @@ bool paintPages(QPrinter& printer, int first, int last, const std::function<void
         painter.restore();
     }
     if (!painter.end()) {
-        *error = QStringLiteral("Printing failed: the printer \"%1\" did not finish the job.").arg(printerLabel(printer));
+        *error =
+            QStringLiteral("Printing failed: the printer \"%1\" did not finish the job.").arg(printerLabel(printer));
         return false;
     }
     return true;

@@ -80,10 +80,10 @@ PdfText readPdfText(const QString& path)
     process.waitForFinished(60000);
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
     PdfText result;
-    static const QRegularExpression pageTag(QStringLiteral(R"(<page width="([\d.]+)" height="([\d.]+)">)"));
+    static const QRegularExpression pageTag(QString(QLatin1String(R"re(<page width="([\d.]+)" height="([\d.]+)">)re")));
     static const QRegularExpression wordTag(
-        QStringLiteral(R"(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)"));
-    static const QRegularExpression anyTag(QStringLiteral(R"(<page [^>]*>|<word [^>]*>[^<]*</word>)"));
+        QString(QLatin1String(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re")));
+    static const QRegularExpression anyTag(QString(QLatin1String(R"re(<page [^>]*>|<word [^>]*>[^<]*</word>)re")));
     auto it = anyTag.globalMatch(html);
     while (it.hasNext()) {
         const QString tag = it.next().captured();
@@ -97,8 +97,9 @@ PdfText readPdfText(const QString& path)
                 .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
                 .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
                 .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-            result.words << PdfWord{static_cast<int>(result.pageSizes.size()) - 1, text,
-                                    QRectF(QPointF(x0, y0), QPointF(word.captured(3).toDouble(), word.captured(4).toDouble()))};
+            result.words << PdfWord{
+                static_cast<int>(result.pageSizes.size()) - 1, text,
+                QRectF(QPointF(x0, y0), QPointF(word.captured(3).toDouble(), word.captured(4).toDouble()))};
         }
     }
     return result;

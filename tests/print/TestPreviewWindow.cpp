@@ -107,7 +107,7 @@ private:
         return window;
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_folder = std::make_unique<TestProgramFolder>(false);
@@ -439,8 +439,9 @@ private slots:
         QVERIFY(writeCalibration(QStringLiteral("P"), {5, 5, 1, 1}));
         QSettings store(m_folder->settingsPath(), QSettings::IniFormat);
         const QStringList keys = store.allKeys();
-        const auto key = std::find_if(keys.begin(), keys.end(),
-                                      [](const QString& k) { return k.endsWith(calibrationValueName(QStringLiteral("P"))); });
+        const auto key = std::find_if(keys.begin(), keys.end(), [](const QString& k) {
+            return k.endsWith(calibrationValueName(QStringLiteral("P")));
+        });
         QVERIFY(key != keys.end());
         for (const QString& bad : {QStringLiteral("5 5 1"), QStringLiteral("x 5 1 1"), QStringLiteral("500 5 1 1"),
                                    QStringLiteral("5 5 1 3")}) {
