@@ -24,6 +24,7 @@ void PreviewPageView::setPage(int page)
 void PreviewPageView::setPixelsPerPoint(double pixelsPerPoint)
 {
     m_pixelsPerPoint = pixelsPerPoint;
+    m_cachePage = -1;
     resize(sizeHint());
     updateGeometry();
     update();
@@ -36,26 +37,45 @@ QSize PreviewPageView::sizeHint() const
             static_cast<int>(std::ceil(page.height())) + 2 * kMargin + kShadow};
 }
 
+QImage PreviewPageView::renderPage() const
+{
+    const double ratio = devicePixelRatioF();
+    const QSizeF pageSize = m_report->pageSize();
+    const QSize pixels(static_cast<int>(std::ceil(pageSize.width() * m_pixelsPerPoint * ratio)),
+                       static_cast<int>(std::ceil(pageSize.height() * m_pixelsPerPoint * ratio)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    constexpr int kDotsPerMetreAt72Dpi = 2835;
+    image.setDotsPerMeterX(kDotsPerMetreAt72Dpi);
+    image.setDotsPerMeterY(kDotsPerMetreAt72Dpi);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.scale(m_pixelsPerPoint * ratio, m_pixelsPerPoint * ratio);
+    painter.setClipRect(QRectF(QPointF(0, 0), pageSize));
+    PaintOptions options;
+    options.labelOutlines = true;
+    m_report->paintPage(painter, m_page, options);
+    painter.end();
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
 void PreviewPageView::paintEvent(QPaintEvent*)
 {
     if (m_page < 0 || m_page >= m_report->pageCount()) {
         return;
     }
+    if (m_cachePage != m_page || m_cache.devicePixelRatio() != devicePixelRatioF()) {
+        m_cache = renderPage();
+        m_cachePage = m_page;
+    }
     QPainter painter(this);
     const QSizeF pageSize = m_report->pageSize();
     const QRectF sheet(kMargin, kMargin, pageSize.width() * m_pixelsPerPoint, pageSize.height() * m_pixelsPerPoint);
     painter.fillRect(sheet.translated(kShadow, kShadow), QColor(0, 0, 0, 80));
-    painter.fillRect(sheet, Qt::white);
+    painter.drawImage(sheet.topLeft(), m_cache);
     painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 0));
     painter.drawRect(sheet);
-
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    painter.setClipRect(sheet);
-    painter.translate(sheet.topLeft());
-    painter.scale(m_pixelsPerPoint, m_pixelsPerPoint);
-    PaintOptions options;
-    options.labelOutlines = true;
-    m_report->paintPage(painter, m_page, options);
 }
 
 } // namespace dossaro

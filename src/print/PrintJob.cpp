@@ -23,6 +23,9 @@ void setFullPage(QPrinter& printer, const QSizeF& pageSize)
                        QPageLayout::Point);
     layout.setMode(QPageLayout::FullPageMode);
     printer.setFullPage(true);
+    // Fonts given in points are sized by the device's resolution before the painter's scale applies; at 72 dpi
+    // the two agree. Output stays vector, so nothing is lost.
+    printer.setResolution(72);
     printer.setPageLayout(layout);
     printer.setPageMargins(QMarginsF(), QPageLayout::Point);
 }

@@ -81,8 +81,8 @@ PdfText readPdfText(const QString& path)
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
     PdfText result;
     static const QRegularExpression pageTag(QString(QLatin1String(R"re(<page width="([\d.]+)" height="([\d.]+)">)re")));
-    static const QRegularExpression wordTag(
-        QString(QLatin1String(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re")));
+    static const QRegularExpression wordTag(QString(
+        QLatin1String(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re")));
     static const QRegularExpression anyTag(QString(QLatin1String(R"re(<page [^>]*>|<word [^>]*>[^<]*</word>)re")));
     auto it = anyTag.globalMatch(html);
     while (it.hasNext()) {

@@ -166,8 +166,9 @@ private Q_SLOTS:
             const QByteArray tag = extension.toLatin1();
             QTest::newRow(QByteArray(tag + ", no extension").constData())
                 << filter << QStringLiteral("records") << QStringLiteral("records.") + extension << types[filter];
-            QTest::newRow(QByteArray(tag + ", extension").constData()) << filter << QStringLiteral("records.") + extension
-                                               << QStringLiteral("records.") + extension << types[filter];
+            QTest::newRow(QByteArray(tag + ", extension").constData())
+                << filter << QStringLiteral("records.") + extension << QStringLiteral("records.") + extension
+                << types[filter];
             QTest::newRow(QByteArray(tag + ", upper-case extension").constData())
                 << filter << QStringLiteral("Records.") + extension.toUpper()
                 << QStringLiteral("Records.") + extension.toUpper() << types[filter];

@@ -84,6 +84,20 @@ struct RangeDialogs final : PrinterDialogs
     QString path;
 };
 
+// The bounding box of everything not white.
+QRect inkBounds(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
 } // namespace
 
 class TestPreviewWindow : public QObject
@@ -245,6 +259,39 @@ private Q_SLOTS:
         QTRY_VERIFY(window->zoomFactor() > before);
     }
 
+    // At one pixel a point the preview of a report (no label outlines) covers what the PDF of its pages covers
+    // at 72 dpi: text keeps its size on a screen of any resolution.
+    void previewDrawsThePagesAsThePdfHasThem()
+    {
+        const auto report = indexReport(30);
+        const QString pdf = outPath(QStringLiteral("pages.pdf"));
+        QString error;
+        QVERIFY2(report->writePdf(pdf, &error), qPrintable(error));
+        const QRect expected = inkBounds(renderPdfPage(pdf, 72));
+        QVERIFY(expected.width() > 200);
+
+        const auto window = openPreview(report);
+        QVERIFY(window);
+        auto* view = child<PreviewPageView>(window.get(), "pagePreview");
+        view->setPixelsPerPoint(1);
+        const QImage sheet = view->grab()
+                                 .toImage()
+                                 .copy(PreviewPageView::kMargin, PreviewPageView::kMargin, 612, 792)
+                                 .convertToFormat(QImage::Format_Grayscale8);
+        const QRect shown = inkBounds(sheet.copy(1, 1, 610, 790)).translated(1, 1); // inside the sheet's border
+        QVERIFY2(qAbs(shown.left() - expected.left()) <= 2 && qAbs(shown.right() - expected.right()) <= 2 &&
+                     qAbs(shown.top() - expected.top()) <= 2 && qAbs(shown.bottom() - expected.bottom()) <= 2,
+                 qPrintable(QStringLiteral("preview %1,%2 %3x%4, PDF %5,%6 %7x%8")
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height())
+                                .arg(expected.x())
+                                .arg(expected.y())
+                                .arg(expected.width())
+                                .arg(expected.height())));
+    }
+
     void exportButtonRaisesTheSignal()
     {
         const auto window = openPreview(labelReport(5));
@@ -308,7 +355,8 @@ private Q_SLOTS:
             const PdfWord& got = printed.words[i];
             QCOMPARE(got.text, want.text);
             QCOMPARE(got.page, want.page);
-            QVERIFY2(qAbs(got.box.left() - want.box.left()) < 0.5 && qAbs(got.box.top() - want.box.top()) < 0.5,
+            QVERIFY2(qAbs(got.box.left() - want.box.left()) < 0.5 && qAbs(got.box.top() - want.box.top()) < 0.5 &&
+                         qAbs(got.box.width() - want.box.width()) < 0.5,
                      qPrintable(want.text));
         }
 
@@ -320,7 +368,8 @@ private Q_SLOTS:
             QCOMPARE(got.text, want.text);
             const double x = calibration.offsetX + calibration.scaleX * want.box.left();
             const double y = calibration.offsetY + calibration.scaleY * want.box.top();
-            QVERIFY2(qAbs(got.box.left() - x) < 1 && qAbs(got.box.top() - y) < 1,
+            QVERIFY2(qAbs(got.box.left() - x) < 1 && qAbs(got.box.top() - y) < 1 &&
+                         qAbs(got.box.width() - calibration.scaleX * want.box.width()) < 1,
                      qPrintable(QStringLiteral("%1 at %2,%3, expected %4,%5")
                                     .arg(want.text)
                                     .arg(got.box.left())
