@@ -133,7 +133,7 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const PrintedReport> report, const 
     QAction* printAction = addAction("actPrint", printIcon(QStringLiteral("Print")), QStringLiteral("Print..."),
                                      QStringLiteral("Print the report (Ctrl+P)"), {QKeySequence::Print}, true);
     QAction* pageSetupAction = addAction("actPageSetup", printIcon(QStringLiteral("PageSetup")),
-                                         QStringLiteral("Page Setup..."), QStringLiteral("Printer setup"), {});
+                                         QStringLiteral("Page Setup..."), QStringLiteral("Printer setup"), {}, true);
     QAction* calibrateAction = addAction("actCalibrate", QIcon(), QStringLiteral("Calibrate Printer..."),
                                          QStringLiteral("Correct where a printer places the labels"), {});
     QAction* exportAction = addAction("actExport", printIcon(QStringLiteral("Export")), QStringLiteral("Export..."),
@@ -172,6 +172,7 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const PrintedReport> report, const 
     connect(exportAction, &QAction::triggered, this, &PreviewWindow::exportButtonClicked);
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
 
+    setFullPageLayout(d->printer, d->report->pageSize());
     resize(900, 960);
     showPage(0);
     applyZoom();

@@ -14,22 +14,6 @@ namespace dossaro {
 
 namespace {
 
-void setFullPage(QPrinter& printer, const QSizeF& pageSize)
-{
-    const bool landscape = pageSize.width() > pageSize.height();
-    const QPageSize size(landscape ? pageSize.transposed() : pageSize, QPageSize::Point, QString(),
-                         QPageSize::ExactMatch);
-    QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
-                       QPageLayout::Point);
-    layout.setMode(QPageLayout::FullPageMode);
-    printer.setFullPage(true);
-    // Fonts given in points are sized by the device's resolution before the painter's scale applies; at 72 dpi
-    // the two agree. Output stays vector, so nothing is lost.
-    printer.setResolution(72);
-    printer.setPageLayout(layout);
-    printer.setPageMargins(QMarginsF(), QPageLayout::Point);
-}
-
 QString printerLabel(const QPrinter& printer)
 {
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
@@ -73,6 +57,22 @@ bool paintPages(QPrinter& printer, int first, int last, const std::function<void
 
 } // namespace
 
+void setFullPageLayout(QPrinter& printer, const QSizeF& pageSize)
+{
+    const bool landscape = pageSize.width() > pageSize.height();
+    const QPageSize size(landscape ? pageSize.transposed() : pageSize, QPageSize::Point, QString(),
+                         QPageSize::ExactMatch);
+    QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Point);
+    layout.setMode(QPageLayout::FullPageMode);
+    printer.setFullPage(true);
+    // Fonts given in points are sized by the device's resolution before the painter's scale applies; at 72 dpi
+    // the two agree. Output stays vector, so nothing is lost.
+    printer.setResolution(72);
+    printer.setPageLayout(layout);
+    printer.setPageMargins(QMarginsF(), QPageLayout::Point);
+}
+
 bool printReport(const PrintedReport& report, QPrinter& printer, const Calibration& calibration, QString* error)
 {
     const int pageCount = report.pageCount();
@@ -85,7 +85,7 @@ bool printReport(const PrintedReport& report, QPrinter& printer, const Calibrati
         first = qBound(0, printer.fromPage() - 1, pageCount - 1);
         last = qBound(first, printer.toPage() > 0 ? printer.toPage() - 1 : last, pageCount - 1);
     }
-    setFullPage(printer, report.pageSize());
+    setFullPageLayout(printer, report.pageSize());
     PaintOptions options;
     options.calibration = calibration;
     return paintPages(
@@ -94,7 +94,7 @@ bool printReport(const PrintedReport& report, QPrinter& printer, const Calibrati
 
 bool printAlignmentTest(const LabelStock& stock, QPrinter& printer, const Calibration& calibration, QString* error)
 {
-    setFullPage(printer, stock.pageSize);
+    setFullPageLayout(printer, stock.pageSize);
     return paintPages(
         printer, 0, 0, [&](QPainter& painter, int) { paintAlignmentPage(painter, stock, calibration); }, error);
 }
