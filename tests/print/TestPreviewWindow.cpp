@@ -16,6 +16,7 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
@@ -432,6 +433,28 @@ private Q_SLOTS:
         trigger(window.get(), "actPrint");
         QCOMPARE(messages.count(), 1);
         QCOMPARE(dialogs.printRequests(), 2);
+    }
+
+    // The program's own printer dialog answers the user's choice; output to a PDF file names no printer, so no
+    // calibration applies to it.
+    void qtPrinterDialogAnswersTheChoice()
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(outPath(QStringLiteral("file.pdf")));
+        bool accepted = false;
+        QTimer::singleShot(0, this, [&accepted] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QPrintDialog*>(widget); dialog && dialog->isVisible()) {
+                    dialog->accept();
+                    accepted = true;
+                }
+            }
+        });
+        const PrinterChoice choice = PrinterDialogs::instance().choosePrinter(printer, 3, nullptr);
+        QVERIFY(accepted);
+        QVERIFY(choice.accepted);
+        QCOMPARE(choice.printerName, QString());
     }
 
     void calibrationIsKeptPerPrinterName_data()
