@@ -2,6 +2,7 @@
 
 #include "print/PrintedReport.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -24,7 +25,6 @@ void PreviewPageView::setPage(int page)
 void PreviewPageView::setPixelsPerPoint(double pixelsPerPoint)
 {
     m_pixelsPerPoint = pixelsPerPoint;
-    m_cachePage = -1;
     resize(sizeHint());
     updateGeometry();
     update();
@@ -37,21 +37,20 @@ QSize PreviewPageView::sizeHint() const
             static_cast<int>(std::ceil(page.height())) + 2 * kMargin + kShadow};
 }
 
-QImage PreviewPageView::renderPage() const
+QImage PreviewPageView::renderArea(const QRectF& sheet, const QRect& area) const
 {
     const double ratio = devicePixelRatioF();
-    const QSizeF pageSize = m_report->pageSize();
-    const QSize pixels(static_cast<int>(std::ceil(pageSize.width() * m_pixelsPerPoint * ratio)),
-                       static_cast<int>(std::ceil(pageSize.height() * m_pixelsPerPoint * ratio)));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image((QSizeF(area.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     constexpr int kDotsPerMetreAt72Dpi = 2835;
     image.setDotsPerMeterX(kDotsPerMetreAt72Dpi);
     image.setDotsPerMeterY(kDotsPerMetreAt72Dpi);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    painter.scale(m_pixelsPerPoint * ratio, m_pixelsPerPoint * ratio);
-    painter.setClipRect(QRectF(QPointF(0, 0), pageSize));
+    painter.scale(ratio, ratio);
+    painter.translate(sheet.topLeft() - area.topLeft());
+    painter.scale(m_pixelsPerPoint, m_pixelsPerPoint);
+    painter.setClipRect(QRectF(QPointF(0, 0), m_report->pageSize()));
     PaintOptions options;
     options.labelOutlines = true;
     m_report->paintPage(painter, m_page, options);
@@ -60,20 +59,19 @@ QImage PreviewPageView::renderPage() const
     return image;
 }
 
-void PreviewPageView::paintEvent(QPaintEvent*)
+void PreviewPageView::paintEvent(QPaintEvent* event)
 {
     if (m_page < 0 || m_page >= m_report->pageCount()) {
         return;
-    }
-    if (m_cachePage != m_page || m_cache.devicePixelRatio() != devicePixelRatioF()) {
-        m_cache = renderPage();
-        m_cachePage = m_page;
     }
     QPainter painter(this);
     const QSizeF pageSize = m_report->pageSize();
     const QRectF sheet(kMargin, kMargin, pageSize.width() * m_pixelsPerPoint, pageSize.height() * m_pixelsPerPoint);
     painter.fillRect(sheet.translated(kShadow, kShadow), QColor(0, 0, 0, 80));
-    painter.drawImage(sheet.topLeft(), m_cache);
+    const QRect area = event->rect() & sheet.toAlignedRect();
+    if (!area.isEmpty()) {
+        painter.drawImage(area.topLeft(), renderArea(sheet, area));
+    }
     painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 0));
     painter.drawRect(sheet);
 }

@@ -253,9 +253,10 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Wheel) {
             auto* wheel = static_cast<QWheelEvent*>(event);
             if (wheel->modifiers() & Qt::ControlModifier) {
-                const int steps = wheel->angleDelta().y();
-                if (steps != 0) {
-                    setZoom(steps > 0 ? d->zoom * kZoomStep : d->zoom / kZoomStep);
+                // One notch (120) is one zoom step; touchpads send parts of a notch.
+                const int delta = wheel->angleDelta().y();
+                if (delta != 0) {
+                    setZoom(d->zoom * std::pow(kZoomStep, delta / 120.0));
                 }
                 return true;
             }

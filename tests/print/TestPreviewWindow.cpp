@@ -225,6 +225,14 @@ private Q_SLOTS:
                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &down);
         QCOMPARE(zoom->text(), QStringLiteral("80 %"));
+        // A touchpad's half notches add up to one step.
+        for (int i = 0; i < 2; ++i) {
+            QWheelEvent half(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 60), Qt::NoButton, Qt::ControlModifier,
+                             Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &half);
+        }
+        QCOMPARE(zoom->text(), QStringLiteral("100 %"));
+        trigger(window.get(), "actZoomOut");
 
         for (int i = 0; i < 30; ++i) {
             trigger(window.get(), "actZoomIn");
