@@ -109,6 +109,7 @@ CalibrationDialog::CalibrationDialog(const QStringList& printerNames, const QStr
     connect(m_testPage, &QPushButton::clicked, this,
             [this] { Q_EMIT alignmentTestRequested(printerName(), calibration()); });
 
+    setMinimumWidth(380);
     applyUnit();
     loadStoredCalibration();
 }

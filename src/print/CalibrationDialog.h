@@ -21,8 +21,8 @@ class CalibrationDialog : public QDialog
     Q_OBJECT
 
 public:
-    CalibrationDialog(const QStringList& printerNames, const QString& currentPrinter,
-                      std::optional<LabelStock> stock, QWidget* parent = nullptr);
+    CalibrationDialog(const QStringList& printerNames, const QString& currentPrinter, std::optional<LabelStock> stock,
+                      QWidget* parent = nullptr);
 
     QString printerName() const;
     Calibration calibration() const;

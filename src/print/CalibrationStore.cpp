@@ -12,7 +12,9 @@ namespace dossaro {
 
 bool isValidCalibration(const Calibration& calibration)
 {
-    const auto offsetOk = [](double offset) { return std::isfinite(offset) && std::abs(offset) <= kCalibrationMaxOffset; };
+    const auto offsetOk = [](double offset) {
+        return std::isfinite(offset) && std::abs(offset) <= kCalibrationMaxOffset;
+    };
     const auto scaleOk = [](double scale) {
         return std::isfinite(scale) && scale >= kCalibrationMinScale && scale <= kCalibrationMaxScale;
     };
@@ -52,11 +54,10 @@ bool writeCalibration(const QString& printerName, const Calibration& calibration
     if (printerName.isEmpty() || !isValidCalibration(calibration)) {
         return false;
     }
-    const QString value = QStringList{QString::number(calibration.offsetX, 'g', 12),
-                                      QString::number(calibration.offsetY, 'g', 12),
-                                      QString::number(calibration.scaleX, 'g', 12),
-                                      QString::number(calibration.scaleY, 'g', 12)}
-                              .join(QLatin1Char(' '));
+    const QString value =
+        QStringList{QString::number(calibration.offsetX, 'g', 12), QString::number(calibration.offsetY, 'g', 12),
+                    QString::number(calibration.scaleX, 'g', 12), QString::number(calibration.scaleY, 'g', 12)}
+            .join(QLatin1Char(' '));
     return writeSetting(calibrationValueName(printerName), value) == 0;
 }
 

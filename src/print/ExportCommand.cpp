@@ -49,7 +49,8 @@ void showCancelled()
 
 ExportTarget exportTargetFor(int filterIndex, const QString& chosenName)
 {
-    const ExportFilter& filter = kFilters[static_cast<size_t>(filterIndex >= 1 && filterIndex <= 4 ? filterIndex - 1 : 0)];
+    const ExportFilter& filter =
+        kFilters[static_cast<size_t>(filterIndex >= 1 && filterIndex <= 4 ? filterIndex - 1 : 0)];
     ExportTarget target{chosenName, filter.format, filter.typeName};
     if (extensionOf(chosenName) != filter.extension) {
         target.fileName += QString(filter.extension).toLower();
@@ -74,10 +75,10 @@ void exportWithDialog(const PrintedReport& report, QWidget* parent)
     const ExportTarget target = exportTargetFor(dialog.FilterIndex, dialog.FileName);
     // The dialog asked about the name as typed; a file under the name with the extension added was never shown.
     if (target.fileName != dialog.FileName && QFileInfo::exists(target.fileName)) {
-        const MessageAnswer answer =
-            showMessage(QStringLiteral("Save Exported File As"),
-                        target.fileName + QStringLiteral(" already exists.") + kCrLf + QStringLiteral("Do you want to replace it?"),
-                        MessageIcon::Warning, MessageButtons::YesNo);
+        const MessageAnswer answer = showMessage(QStringLiteral("Save Exported File As"),
+                                                 target.fileName + QStringLiteral(" already exists.") + kCrLf +
+                                                     QStringLiteral("Do you want to replace it?"),
+                                                 MessageIcon::Warning, MessageButtons::YesNo);
         if (answer != MessageAnswer::Yes) {
             showCancelled();
             return;
@@ -86,10 +87,10 @@ void exportWithDialog(const PrintedReport& report, QWidget* parent)
 
     WaitCursor busy;
     QString error;
-    const bool written = target.format == ExportFormat::Pdf
-                             ? report.writePdf(target.fileName, &error)
-                             : exportRecords(target.format, target.fileName, report.exportHeader(), report.exportRows(),
-                                             &error);
+    const bool written =
+        target.format == ExportFormat::Pdf
+            ? report.writePdf(target.fileName, &error)
+            : exportRecords(target.format, target.fileName, report.exportHeader(), report.exportRows(), &error);
     busy.release();
     if (!written) {
         showMessage(appTitle(),
@@ -99,8 +100,9 @@ void exportWithDialog(const PrintedReport& report, QWidget* parent)
         return;
     }
     showMessage(appTitle(),
-                QStringLiteral("The following export file is created: ") + kCrLf + kCrLf + QStringLiteral("File name: ") +
-                    target.fileName + kCrLf + kCrLf + QStringLiteral("File Type: ") + target.typeName,
+                QStringLiteral("The following export file is created: ") + kCrLf + kCrLf +
+                    QStringLiteral("File name: ") + target.fileName + kCrLf + kCrLf + QStringLiteral("File Type: ") +
+                    target.typeName,
                 MessageIcon::Information);
 }
 

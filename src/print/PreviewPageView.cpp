@@ -2,6 +2,7 @@
 
 #include "print/PrintedReport.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -36,7 +37,29 @@ QSize PreviewPageView::sizeHint() const
             static_cast<int>(std::ceil(page.height())) + 2 * kMargin + kShadow};
 }
 
-void PreviewPageView::paintEvent(QPaintEvent*)
+QImage PreviewPageView::renderArea(const QRectF& sheet, const QRect& area) const
+{
+    const double ratio = devicePixelRatioF();
+    QImage image((QSizeF(area.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    constexpr int kDotsPerMetreAt72Dpi = 2835;
+    image.setDotsPerMeterX(kDotsPerMetreAt72Dpi);
+    image.setDotsPerMeterY(kDotsPerMetreAt72Dpi);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.scale(ratio, ratio);
+    painter.translate(sheet.topLeft() - area.topLeft());
+    painter.scale(m_pixelsPerPoint, m_pixelsPerPoint);
+    painter.setClipRect(QRectF(QPointF(0, 0), m_report->pageSize()));
+    PaintOptions options;
+    options.labelOutlines = true;
+    m_report->paintPage(painter, m_page, options);
+    painter.end();
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+void PreviewPageView::paintEvent(QPaintEvent* event)
 {
     if (m_page < 0 || m_page >= m_report->pageCount()) {
         return;
@@ -45,17 +68,12 @@ void PreviewPageView::paintEvent(QPaintEvent*)
     const QSizeF pageSize = m_report->pageSize();
     const QRectF sheet(kMargin, kMargin, pageSize.width() * m_pixelsPerPoint, pageSize.height() * m_pixelsPerPoint);
     painter.fillRect(sheet.translated(kShadow, kShadow), QColor(0, 0, 0, 80));
-    painter.fillRect(sheet, Qt::white);
+    const QRect area = event->rect() & sheet.toAlignedRect();
+    if (!area.isEmpty()) {
+        painter.drawImage(area.topLeft(), renderArea(sheet, area));
+    }
     painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 0));
     painter.drawRect(sheet);
-
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    painter.setClipRect(sheet);
-    painter.translate(sheet.topLeft());
-    painter.scale(m_pixelsPerPoint, m_pixelsPerPoint);
-    PaintOptions options;
-    options.labelOutlines = true;
-    m_report->paintPage(painter, m_page, options);
 }
 
 } // namespace dossaro

@@ -100,17 +100,17 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const PrintedReport> report, const 
 
     d->first = addAction("actFirstPage", style()->standardIcon(QStyle::SP_MediaSkipBackward),
                          QStringLiteral("First Page"), QStringLiteral("First page (Home)"), {Qt::Key_Home});
-    d->previous = addAction("actPreviousPage", style()->standardIcon(QStyle::SP_MediaSeekBackward),
-                            QStringLiteral("Previous Page"), QStringLiteral("Previous page (Page Up)"),
-                            {Qt::Key_PageUp});
+    d->previous =
+        addAction("actPreviousPage", style()->standardIcon(QStyle::SP_MediaSeekBackward),
+                  QStringLiteral("Previous Page"), QStringLiteral("Previous page (Page Up)"), {Qt::Key_PageUp});
     d->pageLabel = new QLabel(toolBar);
     d->pageLabel->setObjectName(QStringLiteral("lblPage"));
     d->pageLabel->setContentsMargins(6, 0, 6, 0);
     toolBar->addWidget(d->pageLabel);
-    d->next = addAction("actNextPage", style()->standardIcon(QStyle::SP_MediaSeekForward),
-                        QStringLiteral("Next Page"), QStringLiteral("Next page (Page Down)"), {Qt::Key_PageDown});
-    d->last = addAction("actLastPage", style()->standardIcon(QStyle::SP_MediaSkipForward),
-                        QStringLiteral("Last Page"), QStringLiteral("Last page (End)"), {Qt::Key_End});
+    d->next = addAction("actNextPage", style()->standardIcon(QStyle::SP_MediaSeekForward), QStringLiteral("Next Page"),
+                        QStringLiteral("Next page (Page Down)"), {Qt::Key_PageDown});
+    d->last = addAction("actLastPage", style()->standardIcon(QStyle::SP_MediaSkipForward), QStringLiteral("Last Page"),
+                        QStringLiteral("Last page (End)"), {Qt::Key_End});
     toolBar->addSeparator();
     QAction* fitWidthAction = addAction("actFitWidth", printIcon(QStringLiteral("FitWidth")),
                                         QStringLiteral("Fit Width"), QStringLiteral("Fit the page's width"), {});
@@ -133,16 +133,15 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const PrintedReport> report, const 
     QAction* printAction = addAction("actPrint", printIcon(QStringLiteral("Print")), QStringLiteral("Print..."),
                                      QStringLiteral("Print the report (Ctrl+P)"), {QKeySequence::Print}, true);
     QAction* pageSetupAction = addAction("actPageSetup", printIcon(QStringLiteral("PageSetup")),
-                                         QStringLiteral("Page Setup..."), QStringLiteral("Printer setup"), {});
-    QAction* calibrateAction =
-        addAction("actCalibrate", QIcon(), QStringLiteral("Calibrate Printer..."),
-                  QStringLiteral("Correct where a printer places the labels"), {});
+                                         QStringLiteral("Page Setup..."), QStringLiteral("Printer setup"), {}, true);
+    QAction* calibrateAction = addAction("actCalibrate", QIcon(), QStringLiteral("Calibrate Printer..."),
+                                         QStringLiteral("Correct where a printer places the labels"), {});
     QAction* exportAction = addAction("actExport", printIcon(QStringLiteral("Export")), QStringLiteral("Export..."),
                                       QStringLiteral("Export the records to a file"), {}, true);
     toolBar->addSeparator();
-    QAction* closeAction = addAction("actClose", style()->standardIcon(QStyle::SP_DialogCloseButton),
-                                     QStringLiteral("Close"), QStringLiteral("Close the preview (Esc)"),
-                                     {Qt::Key_Escape}, true);
+    QAction* closeAction =
+        addAction("actClose", style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Close"),
+                  QStringLiteral("Close the preview (Esc)"), {Qt::Key_Escape}, true);
 
     d->view = new PreviewPageView(d->report);
     d->scroll = new QScrollArea(this);
@@ -173,6 +172,7 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const PrintedReport> report, const 
     connect(exportAction, &QAction::triggered, this, &PreviewWindow::exportButtonClicked);
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
 
+    setFullPageLayout(d->printer, d->report->pageSize());
     resize(900, 960);
     showPage(0);
     applyZoom();
@@ -253,9 +253,10 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Wheel) {
             auto* wheel = static_cast<QWheelEvent*>(event);
             if (wheel->modifiers() & Qt::ControlModifier) {
-                const int steps = wheel->angleDelta().y();
-                if (steps != 0) {
-                    setZoom(steps > 0 ? d->zoom * kZoomStep : d->zoom / kZoomStep);
+                // One notch (120) is one zoom step; touchpads send parts of a notch.
+                const int delta = wheel->angleDelta().y();
+                if (delta != 0) {
+                    setZoom(d->zoom * std::pow(kZoomStep, delta / 120.0));
                 }
                 return true;
             }

@@ -14,19 +14,6 @@ namespace dossaro {
 
 namespace {
 
-void setFullPage(QPrinter& printer, const QSizeF& pageSize)
-{
-    const bool landscape = pageSize.width() > pageSize.height();
-    const QPageSize size(landscape ? pageSize.transposed() : pageSize, QPageSize::Point, QString(),
-                         QPageSize::ExactMatch);
-    QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
-                       QPageLayout::Point);
-    layout.setMode(QPageLayout::FullPageMode);
-    printer.setFullPage(true);
-    printer.setPageLayout(layout);
-    printer.setPageMargins(QMarginsF(), QPageLayout::Point);
-}
-
 QString printerLabel(const QPrinter& printer)
 {
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
@@ -41,7 +28,8 @@ bool paintPages(QPrinter& printer, int first, int last, const std::function<void
 {
     QPainter painter;
     if (!painter.begin(&printer)) {
-        *error = QStringLiteral("Nothing was printed: the printer \"%1\" could not be opened.").arg(printerLabel(printer));
+        *error =
+            QStringLiteral("Nothing was printed: the printer \"%1\" could not be opened.").arg(printerLabel(printer));
         return false;
     }
     const qreal unitX = printer.logicalDpiX() / 72.0;
@@ -60,13 +48,30 @@ bool paintPages(QPrinter& printer, int first, int last, const std::function<void
         painter.restore();
     }
     if (!painter.end()) {
-        *error = QStringLiteral("Printing failed: the printer \"%1\" did not finish the job.").arg(printerLabel(printer));
+        *error =
+            QStringLiteral("Printing failed: the printer \"%1\" did not finish the job.").arg(printerLabel(printer));
         return false;
     }
     return true;
 }
 
 } // namespace
+
+void setFullPageLayout(QPrinter& printer, const QSizeF& pageSize)
+{
+    const bool landscape = pageSize.width() > pageSize.height();
+    const QPageSize size(landscape ? pageSize.transposed() : pageSize, QPageSize::Point, QString(),
+                         QPageSize::ExactMatch);
+    QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Point);
+    layout.setMode(QPageLayout::FullPageMode);
+    printer.setFullPage(true);
+    // Fonts given in points are sized by the device's resolution before the painter's scale applies; at 72 dpi
+    // the two agree. Output stays vector, so nothing is lost.
+    printer.setResolution(72);
+    printer.setPageLayout(layout);
+    printer.setPageMargins(QMarginsF(), QPageLayout::Point);
+}
 
 bool printReport(const PrintedReport& report, QPrinter& printer, const Calibration& calibration, QString* error)
 {
@@ -80,7 +85,7 @@ bool printReport(const PrintedReport& report, QPrinter& printer, const Calibrati
         first = qBound(0, printer.fromPage() - 1, pageCount - 1);
         last = qBound(first, printer.toPage() > 0 ? printer.toPage() - 1 : last, pageCount - 1);
     }
-    setFullPage(printer, report.pageSize());
+    setFullPageLayout(printer, report.pageSize());
     PaintOptions options;
     options.calibration = calibration;
     return paintPages(
@@ -89,7 +94,7 @@ bool printReport(const PrintedReport& report, QPrinter& printer, const Calibrati
 
 bool printAlignmentTest(const LabelStock& stock, QPrinter& printer, const Calibration& calibration, QString* error)
 {
-    setFullPage(printer, stock.pageSize);
+    setFullPageLayout(printer, stock.pageSize);
     return paintPages(
         printer, 0, 0, [&](QPainter& painter, int) { paintAlignmentPage(painter, stock, calibration); }, error);
 }

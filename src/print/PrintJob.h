@@ -2,6 +2,7 @@
 
 #include "print/Calibration.h"
 
+#include <QSizeF>
 #include <QString>
 
 class QPrinter;
@@ -13,6 +14,10 @@ namespace dossaro {
 
 class PrintedReport;
 struct LabelStock;
+
+// Full-page mode, zero margins and the page size in points (landscape when wider than high), so that the
+// printer and page-setup dialogs show the paper the output is made for.
+void setFullPageLayout(QPrinter& printer, const QSizeF& pageSize);
 
 // The pages of the printer's page range (every page when it has none). False with a message for the user when
 // the printer cannot be opened or stops part-way.

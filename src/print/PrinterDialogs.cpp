@@ -19,7 +19,10 @@ public:
         dialog.setOption(QAbstractPrintDialog::PrintToFile);
         PrinterChoice choice;
         choice.accepted = dialog.exec() == QDialog::Accepted;
-        choice.printerName = printer.printerName();
+        // Printing to a PDF file is not a printer: no calibration applies.
+        if (printer.outputFormat() == QPrinter::NativeFormat) {
+            choice.printerName = printer.printerName();
+        }
         return choice;
     }
 

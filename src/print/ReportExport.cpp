@@ -1,5 +1,7 @@
 #include "print/ReportExport.h"
 
+#include "print/ZipCheck.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -177,7 +179,15 @@ bool exportRecords(ExportFormat format, const QString& path, const QStringList& 
             reason = workbook.errorString();
             break;
         }
-        written = saveBytes(path, workbook.readAll(), &reason);
+        const QByteArray bytes = workbook.readAll();
+        if (workbook.error() != QFileDevice::NoError) {
+            reason = workbook.errorString();
+            break;
+        }
+        if (!zipPartsComplete(bytes, &reason)) {
+            break;
+        }
+        written = saveBytes(path, bytes, &reason);
         break;
     }
     case ExportFormat::Pdf:

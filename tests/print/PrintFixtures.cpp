@@ -75,32 +75,17 @@ PdfWord PdfText::word(const QString& text) const
 
 PdfText readPdfText(const QString& path)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    process.waitForFinished(60000);
-    const QString html = QString::fromUtf8(process.readAllStandardOutput());
     PdfText result;
-    static const QRegularExpression pageTag(QStringLiteral(R"(<page width="([\d.]+)" height="([\d.]+)">)"));
-    static const QRegularExpression wordTag(
-        QStringLiteral(R"(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)"));
-    static const QRegularExpression anyTag(QStringLiteral(R"(<page [^>]*>|<word [^>]*>[^<]*</word>)"));
-    auto it = anyTag.globalMatch(html);
+    readPdfWords(path, &result.words);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-l"), QStringLiteral("100000"), path});
+    info.waitForFinished(60000);
+    static const QRegularExpression pageSize(QStringLiteral("^Page +\\d+ size: +([0-9.]+) x ([0-9.]+) pts"),
+                                             QRegularExpression::MultilineOption);
+    auto it = pageSize.globalMatch(QString::fromUtf8(info.readAllStandardOutput()));
     while (it.hasNext()) {
-        const QString tag = it.next().captured();
-        if (const auto page = pageTag.match(tag); page.hasMatch()) {
-            result.pageSizes << QSizeF(page.captured(1).toDouble(), page.captured(2).toDouble());
-        } else if (const auto word = wordTag.match(tag); word.hasMatch()) {
-            const double x0 = word.captured(1).toDouble();
-            const double y0 = word.captured(2).toDouble();
-            QString text = word.captured(5);
-            text.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
-                .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-                .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
-                .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-            result.words << PdfWord{
-                static_cast<int>(result.pageSizes.size()) - 1, text,
-                QRectF(QPointF(x0, y0), QPointF(word.captured(3).toDouble(), word.captured(4).toDouble()))};
-        }
+        const auto match = it.next();
+        result.pageSizes << QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble());
     }
     return result;
 }

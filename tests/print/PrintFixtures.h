@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PdfWords.h"
 #include "print/PrintedReport.h"
 #include "print/PrinterDialogs.h"
 
@@ -19,20 +20,14 @@ std::shared_ptr<const PrintedReport> labelReport(int count);
 // A document index report of `count` rows.
 std::shared_ptr<const PrintedReport> indexReport(int count);
 
-struct PdfWord
-{
-    int page = 0; // 0-based
-    QString text;
-    QRectF box; // points from the page's top-left
-};
 struct PdfText
 {
-    QList<QSizeF> pageSizes;
+    QList<QSizeF> pageSizes; // points
     QList<PdfWord> words;
     // The first word with this text, or an empty box.
     PdfWord word(const QString& text) const;
 };
-// Every word of a PDF with its position, as a PDF text extractor reads it (pdftotext -bbox).
+// Every page's size and every word with its position, as PDF tools read them.
 PdfText readPdfText(const QString& path);
 
 // Installs itself as the printer dialogs for its lifetime: a print answer points the printer at a PDF file

@@ -16,6 +16,7 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
@@ -84,6 +85,20 @@ struct RangeDialogs final : PrinterDialogs
     QString path;
 };
 
+// The bounding box of everything not white.
+QRect inkBounds(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
 } // namespace
 
 class TestPreviewWindow : public QObject
@@ -107,7 +122,7 @@ private:
         return window;
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_folder = std::make_unique<TestProgramFolder>(false);
@@ -210,6 +225,14 @@ private slots:
                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &down);
         QCOMPARE(zoom->text(), QStringLiteral("80 %"));
+        // A touchpad's half notches add up to one step.
+        for (int i = 0; i < 2; ++i) {
+            QWheelEvent half(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 60), Qt::NoButton, Qt::ControlModifier,
+                             Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &half);
+        }
+        QCOMPARE(zoom->text(), QStringLiteral("100 %"));
+        trigger(window.get(), "actZoomOut");
 
         for (int i = 0; i < 30; ++i) {
             trigger(window.get(), "actZoomIn");
@@ -243,6 +266,39 @@ private slots:
         const double before = window->zoomFactor();
         window->resize(window->width() + 200, window->height());
         QTRY_VERIFY(window->zoomFactor() > before);
+    }
+
+    // At one pixel a point the preview of a report (no label outlines) covers what the PDF of its pages covers
+    // at 72 dpi: text keeps its size on a screen of any resolution.
+    void previewDrawsThePagesAsThePdfHasThem()
+    {
+        const auto report = indexReport(30);
+        const QString pdf = outPath(QStringLiteral("pages.pdf"));
+        QString error;
+        QVERIFY2(report->writePdf(pdf, &error), qPrintable(error));
+        const QRect expected = inkBounds(renderPdfPage(pdf, 72));
+        QVERIFY(expected.width() > 200);
+
+        const auto window = openPreview(report);
+        QVERIFY(window);
+        auto* view = child<PreviewPageView>(window.get(), "pagePreview");
+        view->setPixelsPerPoint(1);
+        const QImage sheet = view->grab()
+                                 .toImage()
+                                 .copy(PreviewPageView::kMargin, PreviewPageView::kMargin, 612, 792)
+                                 .convertToFormat(QImage::Format_Grayscale8);
+        const QRect shown = inkBounds(sheet.copy(1, 1, 610, 790)).translated(1, 1); // inside the sheet's border
+        QVERIFY2(qAbs(shown.left() - expected.left()) <= 2 && qAbs(shown.right() - expected.right()) <= 2 &&
+                     qAbs(shown.top() - expected.top()) <= 2 && qAbs(shown.bottom() - expected.bottom()) <= 2,
+                 qPrintable(QStringLiteral("preview %1,%2 %3x%4, PDF %5,%6 %7x%8")
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height())
+                                .arg(expected.x())
+                                .arg(expected.y())
+                                .arg(expected.width())
+                                .arg(expected.height())));
     }
 
     void exportButtonRaisesTheSignal()
@@ -308,7 +364,8 @@ private slots:
             const PdfWord& got = printed.words[i];
             QCOMPARE(got.text, want.text);
             QCOMPARE(got.page, want.page);
-            QVERIFY2(qAbs(got.box.left() - want.box.left()) < 0.5 && qAbs(got.box.top() - want.box.top()) < 0.5,
+            QVERIFY2(qAbs(got.box.left() - want.box.left()) < 0.5 && qAbs(got.box.top() - want.box.top()) < 0.5 &&
+                         qAbs(got.box.width() - want.box.width()) < 0.5,
                      qPrintable(want.text));
         }
 
@@ -320,7 +377,8 @@ private slots:
             QCOMPARE(got.text, want.text);
             const double x = calibration.offsetX + calibration.scaleX * want.box.left();
             const double y = calibration.offsetY + calibration.scaleY * want.box.top();
-            QVERIFY2(qAbs(got.box.left() - x) < 1 && qAbs(got.box.top() - y) < 1,
+            QVERIFY2(qAbs(got.box.left() - x) < 1 && qAbs(got.box.top() - y) < 1 &&
+                         qAbs(got.box.width() - calibration.scaleX * want.box.width()) < 1,
                      qPrintable(QStringLiteral("%1 at %2,%3, expected %4,%5")
                                     .arg(want.text)
                                     .arg(got.box.left())
@@ -383,6 +441,28 @@ private slots:
         trigger(window.get(), "actPrint");
         QCOMPARE(messages.count(), 1);
         QCOMPARE(dialogs.printRequests(), 2);
+    }
+
+    // The program's own printer dialog answers the user's choice; output to a PDF file names no printer, so no
+    // calibration applies to it.
+    void qtPrinterDialogAnswersTheChoice()
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(outPath(QStringLiteral("file.pdf")));
+        bool accepted = false;
+        QTimer::singleShot(0, this, [&accepted] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QPrintDialog*>(widget); dialog && dialog->isVisible()) {
+                    dialog->accept();
+                    accepted = true;
+                }
+            }
+        });
+        const PrinterChoice choice = PrinterDialogs::instance().choosePrinter(printer, 3, nullptr);
+        QVERIFY(accepted);
+        QVERIFY(choice.accepted);
+        QCOMPARE(choice.printerName, QString());
     }
 
     void calibrationIsKeptPerPrinterName_data()
