@@ -276,6 +276,38 @@ private Q_SLOTS:
         QCOMPARE(markedRows(*m_folder), 0);
     }
 
+    // A selected row marks its entry at the level the kind prints, with everything below it, and prints one label.
+    void selectionMarksTheChosenEntry_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QStringList>("marks");
+        QTest::newRow("cabinet label") << QStringLiteral("Ann") << QStringLiteral("Ann|Work")
+                                       << QStringList{QStringLiteral("Ann|Work|<null>|<null>|<null>")};
+        QTest::newRow("hanging folder label") << QStringLiteral("Ann/Home") << QStringLiteral("Ann|Home|Cars")
+                                              << QStringList{QStringLiteral("Ann|Home|Cars|<null>|<null>")};
+        QTest::newRow("file folder label") << QStringLiteral("Ann/Home/Taxes") << QStringLiteral("Ann|Home|Taxes|Y2020")
+                                           << QStringList{QStringLiteral("Ann|Home|Taxes|Y2020|<null>"),
+                                                          QStringLiteral("Ann|Home|Taxes|Y2020|Receipt"),
+                                                          QStringLiteral("Ann|Home|Taxes|Y2020|Return")};
+        QTest::newRow("document label") << QStringLiteral("Ann/Home/Taxes/Y2020")
+                                        << QStringLiteral("Ann|Home|Taxes|Y2020|Return|NO|04/15/2020|filed")
+                                        << QStringList{QStringLiteral("Ann|Home|Taxes|Y2020|Return")};
+    }
+    void selectionMarksTheChosenEntry()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, row);
+        QFETCH(QStringList, marks);
+        open(path);
+        click("optSelection");
+        select({row});
+        click("cmdPrint");
+        QVERIFY(m_window->preview());
+        QCOMPARE(marked(), marks);
+        QCOMPARE(m_window->lastJob().report->exportRows().size(), 1);
+    }
+
     // All labels mark nothing; a second preview replaces the first.
     void allLabelsAndASecondPreview()
     {
