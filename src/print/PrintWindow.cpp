@@ -70,6 +70,14 @@ PrintWindow::PrintWindow(const RecordData& currentEntry, const QString& selectio
     m_ui->ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_ui->ListView1->header()->setStretchLastSection(false);
     m_ui->ListView1->viewport()->installEventFilter(this);
+    connectControls();
+    Form_Load();
+}
+
+PrintWindow::~PrintWindow() = default;
+
+void PrintWindow::connectControls()
+{
     connect(m_ui->ListView1->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         const int width = m_ui->ListView1->viewport()->width();
         if (!m_fitting && width > 0 && section < m_columnShares.size()) {
@@ -102,8 +110,10 @@ PrintWindow::PrintWindow(const RecordData& currentEntry, const QString& selectio
     connect(m_ui->cmdHelp, &QPushButton::clicked, this, &PrintWindow::cmdHelp_Click);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &PrintWindow::cmdHelp_Click);
+}
 
-    // Loading.
+void PrintWindow::Form_Load()
+{
     m_ui->fraLabels->setVisible(true);
     m_ui->fraSelection->setVisible(true);
     m_ui->fraReports->setVisible(false);
@@ -117,8 +127,6 @@ PrintWindow::PrintWindow(const RecordData& currentEntry, const QString& selectio
     m_ui->lblMsg0->setText(QStringLiteral("Before printing, insert labels in your printer's manual feeder."));
     m_ui->lblMsg1->setText(QStringLiteral("Before printing, make sure your printer is loaded with plain paper."));
 }
-
-PrintWindow::~PrintWindow() = default;
 
 void PrintWindow::showModal(const RecordData& currentEntry, const QString& selectionDescription, QWidget* parent)
 {

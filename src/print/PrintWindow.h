@@ -73,6 +73,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void connectControls();
+    // The kinds, the default kind of the entry, all records on multiple labels, the record list, the hints.
+    void Form_Load();
     void fillKinds();
     void TabStrip1_Click();
     void cmbType_Click();
