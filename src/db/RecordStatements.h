@@ -17,6 +17,9 @@ struct Statement
     QVariantList params;
 };
 
+// Every column of a row but Counter, the mark and the five names: what a copy of a row carries besides its path.
+const QString& detailColumns();
+
 // The encoded form of a name, as stored.
 QVariant storedName(const QString& name);
 // A document date as stored; NULL for an invalid date.
