@@ -1,5 +1,7 @@
 // Paste and drop of entries under a new parent: the rows that go are gathered by their Counter in a temporary
-// table, so that they can still be told from the target's own rows once they carry the target's path.
+// table, so that they can still be told from the target's own rows once they carry the target's path. The rows
+// are found by the entry's path, not by the marks: the print window clears every mark when it closes, and a
+// paste after it must still paste the clipboard's entry.
 
 #include "db/RecordOperations.h"
 
@@ -113,6 +115,20 @@ bool startGathering(Database& db, EngineError* error)
     return run(db, QStringLiteral("CREATE TEMP TABLE Pasting (Counter INTEGER PRIMARY KEY)"), error);
 }
 
+// Gathers the rows of an entry: everything at or below its path; a document only with its date, active flag and
+// comments matching.
+Statement gatherStatement(const RecordData& entry)
+{
+    Statement gather{QStringLiteral("INSERT OR IGNORE INTO ") + kPasting +
+                         QStringLiteral(" SELECT Counter FROM Records WHERE "),
+                     {}};
+    record_sql::appendPath(&gather, entry, entry.Level);
+    if (entry.Level == Level::Document) {
+        record_sql::appendDocumentIdentity(&gather, entry);
+    }
+    return gather;
+}
+
 bool isDestination(Level level)
 {
     return isEntryLevel(level) && level != Level::Document;
@@ -120,15 +136,12 @@ bool isDestination(Level level)
 
 } // namespace
 
-bool PasteMarkedEntries(const RecordData& destination, bool copy)
+bool PasteEntry(const RecordData& entry, const RecordData& destination, bool copy)
 {
-    if (!isDestination(destination.Level)) {
+    if (!isDestination(destination.Level) || entry.Level != childLevel(destination.Level)) {
         return false;
     }
-    // Only rows below the destination's level can take its path; a marked row above would change level.
-    const QString gather = QStringLiteral("INSERT INTO ") + kPasting +
-                           QStringLiteral(" SELECT Counter FROM Records WHERE Record_Marked = 1 AND ") +
-                           levelName(childLevel(destination.Level)) + QStringLiteral(" IS NOT NULL");
+    const Statement gather = gatherStatement(entry);
     return runTransaction(kErrorTitle, [&](Database& db, EngineError* error) {
         return startGathering(db, error) && run(db, gather, error) &&
                run(db, QStringLiteral("UPDATE Records SET Record_Marked = 0 WHERE Record_Marked = 1"), error) &&
@@ -146,14 +159,7 @@ bool DropEntries(const QList<RecordData>& sources, const RecordData& destination
         if (source.Level != childLevel(destination.Level)) {
             return false;
         }
-        Statement gather{QStringLiteral("INSERT OR IGNORE INTO ") + kPasting +
-                             QStringLiteral(" SELECT Counter FROM Records WHERE "),
-                         {}};
-        record_sql::appendPath(&gather, source, source.Level);
-        if (source.Level == Level::Document) {
-            record_sql::appendDocumentIdentity(&gather, source);
-        }
-        gathers << gather;
+        gathers << gatherStatement(source);
     }
     return runTransaction(kErrorTitle, [&](Database& db, EngineError* error) {
         if (!startGathering(db, error)) {

@@ -175,7 +175,7 @@ bool DatabaseExplorer::PasteEntries()
         return false;
     }
     WaitCursor busy;
-    if (!PasteMarkedEntries(target, m_clipboard.isCopy())) {
+    if (!PasteEntry(m_clipboard.entry(), target, m_clipboard.isCopy())) {
         return false;
     }
     if (EntryClipboard::refreshAfterPaste(target.Level) == PasteRefresh::RebuildTree) {

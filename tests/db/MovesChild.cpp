@@ -1,5 +1,5 @@
-// Runs one paste against the program folder of DOSSARO_HOME, to be killed while it works: "paste" moves the marked
-// rows onto the cabinet A/B/K. Prints "begin" just before the paste and "done" after it.
+// Runs one paste against the program folder of DOSSARO_HOME, to be killed while it works: "paste" moves the file
+// folder A/B/H/F into the hanging folder A/B/K. Prints "begin" just before the paste and "done" after it.
 
 #include "db/RecordOperations.h"
 #include "support/RecordingMessageService.h"
@@ -22,9 +22,13 @@ int main(int argc, char** argv)
     target.File_Cabinet = QStringLiteral("B");
     target.Hanging_Folder = QStringLiteral("K");
     target.Level = Level::HangingFolder;
+    RecordData entry = target;
+    entry.Hanging_Folder = QStringLiteral("H");
+    entry.File_Folder = QStringLiteral("F");
+    entry.Level = Level::FileFolder;
     std::printf("begin\n");
     std::fflush(stdout);
-    const bool ok = PasteMarkedEntries(target, false);
+    const bool ok = PasteEntry(entry, target, false);
     std::printf(ok ? "done\n" : "failed\n");
     std::fflush(stdout);
     return ok ? 0 : 1;

@@ -34,8 +34,8 @@ QStringList sorted(QStringList rows)
 constexpr int kLargePaste = 50000;
 constexpr int kTargetDocuments = 1000;
 
-// A file folder A/B/H/F of kLargePaste marked documents, to be pasted onto the cabinet A/B/K, which already holds a
-// file folder F with kTargetDocuments documents of the same names.
+// A file folder A/B/H/F of kLargePaste documents, marked, to be pasted into the hanging folder A/B/K, which already
+// holds a file folder F with kTargetDocuments documents of the same names.
 void buildLargePaste(const TestProgramFolder& folder)
 {
     const QString documents = QStringLiteral(
@@ -60,7 +60,7 @@ private Q_SLOTS:
     void init() { setUpFolder(); }
     void cleanup() { tearDownFolder(); }
 
-    void pasteOfMarkedRows_data()
+    void pasteOfAnEntry_data()
     {
         QTest::addColumn<RecordData>("marked");
         QTest::addColumn<RecordData>("destination");
@@ -90,7 +90,7 @@ private Q_SLOTS:
                        QStringLiteral("D/B/H/F/d1"), QStringLiteral("D/B/H/G"), QStringLiteral("A/B/K"),
                        QStringLiteral("A/C"), QStringLiteral("D"), QStringLiteral("D/B")});
     }
-    void pasteOfMarkedRows()
+    void pasteOfAnEntry()
     {
         QFETCH(RecordData, marked);
         QFETCH(RecordData, destination);
@@ -100,9 +100,9 @@ private Q_SLOTS:
         for (const QString& path : std::as_const(added)) {
             addRow(folder(), path);
         }
+        // Marked as the clipboard marks it; every mark is cleared, the source's too.
         QVERIFY(MarkEntry(marked, true));
-        QVERIFY(PasteMarkedEntries(destination, copy));
-        // Every mark is cleared: the source's too.
+        QVERIFY(PasteEntry(marked, destination, copy));
         QCOMPARE(paths(folder()), after);
         QCOMPARE(messages().count(), 0);
     }
@@ -110,8 +110,7 @@ private Q_SLOTS:
     void aCopyKeepsTheDocumentsDetails()
     {
         addRow(folder(), QStringLiteral("A/B/K/G"));
-        QVERIFY(MarkEntry(storedDocument(), true));
-        QVERIFY(PasteMarkedEntries(entry(QStringLiteral("A/B/K/G")), true));
+        QVERIFY(PasteEntry(storedDocument(), entry(QStringLiteral("A/B/K/G")), true));
         QCOMPARE(
             folder().rows(QStringLiteral("SELECT File_Folder, Document_Date, Active_Document, Comments FROM Records"
                                          " WHERE Document = 'd1' ORDER BY File_Folder")),
@@ -142,8 +141,7 @@ private Q_SLOTS:
         if (drop) {
             QVERIFY(DropEntries({source}, target, copy));
         } else {
-            QVERIFY(MarkEntry(source, true));
-            QVERIFY(PasteMarkedEntries(target, copy));
+            QVERIFY(PasteEntry(source, target, copy));
         }
         QCOMPARE(
             folder().rows(QStringLiteral("SELECT Document, Document_Date, Active_Document, Comments FROM Records"
@@ -180,12 +178,34 @@ private Q_SLOTS:
         failEvery(failing);
         const QStringList before = everything(folder());
         const bool done = drop ? DropEntries({entry(QStringLiteral("A/B/H"))}, entry(QStringLiteral("D/B")), copy)
-                               : PasteMarkedEntries(entry(QStringLiteral("D/B")), copy);
+                               : PasteEntry(entry(QStringLiteral("A/B/H")), entry(QStringLiteral("D/B")), copy);
         QVERIFY(!done);
         QCOMPARE(everything(folder()), before);
         QCOMPARE(messages().count(), 1);
         QCOMPARE(messages().last().title, QStringLiteral("Error!."));
         QCOMPARE(messages().last().text, transactionMessage(kRefusedByTest));
+    }
+
+    // The print window clears every mark when it closes, or marks its own selection: the paste still takes the
+    // clipboard's entry, and only it.
+    void thePasteTakesTheEntryNotTheMarks_data()
+    {
+        QTest::addColumn<QString>("marked"); // empty: no mark at all
+        QTest::newRow("no marks left") << QString();
+        QTest::newRow("another selection marked") << QStringLiteral("A/C");
+    }
+    void thePasteTakesTheEntryNotTheMarks()
+    {
+        QFETCH(QString, marked);
+        if (!marked.isEmpty()) {
+            QVERIFY(MarkEntry(entry(marked), true));
+        }
+        QVERIFY(PasteEntry(entry(QStringLiteral("A/B/H")), entry(QStringLiteral("D")), false) == false);
+        QVERIFY(PasteEntry(entry(QStringLiteral("A/B/H/F")), entry(QStringLiteral("D/B/H")), false));
+        QCOMPARE(paths(folder()),
+                 sorted({QStringLiteral("A"), QStringLiteral("A/B"), QStringLiteral("A/B/H"), QStringLiteral("D/B/H/F"),
+                         QStringLiteral("D/B/H/F/d1"), QStringLiteral("A/B/K"), QStringLiteral("A/C"),
+                         QStringLiteral("D"), QStringLiteral("D/B"), QStringLiteral("D/B/H")}));
     }
 
     void aDropOfSeveralDocumentsMovesThemAllAndKeepsTheMarks()
@@ -237,7 +257,7 @@ private Q_SLOTS:
         buildLargePaste(folder());
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(PasteMarkedEntries(entry(QStringLiteral("A/B/K")), false));
+        QVERIFY(PasteEntry(entry(QStringLiteral("A/B/H/F")), entry(QStringLiteral("A/B/K")), false));
         const qint64 duration = clock.elapsed();
         const QString holding = QStringLiteral("SELECT COUNT(*) FROM Records WHERE Hanging_Folder = '%1'");
         // Rows of the hanging folders H and K, and marked rows; H's own row stays.

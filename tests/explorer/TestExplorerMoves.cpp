@@ -277,6 +277,22 @@ private Q_SLOTS:
         QCOMPARE(list()->model()->rowCount(), 0);
     }
 
+    // The print window clears every mark when it closes: the cut entry is still what a paste moves.
+    void aPasteAfterTheMarksWereClearedStillPastesTheEntry()
+    {
+        addSample(*m_folder);
+        QVERIFY(open());
+        clickNode(kTaxes2024);
+        action("mnuCut")->trigger();
+        QVERIFY(m_folder->exec(QStringLiteral("UPDATE Records SET Record_Marked = 0 WHERE Record_Marked = 1")));
+        clickNode(kSafe);
+        RecordingMessageService messages;
+        messages.pushAnswer(MessageAnswer::Yes);
+        action("mnuPaste")->trigger();
+        QCOMPARE(childTexts(kSafe), QStringList{QStringLiteral("2024")});
+        QCOMPARE(childTexts(kTaxes), QStringList{});
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("taken"); // the node copied first; empty for none
