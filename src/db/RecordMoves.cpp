@@ -91,10 +91,12 @@ bool replaceMetRows(Database& db, EngineError* error)
                error);
 }
 
-bool removeDuplicates(Database& db, EngineError* error)
+// The duplicate clean-up, below the destination only: a paste makes no duplicate anywhere else, and the clean-up
+// of the whole table would read every row of a large filing system at each paste.
+bool removeDuplicatesUnder(Database& db, const RecordData& destination, EngineError* error)
 {
-    for (Level level : {Level::FileCabinet, Level::HangingFolder, Level::FileFolder, Level::Document}) {
-        if (!run(db, record_sql::duplicateRowsDeletion(level), error)) {
+    for (Level level = childLevel(destination.Level); isEntryLevel(level); level = childLevel(level)) {
+        if (!run(db, record_sql::duplicateRowsDeletionUnder(level, destination), error)) {
             return false;
         }
     }
@@ -106,7 +108,7 @@ bool removeDuplicates(Database& db, EngineError* error)
 bool placeGatheredRows(Database& db, const RecordData& destination, bool copy, EngineError* error)
 {
     const bool placed = copy ? copyGatheredRows(db, destination, error) : moveGatheredRows(db, destination, error);
-    return placed && replaceMetRows(db, error) && removeDuplicates(db, error) &&
+    return placed && replaceMetRows(db, error) && removeDuplicatesUnder(db, destination, error) &&
            run(db, QStringLiteral("DROP TABLE ") + kPasting, error);
 }
 

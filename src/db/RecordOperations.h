@@ -61,8 +61,8 @@ bool CopyMarkedEntries();
 // copies it there when `copy` is set (the entry stays where it is), else moves it. Where a pasted row meets a row
 // of the same path at the destination, the pasted one stays (a document of the same name is replaced; of two
 // folders of the same name only the destination's own row goes, its other contents stay). Then the duplicate
-// clean-up of RemoveDuplicateRows, and every mark is cleared. A failure leaves the table as it was; an entry of
-// another level changes nothing and answers false.
+// clean-up of RemoveDuplicateRows among the rows below the destination, and every mark is cleared. A failure leaves the
+// table as it was; an entry of another level changes nothing and answers false.
 bool PasteEntry(const RecordData& entry, const RecordData& destination, bool copy);
 // PasteEntry for several entries at once, in one transaction; the marks are left as they are (a moved row keeps
 // its mark). False, with nothing changed, for an empty list or an entry of another level.

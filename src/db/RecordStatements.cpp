@@ -140,6 +140,21 @@ QString duplicateRowsDeletion(Level level)
            QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
+Statement duplicateRowsDeletionUnder(Level level, const RecordData& parent)
+{
+    QStringList group;
+    for (Level above = level; isEntryLevel(above); above = parentLevel(above)) {
+        group << levelName(above);
+    }
+    Statement under{QStringLiteral(" AND "), {}};
+    appendPath(&under, parent, parent.Level);
+    const QString rows = rowsOfLevel(level) + under.sql;
+    return Statement{QStringLiteral("DELETE FROM Records WHERE ") + rows +
+                         QStringLiteral(" AND Counter NOT IN (SELECT MAX(Counter) FROM Records WHERE ") + rows +
+                         QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                     under.params + under.params};
+}
+
 QString rowsOfLevel(Level level)
 {
     const int depth = depthOf(level);

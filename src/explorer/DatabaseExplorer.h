@@ -158,6 +158,8 @@ private:
     // Puts the selected entry (the tree's node, or the list's document when the list is active) on the clipboard
     // and marks its rows; false, with nothing changed, when there is no entry to take.
     bool MarkRecords(bool copy);
+    // Copy (`copy` set) or Cut: MarkRecords, then Paste is offered.
+    bool takeOntoClipboard(bool copy);
     void mnuCopy_Click();
     void mnuCut_Click();
     void mnuPaste_Click();

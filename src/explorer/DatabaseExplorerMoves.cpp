@@ -119,19 +119,25 @@ bool DatabaseExplorer::MarkRecords(bool copy)
 
 void DatabaseExplorer::mnuCopy_Click()
 {
-    const bool taken = MarkRecords(true);
-    enable(m_ui->mnuPaste, taken);
-    syncPopupTwins();
+    takeOntoClipboard(true);
 }
 
 void DatabaseExplorer::mnuCut_Click()
 {
-    const bool taken = MarkRecords(false);
-    enable(m_ui->mnuPaste, taken);
-    syncPopupTwins();
-    if (taken && m_clipboard.entry().Level == Level::Document) {
+    if (takeOntoClipboard(false) && m_clipboard.entry().Level == Level::Document) {
         ghostCutDocument(m_clipboard.entry());
     }
+}
+
+bool DatabaseExplorer::takeOntoClipboard(bool copy)
+{
+    const bool taken = MarkRecords(copy);
+    // With nothing to take, a pending paste stays as it was.
+    if (taken || !m_clipboard.isPending()) {
+        enable(m_ui->mnuPaste, taken);
+        syncPopupTwins();
+    }
+    return taken;
 }
 
 void DatabaseExplorer::mnuPaste_Click()

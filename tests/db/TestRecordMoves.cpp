@@ -107,6 +107,25 @@ private Q_SLOTS:
         QCOMPARE(messages().count(), 0);
     }
 
+    // Two rows of one document in the pasted folder: the newer stays, as the clean-up of the whole table keeps it.
+    void duplicatesAmongThePastedRowsAreRemoved_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("moved") << false;
+        QTest::newRow("copied") << true;
+    }
+    void duplicatesAmongThePastedRowsAreRemoved()
+    {
+        QFETCH(bool, copy);
+        addRow(folder(), QStringLiteral("A/B/H/F/d1"), QDate(2022, 2, 2), QStringLiteral("NO"),
+               QStringLiteral("newer"));
+        QVERIFY(PasteEntry(entry(QStringLiteral("A/B/H/F")), entry(QStringLiteral("D/B/H")), copy));
+        QCOMPARE(
+            folder().rows(QStringLiteral("SELECT Comments FROM Records WHERE Folder_Owner = 'D' AND Document = 'd1'")),
+            QStringList{QStringLiteral("newer")});
+        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Folder_Owner = 'D'")), 5);
+    }
+
     void aCopyKeepsTheDocumentsDetails()
     {
         addRow(folder(), QStringLiteral("A/B/K/G"));

@@ -252,6 +252,23 @@ private Q_SLOTS:
         QVERIFY(!m_window->clipboard().isPending());
     }
 
+    void copyWithNothingToTakeKeepsWhatIsPending()
+    {
+        addSample(*m_folder);
+        QVERIFY(open());
+        clickNode(kReceipts);
+        clickDocument(kHardware);
+        action("mnuCut")->trigger();
+        list()->clearSelection();
+        action("mnuCopy")->trigger();
+        QVERIFY(action("mnuPaste")->isEnabled());
+        QVERIFY(m_window->clipboard().isPending());
+        QCOMPARE(m_window->clipboard().entry().Document, QStringLiteral("Hardware"));
+        QVERIFY(!m_window->clipboard().isCopy());
+        QCOMPARE(m_folder->rows(QStringLiteral("SELECT Document FROM Records WHERE Record_Marked = 1")),
+                 QStringList{QStringLiteral("Hardware")});
+    }
+
     void cutAndPasteAHangingFolder()
     {
         addSample(*m_folder);
