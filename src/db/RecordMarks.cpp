@@ -12,13 +12,9 @@ namespace {
 
 const QString kClearMarks = QStringLiteral("UPDATE Records SET Record_Marked = 0 WHERE Record_Marked = 1");
 
-// Every column but Counter and the mark: a copy keeps the document's link, as the row it copies does.
-const QString kCopiedColumns = QStringLiteral(
-    "Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, Active_Document, Document_Date, Comments,"
-    " Document_Link_HadDocumentLink, Document_Link, Document_Link_CreationDate, Document_Link_LastAccessDate,"
-    " Document_Link_LastModified, Document_Link_Type, Document_Link_Size, Document_Link_Directory,"
-    " Document_Link_IsReadOnly, Document_Link_IsNormal, Document_Link_IsHidden, Document_Link_IsDirectory,"
-    " Document_Link_IsCompressed, Document_Link_IsTemporary, Document_Link_IsSystem, Document_Link_IsArchived");
+// Every column but Counter and the mark.
+const QString kCopiedColumns =
+    QStringLiteral("Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, ") + record_sql::detailColumns();
 
 } // namespace
 

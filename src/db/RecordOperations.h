@@ -2,6 +2,7 @@
 
 #include "db/RecordData.h"
 
+#include <QList>
 #include <QString>
 
 // Every operation that adds, checks, renames, moves, marks or deletes entries of the Records table. Each takes
@@ -52,6 +53,20 @@ bool MoveMarkedEntries(const RecordData& destination);
 bool UnmarkAllEntries();
 // Duplicates every marked row in place, the duplicates unmarked.
 bool CopyMarkedEntries();
+
+// ---- Paste and drop under a new parent, each in one transaction
+
+// Puts the entry (a cabinet, hanging folder, file folder or document exactly one level below the destination; a
+// document only with its date, active flag and comments matching) with everything below it under the destination:
+// copies it there when `copy` is set (the entry stays where it is), else moves it. Where a pasted row meets a row
+// of the same path at the destination, the pasted one stays (a document of the same name is replaced; of two
+// folders of the same name only the destination's own row goes, its other contents stay). Then the duplicate
+// clean-up of RemoveDuplicateRows among the rows below the destination, and every mark is cleared. A failure leaves the
+// table as it was; an entry of another level changes nothing and answers false.
+bool PasteEntry(const RecordData& entry, const RecordData& destination, bool copy);
+// PasteEntry for several entries at once, in one transaction; the marks are left as they are (a moved row keeps
+// its mark). False, with nothing changed, for an empty list or an entry of another level.
+bool DropEntries(const QList<RecordData>& sources, const RecordData& destination, bool copy);
 
 // ---- Documents with their linked file
 

@@ -10,6 +10,18 @@
 
 namespace dossaro::record_sql {
 
+const QString& detailColumns()
+{
+    // A copy keeps the document's link, as the row it copies does.
+    static const QString columns = QStringLiteral(
+        "Active_Document, Document_Date, Comments, Document_Link_HadDocumentLink, Document_Link,"
+        " Document_Link_CreationDate, Document_Link_LastAccessDate, Document_Link_LastModified, Document_Link_Type,"
+        " Document_Link_Size, Document_Link_Directory, Document_Link_IsReadOnly, Document_Link_IsNormal,"
+        " Document_Link_IsHidden, Document_Link_IsDirectory, Document_Link_IsCompressed, Document_Link_IsTemporary,"
+        " Document_Link_IsSystem, Document_Link_IsArchived");
+    return columns;
+}
+
 QVariant storedName(const QString& name)
 {
     return EncodeName(name);
@@ -126,6 +138,21 @@ QString duplicateRowsDeletion(Level level)
     return QStringLiteral("DELETE FROM Records WHERE ") + rows +
            QStringLiteral(" AND Counter NOT IN (SELECT MAX(Counter) FROM Records WHERE ") + rows +
            QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", ")) + QStringLiteral(")");
+}
+
+Statement duplicateRowsDeletionUnder(Level level, const RecordData& parent)
+{
+    QStringList group;
+    for (Level above = level; isEntryLevel(above); above = parentLevel(above)) {
+        group << levelName(above);
+    }
+    Statement under{QStringLiteral(" AND "), {}};
+    appendPath(&under, parent, parent.Level);
+    const QString rows = rowsOfLevel(level) + under.sql;
+    return Statement{QStringLiteral("DELETE FROM Records WHERE ") + rows +
+                         QStringLiteral(" AND Counter NOT IN (SELECT MAX(Counter) FROM Records WHERE ") + rows +
+                         QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                     under.params + under.params};
 }
 
 QString rowsOfLevel(Level level)

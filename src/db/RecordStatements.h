@@ -17,6 +17,9 @@ struct Statement
     QVariantList params;
 };
 
+// Every column of a row but Counter, the mark and the five names: what a copy of a row carries besides its path.
+const QString& detailColumns();
+
 // The encoded form of a name, as stored.
 QVariant storedName(const QString& name);
 // A document date as stored; NULL for an invalid date.
@@ -49,6 +52,8 @@ bool writeDocumentLink(Database& db, const RecordData& document, EngineError* er
 QString rowsOfLevel(Level level);
 // Deletes the rows of `level` whose path a newer row of that level also has.
 QString duplicateRowsDeletion(Level level);
+// The same among the rows below `parent` (a level above `level`) only.
+Statement duplicateRowsDeletionUnder(Level level, const RecordData& parent);
 
 // Runs one changing statement in its own transaction; an engine error shows the transaction message under
 // `title`.

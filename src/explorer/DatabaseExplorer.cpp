@@ -87,6 +87,7 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     setShortcuts();
     connectMenus();
     connectCommands();
+    connectMoves();
     connectPrint();
 
     connect(m_ui->tv1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
@@ -252,9 +253,8 @@ void DatabaseExplorer::tv1_Click()
     }
     RecordData record;
     GetNodePath(node, &record);
-    if (!CanPasteInto(m_clipboard, record)) {
-        enable(m_ui->mnuPaste, false);
-    }
+    // Paste is offered wherever the pending entry may go, not only until the first node where it may not.
+    enable(m_ui->mnuPaste, m_clipboard.canPasteInto(record));
     const bool owner = levelOfKey(node->key) == Level::FolderOwner;
     enable(m_ui->mnuCopy, !owner);
     enable(m_ui->mnuCut, !owner);
@@ -293,6 +293,7 @@ void DatabaseExplorer::ShowDocuments(const RecordData& folder)
     if (m_sorted) {
         m_listModel->sort(m_sortColumn, m_sortOrder);
     }
+    ghostCutDocument(folder);
     setMediaContent(QStringLiteral("Contents of: ") + folder.Folder_Owner + QLatin1Char('\\') + folder.File_Cabinet +
                     QLatin1Char('\\') + folder.Hanging_Folder + QLatin1Char('\\') + folder.File_Folder);
     setObjectCount(QString::number(count) +
@@ -346,6 +347,11 @@ void DatabaseExplorer::applyCommandStates(const CommandStates& states)
     enable(m_ui->mnuOpen, states.open);
     enable(m_ui->mnuFindFiles, states.find);
     enable(m_ui->mnuPrint, states.printPreview);
+    syncPopupTwins();
+}
+
+void DatabaseExplorer::syncPopupTwins()
+{
     // The context menu's twins follow the main items.
     for (QAction* twin : m_popup->findChildren<QAction*>()) {
         if (auto* main = twin->property("mainAction").value<QAction*>()) {
@@ -403,6 +409,9 @@ bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
 {
     const bool tree = watched == m_ui->tv1 || watched == m_ui->tv1->viewport();
     const bool list = watched == m_ui->ListView1 || watched == m_ui->ListView1->viewport();
+    if (watched == m_ui->tv1->viewport()) {
+        watchTreeDrag(event);
+    }
     if (event->type() == QEvent::FocusIn && watched == m_ui->tv1) {
         tv1_GotFocus();
     } else if (event->type() == QEvent::FocusIn && watched == m_ui->ListView1) {

@@ -3,6 +3,8 @@
 #include "db/EngineError.h"
 #include "db/NodeTree.h"
 #include "db/RecordData.h"
+#include "explorer/EntryClipboard.h"
+#include "ui/EntryDrag.h"
 
 #include <QMainWindow>
 #include <QSet>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QEvent;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -70,6 +73,10 @@ public:
     // be read, rather than because the user chose to leave.
     bool isFaultExit() const { return m_faultExit; }
     QTimer* populateTimer() const { return m_timerPopulateTree; }
+    QTimer* treeScrollTimer() const { return m_tmrTreeScroll; }
+    // -1 (up) or 1 (down): where the auto-scroll timer scrolls the tree at its next tick.
+    int treeScrollDirection() const { return m_scrollDirection; }
+    const EntryClipboard& clipboard() const { return m_clipboard; }
 
     // The help topic of this window, the one F1 opens.
     static constexpr int kExplorerHelpTopic = 1;
@@ -146,6 +153,32 @@ private:
     bool commandKey(QObject* watched, QKeyEvent* key);
     void popupFromKeyboard(bool tree);
 
+    // Cut, copy, paste, drag and drop (DatabaseExplorerMoves.cpp).
+    void connectMoves();
+    // Puts the selected entry (the tree's node, or the list's document when the list is active) on the clipboard
+    // and marks its rows; false, with nothing changed, when there is no entry to take.
+    bool MarkRecords(bool copy);
+    // Copy (`copy` set) or Cut: MarkRecords, then Paste is offered.
+    bool takeOntoClipboard(bool copy);
+    void mnuCopy_Click();
+    void mnuCut_Click();
+    void mnuPaste_Click();
+    bool PasteEntries();
+    // Gives up the clipboard: no marks, no ghosted document, Paste off.
+    void cancelClipboard();
+    // Shows the document of a pending Cut ghosted, if the list (the documents of `folder`) shows it.
+    void ghostCutDocument(const RecordData& folder);
+    // The list's selected documents, first to last, with the path of the selected folder.
+    QList<RecordData> selectedDocuments() const;
+    // What a drag of this origin carries: the tree's selected node, or the list's selected documents.
+    QList<RecordData> dragSources(entry_drag::Origin origin) const;
+    bool canDropOnto(entry_drag::Origin origin, const TreeNode* target) const;
+    // Drag events over the tree's surface: the auto-scroll zones, and the keyboard state of a drop.
+    void watchTreeDrag(QEvent* event);
+    void tv1_OLEDragDrop(const QString& targetKey, entry_drag::Origin origin, Qt::KeyboardModifiers modifiers);
+    void TmrTreeScroll_Timer();
+    void syncPopupTwins();
+
     // Print Preview (DatabaseExplorerPrint.cpp).
     void connectPrint();
     void mnuPrint_Click();
@@ -179,7 +212,10 @@ private:
     // Commands whose work is built; the others stay disabled whatever the selection allows.
     QSet<QAction*> m_working;
     std::unique_ptr<CommandStates> m_states;
-    RecordData m_clipboard;
+    EntryClipboard m_clipboard;
+    QByteArray m_dragToken;
+    Qt::KeyboardModifiers m_dropModifiers;
+    int m_scrollDirection = 1;
     QString m_savedKey;
     QString m_helpFilePath;
     QSet<QString> m_expandedKeys;

@@ -2,6 +2,9 @@
 
 #include "db/TextMatching.h"
 
+#include <QMimeData>
+#include <QPalette>
+
 #include <algorithm>
 #include <vector>
 
@@ -84,7 +87,61 @@ QVariant DocumentListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DecorationRole && index.column() == 0) {
         return m_icon;
     }
+    if (role == Qt::ForegroundRole && row.ghosted) {
+        return QPalette().brush(QPalette::Disabled, QPalette::Text);
+    }
     return {};
+}
+
+void DocumentListModel::setGhosted(int row, bool ghosted)
+{
+    if (row < 0 || row >= m_rows.size() || m_rows[row].ghosted == ghosted) {
+        return;
+    }
+    m_rows[row].ghosted = ghosted;
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::ForegroundRole});
+}
+
+void DocumentListModel::clearGhosts()
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        setGhosted(row, false);
+    }
+}
+
+Qt::ItemFlags DocumentListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid()) {
+        flags |= Qt::ItemIsDragEnabled;
+    }
+    return flags;
+}
+
+QStringList DocumentListModel::mimeTypes() const
+{
+    return {entry_drag::kFormat};
+}
+
+QMimeData* DocumentListModel::mimeData(const QModelIndexList& indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : indexes) {
+        if (index.isValid() && index.row() < m_rows.size() && !rows.contains(index.row())) {
+            rows << index.row();
+        }
+    }
+    if (rows.isEmpty()) {
+        return nullptr;
+    }
+    std::sort(rows.begin(), rows.end());
+    QStringList names;
+    for (int row : std::as_const(rows)) {
+        names << m_rows[row].document;
+    }
+    auto* data = new QMimeData;
+    entry_drag::write(data, entry_drag::Origin::List, m_dragToken, names.join(QLatin1Char('\n')));
+    return data;
 }
 
 QVariant DocumentListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/RecordReads.h"
+#include "ui/EntryDrag.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
@@ -17,13 +18,15 @@ struct DocumentRow
     QString date; // "MM/dd/yyyy"
     QString comments;
     QDate storedDate;
+    bool ghosted = false; // shown dimmed: the document of a pending Cut
 };
 
 // The list's rows of a file folder's documents, in the same order.
 QList<DocumentRow> documentRows(QList<FolderDocument> documents);
 
 // The explorer list: "Document", "Active?", "Doc. Date", "Comments". Sorting compares the shown texts,
-// so dates sort as their "mm/dd/yyyy" text.
+// so dates sort as their "mm/dd/yyyy" text. A ghosted row is shown in the dimmed text colour. Its documents can be
+// dragged (the copy effect only); the drag carries their names and the window's drag token.
 class DocumentListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -35,18 +38,26 @@ public:
     void clear() { setRows({}); }
     const DocumentRow& rowAt(int row) const { return m_rows[row]; }
     void setIcon(const QIcon& icon) { m_icon = icon; }
+    void setGhosted(int row, bool ghosted);
+    void clearGhosts();
+    void setDragToken(const QByteArray& token) { m_dragToken = token; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
     static QStringList columnTitles();
 
 private:
     QList<DocumentRow> m_rows;
     QIcon m_icon;
+    QByteArray m_dragToken;
 };
 
 } // namespace dossaro

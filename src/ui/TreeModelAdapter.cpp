@@ -3,6 +3,7 @@
 #include "db/NodeTree.h"
 
 #include <QIcon>
+#include <QMimeData>
 
 namespace dossaro {
 
@@ -122,6 +123,40 @@ Qt::ItemFlags TreeModelAdapter::flags(const QModelIndex& index) const
         flags |= Qt::ItemIsEditable;
     }
     return flags;
+}
+
+QStringList TreeModelAdapter::mimeTypes() const
+{
+    return {entry_drag::kFormat};
+}
+
+QMimeData* TreeModelAdapter::mimeData(const QModelIndexList& indexes) const
+{
+    const TreeNode* node = indexes.isEmpty() ? nullptr : nodeAt(indexes.first());
+    if (!node) {
+        return nullptr;
+    }
+    auto* data = new QMimeData;
+    entry_drag::write(data, entry_drag::Origin::Tree, m_dragToken, node->text);
+    return data;
+}
+
+bool TreeModelAdapter::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                       const QModelIndex& parent) const
+{
+    // Only onto a node, never between two.
+    const entry_drag::Origin origin = entry_drag::read(data, m_dragToken);
+    return row < 0 && origin != entry_drag::Origin::None && m_dropFilter && m_dropFilter(origin, nodeAt(parent));
+}
+
+bool TreeModelAdapter::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                    const QModelIndex& parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent)) {
+        return false;
+    }
+    Q_EMIT dropped(nodeAt(parent), entry_drag::read(data, m_dragToken));
+    return true;
 }
 
 } // namespace dossaro

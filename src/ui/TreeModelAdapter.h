@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/EntryDrag.h"
+
 #include <QAbstractItemModel>
 
 #include <functional>
@@ -11,7 +13,9 @@ struct TreeNode;
 
 // Shows a NodeTree to a QTreeView. Each index points at its node; the adapter owns nothing. Whoever
 // changes the node tree wraps the change in beginRebuild()/endRebuild() (or calls childrenReordered()
-// after sorting one node's children).
+// after sorting one node's children). Drag and drop stay passive here: a drag of a node carries its text and
+// the window's drag token; whether a drag may be dropped onto a node is the drop filter's answer, and a drop
+// is only reported (dropped()).
 class TreeModelAdapter : public QAbstractItemModel
 {
     Q_OBJECT
@@ -23,6 +27,13 @@ public:
 
     // Icons by image key; the window supplies them.
     void setIconProvider(std::function<QIcon(const QString&)> provider) { m_icons = std::move(provider); }
+
+    void setDragToken(const QByteArray& token) { m_dragToken = token; }
+    // Answers whether a drag of the given origin may be dropped onto a node; without a filter nothing may.
+    void setDropFilter(std::function<bool(entry_drag::Origin, const TreeNode*)> filter)
+    {
+        m_dropFilter = std::move(filter);
+    }
 
     void beginRebuild() { beginResetModel(); }
     void endRebuild() { endResetModel(); }
@@ -39,13 +50,28 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    // Drags offer the copy effect only, so that a view never removes what it dragged.
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    // Every effect is taken: the keyboard state at the drop, not the effect, decides what a drop does.
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction; }
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
 Q_SIGNALS:
     // A label edit finished with this text; the window decides whether the rename happens.
     void labelEdited(TreeNode* node, const QString& text);
+    // A drag of ours was dropped onto this node, which the drop filter had accepted.
+    void dropped(TreeNode* target, entry_drag::Origin origin);
 
 private:
     NodeTree* m_tree;
     std::function<QIcon(const QString&)> m_icons;
+    std::function<bool(entry_drag::Origin, const TreeNode*)> m_dropFilter;
+    QByteArray m_dragToken;
 };
 
 } // namespace dossaro

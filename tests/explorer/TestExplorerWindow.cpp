@@ -777,7 +777,8 @@ private Q_SLOTS:
         writeSetting(setting::CurrentState, kReceipts);
         QVERIFY(open());
         QVERIFY(m_window->commandStates().deleteRename);
-        for (const char* item : {"mnuCopy", "mnuCut", "mnuPaste"}) {
+        // Paste waits for a Copy or Cut.
+        for (const char* item : {"mnuPaste"}) {
             QVERIFY2(!action(item)->isEnabled(), item);
         }
         QVERIFY(action("mnuExit")->isEnabled());

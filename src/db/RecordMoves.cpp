@@ -1,0 +1,179 @@
+// Paste and drop of entries under a new parent: the rows that go are gathered by their Counter in a temporary
+// table, so that they can still be told from the target's own rows once they carry the target's path. The rows
+// are found by the entry's path, not by the marks: the print window clears every mark when it closes, and a
+// paste after it must still paste the clipboard's entry.
+
+#include "db/RecordOperations.h"
+
+#include "db/DatabaseAccess.h"
+#include "db/RecordStatements.h"
+
+namespace dossaro {
+
+using record_sql::Statement;
+
+namespace {
+
+const QString kPasting = QStringLiteral("temp.Pasting");
+const QString kPastingRows = QStringLiteral(" Counter IN (SELECT Counter FROM temp.Pasting)");
+
+bool run(Database& db, const Statement& statement, EngineError* error)
+{
+    return db.execute(statement.sql, statement.params, error);
+}
+
+bool run(Database& db, const QString& sql, EngineError* error)
+{
+    return db.execute(sql, {}, error);
+}
+
+// A copy of every gathered row under the destination, unmarked; the gathered rows become the copies.
+bool copyGatheredRows(Database& db, const RecordData& destination, EngineError* error)
+{
+    Query last = db.query(QStringLiteral("SELECT IFNULL(MAX(Counter), 0) FROM Records"), {}, error);
+    if (!last.isValid() || !last.next()) {
+        if (error && !error->isError()) {
+            *error = last.error();
+        }
+        return false;
+    }
+    const qint64 before = last.integer(0);
+    last = Query();
+    QStringList names;
+    QStringList values;
+    Statement copy;
+    for (int depth = 1; depth <= 5; ++depth) {
+        const Level level = levelAt(depth);
+        names << levelName(level);
+        if (depth <= depthOf(destination.Level)) {
+            values << QStringLiteral("?");
+            copy.params << record_sql::storedName(pathName(destination, level));
+        } else {
+            values << levelName(level);
+        }
+    }
+    const QString details = record_sql::detailColumns();
+    copy.sql = QStringLiteral("INSERT INTO Records (") + names.join(QStringLiteral(", ")) + QStringLiteral(", ") +
+               details + QStringLiteral(", Record_Marked) SELECT ") + values.join(QStringLiteral(", ")) +
+               QStringLiteral(", ") + details + QStringLiteral(", 0 FROM Records WHERE") + kPastingRows +
+               QStringLiteral(" ORDER BY Counter");
+    // Counter only grows, so the copies are exactly the rows above the greatest one before.
+    return run(db, copy, error) && run(db, QStringLiteral("DELETE FROM ") + kPasting, error) &&
+           run(db,
+               Statement{QStringLiteral("INSERT INTO ") + kPasting +
+                             QStringLiteral(" SELECT Counter FROM Records WHERE Counter > ?"),
+                         {before}},
+               error);
+}
+
+// Gives every gathered row the destination's path.
+bool moveGatheredRows(Database& db, const RecordData& destination, EngineError* error)
+{
+    Statement move{QStringLiteral("UPDATE Records SET "), {}};
+    record_sql::appendAssignments(&move, destination, destination.Level);
+    move.sql += QStringLiteral(" WHERE") + kPastingRows;
+    return run(db, move, error);
+}
+
+// Where a pasted row meets a row of the same path that was there before, the pasted one stays: the target's
+// document of the same name goes, and of two folders of the same name the target's own row goes while its
+// other contents stay (the folders merge). CROSS JOIN keeps the pasted rows outermost, so that a small paste into a
+// large table looks its rows up by path instead of scanning the table.
+bool replaceMetRows(Database& db, EngineError* error)
+{
+    return run(db,
+               QStringLiteral("DELETE FROM Records WHERE Counter IN (SELECT t.Counter FROM ") + kPasting +
+                   QStringLiteral(" p CROSS JOIN Records m ON m.Counter = p.Counter CROSS JOIN Records t"
+                                  " ON t.Folder_Owner = m.Folder_Owner"
+                                  " AND t.File_Cabinet IS m.File_Cabinet AND t.Hanging_Folder IS m.Hanging_Folder"
+                                  " AND t.File_Folder IS m.File_Folder AND t.Document IS m.Document"
+                                  " WHERE t.Counter NOT IN (SELECT Counter FROM temp.Pasting))"),
+               error);
+}
+
+// The duplicate clean-up, below the destination only: a paste makes no duplicate anywhere else, and the clean-up
+// of the whole table would read every row of a large filing system at each paste.
+bool removeDuplicatesUnder(Database& db, const RecordData& destination, EngineError* error)
+{
+    for (Level level = childLevel(destination.Level); isEntryLevel(level); level = childLevel(level)) {
+        if (!run(db, record_sql::duplicateRowsDeletionUnder(level, destination), error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The gathered rows go under the destination (copied there, or moved), the rows they meet are replaced, the
+// duplicates are removed.
+bool placeGatheredRows(Database& db, const RecordData& destination, bool copy, EngineError* error)
+{
+    const bool placed = copy ? copyGatheredRows(db, destination, error) : moveGatheredRows(db, destination, error);
+    return placed && replaceMetRows(db, error) && removeDuplicatesUnder(db, destination, error) &&
+           run(db, QStringLiteral("DROP TABLE ") + kPasting, error);
+}
+
+bool startGathering(Database& db, EngineError* error)
+{
+    return run(db, QStringLiteral("CREATE TEMP TABLE Pasting (Counter INTEGER PRIMARY KEY)"), error);
+}
+
+// Gathers the rows of an entry: everything at or below its path; a document only with its date, active flag and
+// comments matching.
+Statement gatherStatement(const RecordData& entry)
+{
+    Statement gather{QStringLiteral("INSERT OR IGNORE INTO ") + kPasting +
+                         QStringLiteral(" SELECT Counter FROM Records WHERE "),
+                     {}};
+    record_sql::appendPath(&gather, entry, entry.Level);
+    if (entry.Level == Level::Document) {
+        record_sql::appendDocumentIdentity(&gather, entry);
+    }
+    return gather;
+}
+
+bool isDestination(Level level)
+{
+    return isEntryLevel(level) && level != Level::Document;
+}
+
+} // namespace
+
+bool PasteEntry(const RecordData& entry, const RecordData& destination, bool copy)
+{
+    if (!isDestination(destination.Level) || entry.Level != childLevel(destination.Level)) {
+        return false;
+    }
+    const Statement gather = gatherStatement(entry);
+    return runTransaction(kErrorTitle, [&](Database& db, EngineError* error) {
+        return startGathering(db, error) && run(db, gather, error) &&
+               run(db, QStringLiteral("UPDATE Records SET Record_Marked = 0 WHERE Record_Marked = 1"), error) &&
+               placeGatheredRows(db, destination, copy, error);
+    });
+}
+
+bool DropEntries(const QList<RecordData>& sources, const RecordData& destination, bool copy)
+{
+    if (!isDestination(destination.Level) || sources.isEmpty()) {
+        return false;
+    }
+    QList<Statement> gathers;
+    for (const RecordData& source : sources) {
+        if (source.Level != childLevel(destination.Level)) {
+            return false;
+        }
+        gathers << gatherStatement(source);
+    }
+    return runTransaction(kErrorTitle, [&](Database& db, EngineError* error) {
+        if (!startGathering(db, error)) {
+            return false;
+        }
+        for (const Statement& gather : std::as_const(gathers)) {
+            if (!run(db, gather, error)) {
+                return false;
+            }
+        }
+        return placeGatheredRows(db, destination, copy, error);
+    });
+}
+
+} // namespace dossaro
