@@ -158,22 +158,46 @@ void applyCalibration(QPainter& painter, const Calibration& calibration)
     painter.scale(calibration.scaleX, calibration.scaleY);
 }
 
-// One label's lines inside its rectangle: the text size shrinks until all lines fit down the label, a line too
-// long shrinks further down to a share of that size, and what still does not fit is cut short with an
-// ellipsis. Nothing is drawn outside the label.
+struct LabelLine
+{
+    QString text;
+    bool bold;
+};
+
+// A line broken at blanks into pieces that fit `width`; a word wider than that stays a piece of its own.
+void wrapLine(const LabelLine& line, const QFontMetricsF& metrics, double width, QList<LabelLine>* pieces)
+{
+    if (metrics.horizontalAdvance(line.text) <= width) {
+        pieces->append(line);
+        return;
+    }
+    QString current;
+    for (const QString& word : line.text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+        if (!current.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            pieces->append(LabelLine{current, line.bold});
+            current = word;
+        } else {
+            current = longer;
+        }
+    }
+    if (!current.isEmpty()) {
+        pieces->append(LabelLine{current, line.bold});
+    }
+}
+
+// One label's lines inside its rectangle. Lines too long for the label wrap at blanks while the label has room
+// below; otherwise the text size shrinks until the lines fit down the label. A line still too wide shrinks
+// further, down to a share of that size, and what then does not fit is cut short with an ellipsis. Nothing is
+// drawn outside the label.
 void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& definition, const QRectF& rect,
                 const PrintRow& row)
 {
-    struct Line
-    {
-        QString text;
-        bool bold;
-    };
-    QList<Line> lines;
+    QList<LabelLine> lines;
     for (int i = 0; i < definition.labelLines.size(); ++i) {
         const QString& pattern = definition.labelLines[i];
         if (!lineIsEmpty(pattern, row)) {
-            lines.append(Line{fillPlaceholders(pattern, row), i < definition.boldLines});
+            lines.append(LabelLine{fillPlaceholders(pattern, row), i < definition.boldLines});
         }
     }
     if (lines.isEmpty()) {
@@ -186,19 +210,35 @@ void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& defin
     if (inner.width() <= 0 || inner.height() <= 0) {
         return;
     }
-    const int count = static_cast<int>(lines.size());
+    // The largest size at which the wrapped lines fit down the label.
     double size = definition.fontSize;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const double needed = count * fonts.at(size, true).metrics.height();
-        if (needed <= inner.height() || size <= kSmallestLabelFont) {
+    QList<LabelLine> pieces;
+    bool fits = false;
+    while (true) {
+        pieces.clear();
+        for (const LabelLine& line : std::as_const(lines)) {
+            wrapLine(line, fonts.at(size, line.bold).metrics, inner.width(), &pieces);
+        }
+        if (pieces.size() * fonts.at(size, true).metrics.height() <= inner.height()) {
+            fits = true;
             break;
         }
-        size = std::max(kSmallestLabelFont, size * inner.height() / needed);
+        if (size <= kSmallestLabelFont) {
+            break;
+        }
+        size = std::max(kSmallestLabelFont, size * 0.85);
     }
+    if (!fits) {
+        // Too much text even at the smallest size: one line each, as large as lets them fit down the label.
+        pieces = lines;
+        const double needed = pieces.size() * fonts.at(definition.fontSize, true).metrics.height();
+        size = std::max(kSmallestLabelFont, definition.fontSize * std::min(1.0, inner.height() / needed));
+    }
+    const int count = static_cast<int>(pieces.size());
     const double lineHeight = std::min(fonts.at(size, true).metrics.height(), inner.height() / count);
     const double top = inner.top() + (inner.height() - count * lineHeight) / 2;
     for (int i = 0; i < count; ++i) {
-        const Line& line = lines[i];
+        const LabelLine& line = pieces[i];
         const FontBox::Entry* font = &fonts.at(size, line.bold);
         const double width = font->metrics.horizontalAdvance(line.text);
         if (width > inner.width()) {
@@ -228,6 +268,9 @@ PrintedReport::PrintedReport(ReportDefinition definition, QList<PrintRow> rows, 
         m_startRow = 0;
         m_startColumn = 0;
         paginateReport();
+    }
+    if (!m_texts.printDate.isValid()) {
+        m_texts.printDate = QDate::currentDate();
     }
 }
 
@@ -374,10 +417,8 @@ void PrintedReport::paintReport(QPainter& painter, int page) const
     painter.setPen(Qt::black);
 
     double y = kReportMargin;
-    const QString date = m_texts.printDate.isValid()
-                             ? QStringLiteral("Printed ") + m_texts.printDate.toString(QStringLiteral("MM/dd/yyyy"))
-                             : QString();
-    const double dateWidth = date.isEmpty() ? 0 : plain.metrics.horizontalAdvance(date) + layout.fontSize;
+    const QString date = QStringLiteral("Printed ") + m_texts.printDate.toString(QStringLiteral("MM/dd/yyyy"));
+    const double dateWidth = plain.metrics.horizontalAdvance(date) + layout.fontSize;
     drawFitted(painter, fonts.at(layout.fontSize + 6, true), QRectF(left, y, width - dateWidth, layout.titleHeight),
                m_definition.title);
     drawFitted(painter, plain, QRectF(left, y, width, layout.titleHeight), date, false, true);
