@@ -1,7 +1,6 @@
 #include "print/PrintedReport.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace dossaro {
 
@@ -27,7 +27,8 @@ const QColor kUsedLabelColor(225, 225, 225);
 
 // Fonts sized in the painter's unit (one point), whatever the device's resolution: the device turns a font's
 // point size into its own pixels and the caller's scale then applies again, so the size is divided by the
-// device's points-per-pixel first. Fonts and their metrics are kept per size for one page.
+// device's points-per-pixel first. Fonts and their metrics are kept per size for one page; the references handed
+// out stay valid while the box lives.
 class FontBox
 {
 public:
@@ -48,21 +49,21 @@ public:
         // Sizes are kept in quarter points, rounded down so that a fitted size never grows.
         const int quarters = std::max(1, static_cast<int>(std::floor(points * 4 + 1e-9)));
         const int key = quarters * 2 + (bold ? 1 : 0);
-        auto found = m_entries.constFind(key);
-        if (found == m_entries.cend()) {
+        auto found = m_entries.find(key);
+        if (found == m_entries.end()) {
             QFont font(QStringLiteral("DejaVu Sans"));
             font.setStyleHint(QFont::SansSerif);
             font.setPointSizeF(quarters / 4.0 * m_pointsPerUnit);
             font.setBold(bold);
-            found = m_entries.insert(key, Entry{font, QFontMetricsF(font, m_device)});
+            found = m_entries.emplace(key, Entry{font, QFontMetricsF(font, m_device)}).first;
         }
-        return *found;
+        return found->second;
     }
 
 private:
     QPaintDevice* m_device = nullptr;
     double m_pointsPerUnit = 1.0;
-    QHash<int, Entry> m_entries;
+    std::map<int, Entry> m_entries; // a node map: entries never move
 };
 
 // Every field a pattern names, in order.
@@ -127,10 +128,12 @@ struct ReportLayout
     }
 };
 
-// Draws `text` on one line of a box: vertically centred, flush left or centred, cut short with an ellipsis
+// Draws `text` on one line of a box: vertically centred, aligned across as asked, cut short with an ellipsis
 // when it does not fit across.
+enum class Align { Left, Centre, Right };
+
 void drawFitted(QPainter& painter, const FontBox::Entry& font, const QRectF& box, const QString& text,
-                bool centred = false, bool right = false)
+                Align align = Align::Left)
 {
     if (text.isEmpty()) {
         return;
@@ -142,9 +145,9 @@ void drawFitted(QPainter& painter, const FontBox::Entry& font, const QRectF& box
         width = font.metrics.horizontalAdvance(shown);
     }
     double x = box.left();
-    if (centred) {
+    if (align == Align::Centre) {
         x += (box.width() - width) / 2;
-    } else if (right) {
+    } else if (align == Align::Right) {
         x = box.right() - width;
     }
     const double baseline = box.top() + (box.height() - font.metrics.height()) / 2 + font.metrics.ascent();
@@ -246,7 +249,7 @@ void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& defin
             font = &fonts.at(std::max(kSmallestLabelFont, smaller), line.bold);
         }
         drawFitted(painter, *font, QRectF(inner.left(), top + i * lineHeight, inner.width(), lineHeight), line.text,
-                   definition.centred);
+                   definition.centred ? Align::Centre : Align::Left);
     }
 }
 
@@ -421,7 +424,7 @@ void PrintedReport::paintReport(QPainter& painter, int page) const
     const double dateWidth = plain.metrics.horizontalAdvance(date) + layout.fontSize;
     drawFitted(painter, fonts.at(layout.fontSize + 6, true), QRectF(left, y, width - dateWidth, layout.titleHeight),
                m_definition.title);
-    drawFitted(painter, plain, QRectF(left, y, width, layout.titleHeight), date, false, true);
+    drawFitted(painter, plain, QRectF(left, y, width, layout.titleHeight), date, Align::Right);
     y += layout.titleHeight;
     QStringList header;
     const PrintRow first = m_rows.isEmpty() ? PrintRow{} : m_rows.first();
@@ -443,6 +446,7 @@ void PrintedReport::paintReport(QPainter& painter, int page) const
     for (const ReportColumn& column : m_definition.columns) {
         shares += column.width;
     }
+    shares = shares > 0 ? shares : 1;
     QList<QRectF> cells;
     double x = left;
     for (const ReportColumn& column : m_definition.columns) {
@@ -489,7 +493,7 @@ void PrintedReport::paintReport(QPainter& painter, int page) const
     const double footerTop = size.height() - kReportMargin - layout.lineHeight;
     painter.drawLine(QPointF(left, footerTop), QPointF(left + width, footerTop));
     drawFitted(painter, plain, QRectF(left, footerTop, width, layout.lineHeight),
-               QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount()), true);
+               QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount()), Align::Centre);
 }
 
 bool PrintedReport::writePdf(const QString& path, QString* error) const
