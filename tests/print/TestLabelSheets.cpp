@@ -194,6 +194,19 @@ private Q_SLOTS:
         QVERIFY(inked(image, rects[skipped]));
     }
 
+    // A start outside the sheet starts at the nearest label on it: the first sheet always prints at least one.
+    void startOutsideTheSheet()
+    {
+        const ReportDefinition definition = shipped(PrintKind::DocumentLabel);
+        QCOMPARE(PrintedReport(definition, documents(3), 99, 99, {}).skippedLabelCount(), 29);
+        QCOMPARE(PrintedReport(definition, documents(3), 10, 0, {}).skippedLabelCount(), 27);
+        QCOMPARE(PrintedReport(definition, documents(3), -1, -5, {}).skippedLabelCount(), 0);
+        const PrintedReport last(definition, documents(3), 99, 99, {});
+        QCOMPARE(last.pageCount(), 2);
+        QCOMPARE(last.labelPlacements(0).size(), 1);
+        QCOMPARE(last.labelPlacements(1).size(), 2);
+    }
+
     // The preview's outlines and the used labels' shading are drawn only when asked for.
     void outlinesOnlyWhenAsked()
     {
