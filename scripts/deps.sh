@@ -9,6 +9,7 @@ packages=(
     qt6-qpa-plugins libgl-dev
     libsqlite3-dev sqlite3 libbenchmark-dev
     mdbtools-dev
+    libxlsxwriter-dev zlib1g-dev poppler-utils python3-openpyxl
     fonts-dejavu-core
     xvfb xauth imagemagick
     desktop-file-utils

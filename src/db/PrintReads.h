@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Database.h"
 #include "db/EngineError.h"
 #include "db/RecordData.h"
 
@@ -29,6 +30,7 @@ struct PrintRow
 // The print window's record list for a label kind (0 to 3): the distinct rows one level below `entry` (every
 // row of the table for the root or a document), in the order the table gives them.
 bool readPrintRecordList(const RecordData& entry, int kind, QList<PrintRow>* rows, EngineError* error);
+bool readPrintRecordList(Database& db, const RecordData& entry, int kind, QList<PrintRow>* rows, EngineError* error);
 
 enum class PrintRange { All, Marked };
 
@@ -36,5 +38,7 @@ enum class PrintRange { All, Marked };
 // marked rows (Marked); for a report kind (4 to 7) the report's rows under `entry`, ordered as the report
 // groups them (`range` is ignored).
 bool readPrintRows(int kind, PrintRange range, const RecordData& entry, QList<PrintRow>* rows, EngineError* error);
+bool readPrintRows(Database& db, int kind, PrintRange range, const RecordData& entry, QList<PrintRow>* rows,
+                   EngineError* error);
 
 } // namespace dossaro

@@ -11,14 +11,14 @@ namespace dossaro {
 
 struct LabelStock
 {
-    QString name;       // "5160"
-    QSizeF pageSize;    // US Letter: 612 x 792
+    QString name;    // "5160"
+    QSizeF pageSize; // US Letter: 612 x 792
     QSizeF labelSize;
     qreal cornerRadius = 0;
     int columns = 0;
     int rows = 0;
-    QPointF origin;     // the first label's top-left corner
-    QSizeF pitch;       // from one label's corner to the next one's, across and down
+    QPointF origin; // the first label's top-left corner
+    QSizeF pitch;   // from one label's corner to the next one's, across and down
 
     bool operator==(const LabelStock&) const = default;
 };

@@ -23,5 +23,7 @@ bool isLabelKind(PrintKind kind);
 QString printKindText(PrintKind kind);
 // The report definition's file name in the program folder ("lbl5160.rpt", ...).
 QString reportFileName(PrintKind kind);
+// That file's path in the program folder.
+QString reportFilePath(PrintKind kind);
 
 } // namespace dossaro

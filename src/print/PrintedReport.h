@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -32,8 +33,9 @@ struct PaintOptions
 class PrintedReport
 {
 public:
-    PrintedReport(ReportDefinition definition, QList<PrintRow> rows, int startRow, int startColumn,
-                  ReportTexts texts);
+    // A start row or column outside the sheet is taken as the nearest one on it; reports ignore both. Without a
+    // print date the report shows today's.
+    PrintedReport(ReportDefinition definition, QList<PrintRow> rows, int startRow, int startColumn, ReportTexts texts);
 
     const ReportDefinition& definition() const { return m_definition; }
     QSizeF pageSize() const; // points
@@ -51,13 +53,39 @@ public:
     QStringList exportHeader() const;
     QList<QStringList> exportRows() const;
 
+    // Labels: how many labels of the first sheet stay blank, and where each row of a page is printed.
+    struct LabelPlacement
+    {
+        int row = 0; // index into the rows
+        QRectF rect; // the label, in points
+    };
+    int skippedLabelCount() const { return m_skipped; }
+    QList<LabelPlacement> labelPlacements(int page) const;
+
+    // Reports: the lines of a page's table under the repeated column headings. A group heading starts each
+    // group; a page that begins inside a group repeats its heading, marked as continued.
+    struct ReportLine
+    {
+        enum class Kind { GroupHeading, Row };
+        Kind kind = Kind::Row;
+        int row = 0; // the row shown, or the first row of the group
+        bool continued = false;
+    };
+    QList<ReportLine> reportLines(int page) const;
+
 private:
+    void paginateReport();
+    void paintLabels(QPainter& painter, int page, const PaintOptions& options) const;
+    void paintReport(QPainter& painter, int page) const;
+
     ReportDefinition m_definition;
     QList<PrintRow> m_rows;
     int m_startRow = 0;
     int m_startColumn = 0;
     ReportTexts m_texts;
-    // pagination state as the implementation needs it
+    int m_skipped = 0;
+    QList<QRectF> m_labelRects;
+    QList<QList<ReportLine>> m_reportPages;
 };
 
 // The alignment test of a label sheet: every label's outline and a cross at its centre, with the calibration.

@@ -12,7 +12,7 @@ namespace dossaro {
 // Pdf is the pages themselves (PrintedReport::writePdf); exportRecords refuses it.
 enum class ExportFormat { Text, Excel, CommaSeparated, Pdf };
 
-bool exportRecords(ExportFormat format, const QString& path, const QStringList& header,
-                   const QList<QStringList>& rows, QString* error);
+bool exportRecords(ExportFormat format, const QString& path, const QStringList& header, const QList<QStringList>& rows,
+                   QString* error);
 
 } // namespace dossaro

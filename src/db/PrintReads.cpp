@@ -1,0 +1,272 @@
+#include "db/PrintReads.h"
+
+#include "db/DatabaseAccess.h"
+#include "db/NameEncoding.h"
+
+#include <QHash>
+
+namespace dossaro {
+
+namespace {
+
+enum class Column { FolderOwner, FileCabinet, HangingFolder, FileFolder, Document, Active, Date, Comments };
+
+struct PrintStatement
+{
+    QString sql;
+    QVariantList params;
+    QList<Column> columns; // in the order the statement selects them
+};
+
+QString columnName(Column column)
+{
+    switch (column) {
+    case Column::FolderOwner:
+        return QStringLiteral("Folder_Owner");
+    case Column::FileCabinet:
+        return QStringLiteral("File_Cabinet");
+    case Column::HangingFolder:
+        return QStringLiteral("Hanging_Folder");
+    case Column::FileFolder:
+        return QStringLiteral("File_Folder");
+    case Column::Document:
+        return QStringLiteral("Document");
+    case Column::Active:
+        return QStringLiteral("Active_Document");
+    case Column::Date:
+        return QStringLiteral("Document_Date");
+    case Column::Comments:
+        return QStringLiteral("Comments");
+    }
+    return {};
+}
+
+QString selectList(const QList<Column>& columns)
+{
+    QStringList names;
+    for (Column column : columns) {
+        names << columnName(column);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+// The label kinds' columns: what each label statement selects, for all rows and for the marked ones alike.
+QList<Column> labelColumns(int kind)
+{
+    switch (kind) {
+    case 0:
+        return {Column::Document, Column::FileFolder, Column::HangingFolder, Column::FileCabinet};
+    case 1:
+        return {Column::FileFolder, Column::HangingFolder, Column::FileCabinet};
+    case 2:
+        return {Column::HangingFolder, Column::FileCabinet};
+    case 3:
+        return {Column::FileCabinet};
+    default:
+        return {};
+    }
+}
+
+// Conditions "<name column> = ?" for the entry's names from the owner down to `deepest`.
+void appendNames(PrintStatement* statement, const RecordData& entry, Level deepest)
+{
+    for (int depth = 1; depth <= depthOf(deepest); ++depth) {
+        const Level level = levelAt(depth);
+        statement->sql += QStringLiteral(" AND ") + levelName(level) + QStringLiteral(" = ?");
+        statement->params << EncodeName(pathName(entry, level));
+    }
+}
+
+void appendNotNull(PrintStatement* statement, Level from, Level to)
+{
+    for (int depth = depthOf(from); depth <= depthOf(to); ++depth) {
+        statement->sql += QStringLiteral(" AND ") + levelName(levelAt(depth)) + QStringLiteral(" IS NOT NULL");
+    }
+}
+
+// The record list: one level below the entry. Document rows are listed row by row (the rows of the table, not
+// distinct values); folder kinds give each distinct path once.
+std::optional<PrintStatement> recordListStatement(const RecordData& entry, int kind)
+{
+    PrintStatement statement;
+    switch (kind) {
+    case 0:
+        statement.columns = {Column::Document,   Column::Active,        Column::Date,        Column::Comments,
+                             Column::FileFolder, Column::HangingFolder, Column::FileCabinet, Column::FolderOwner};
+        statement.sql = QStringLiteral("SELECT ");
+        break;
+    case 1:
+        statement.columns = {Column::FileFolder, Column::HangingFolder, Column::FileCabinet, Column::FolderOwner};
+        statement.sql = QStringLiteral("SELECT DISTINCT ");
+        break;
+    case 2:
+        statement.columns = {Column::HangingFolder, Column::FileCabinet, Column::FolderOwner};
+        statement.sql = QStringLiteral("SELECT DISTINCT ");
+        break;
+    case 3:
+        statement.columns = {Column::FileCabinet, Column::FolderOwner};
+        statement.sql = QStringLiteral("SELECT DISTINCT ");
+        break;
+    default:
+        return std::nullopt;
+    }
+    statement.sql += selectList(statement.columns) + QStringLiteral(" FROM Records");
+    const Level level = entry.Level;
+    if (level == Level::FolderOwner || level == Level::FileCabinet || level == Level::HangingFolder ||
+        level == Level::FileFolder) {
+        statement.sql += QStringLiteral(" WHERE 1");
+        appendNames(&statement, entry, level);
+        appendNotNull(&statement, childLevel(level), childLevel(level));
+    }
+    return statement;
+}
+
+PrintStatement labelStatement(int kind, PrintRange range, const RecordData& entry)
+{
+    PrintStatement statement;
+    statement.columns = labelColumns(kind);
+    statement.sql =
+        QStringLiteral("SELECT DISTINCT ") + selectList(statement.columns) + QStringLiteral(" FROM Records");
+    if (range == PrintRange::Marked) {
+        statement.sql += QStringLiteral(" WHERE Record_Marked = 1");
+        return statement;
+    }
+    // The label's own level: documents for kind 0 up to cabinets for kind 3. The entry's names down to the level
+    // above it must match, so the root's empty names match no row.
+    const Level own = levelAt(depthOf(Level::Document) - kind);
+    statement.sql += QStringLiteral(" WHERE 1");
+    appendNames(&statement, entry, parentLevel(own));
+    appendNotNull(&statement, Level::FileCabinet, own);
+    return statement;
+}
+
+PrintStatement reportStatement(int kind, const RecordData& entry)
+{
+    PrintStatement statement;
+    statement.columns = {Column::FolderOwner, Column::FileCabinet, Column::HangingFolder,
+                         Column::FileFolder,  Column::Document,    Column::Comments};
+    statement.sql = QStringLiteral("SELECT ") + selectList(statement.columns) + QStringLiteral(" FROM Records WHERE 1");
+    // Kind 4 lists a folder owner's cabinets, kind 7 a file folder's documents.
+    const Level listed = levelAt(kind - 2);
+    appendNames(&statement, entry, parentLevel(listed));
+    if (kind == 7) {
+        appendNotNull(&statement, Level::FileCabinet, Level::Document);
+    } else {
+        appendNotNull(&statement, listed, listed);
+    }
+    // Grouped by the listed level; the levels below it keep the index in the order of the hierarchy.
+    statement.sql += QStringLiteral(" ORDER BY ");
+    QStringList order;
+    for (int depth = depthOf(listed); depth <= depthOf(Level::Document); ++depth) {
+        order << levelName(levelAt(depth));
+    }
+    statement.sql += order.join(QStringLiteral(", ")) + QStringLiteral(", Counter");
+    return statement;
+}
+
+// Rows below one folder repeat its names: each stored name is decoded once per read.
+class Decoder
+{
+public:
+    QString decoded(const QString& stored)
+    {
+        auto known = m_names.constFind(stored);
+        if (known == m_names.cend()) {
+            known = m_names.insert(stored, DecodeName(stored));
+        }
+        return *known;
+    }
+
+private:
+    QHash<QString, QString> m_names;
+};
+
+bool readRows(Database& db, const PrintStatement& statement, QList<PrintRow>* rows, EngineError* error)
+{
+    Query query = db.query(statement.sql, statement.params, error);
+    if (!query.isValid()) {
+        return false;
+    }
+    QList<PrintRow> read;
+    Decoder decoder;
+    while (query.next()) {
+        PrintRow row;
+        for (int at = 0; at < statement.columns.size(); ++at) {
+            if (query.isNull(at)) {
+                continue;
+            }
+            switch (statement.columns[at]) {
+            case Column::FolderOwner:
+                row.Folder_Owner = decoder.decoded(query.text(at));
+                break;
+            case Column::FileCabinet:
+                row.File_Cabinet = decoder.decoded(query.text(at));
+                break;
+            case Column::HangingFolder:
+                row.Hanging_Folder = decoder.decoded(query.text(at));
+                break;
+            case Column::FileFolder:
+                row.File_Folder = decoder.decoded(query.text(at));
+                break;
+            case Column::Document:
+                row.Document = DecodeName(query.text(at));
+                break;
+            case Column::Active:
+                row.Active_Document = decoder.decoded(query.text(at));
+                break;
+            case Column::Date:
+                row.Document_Date = QDate::fromString(query.text(at).left(10), Qt::ISODate);
+                break;
+            case Column::Comments:
+                row.Comments = DecodeName(query.text(at));
+                break;
+            }
+        }
+        read.append(row);
+    }
+    if (query.error().isError()) {
+        if (error) {
+            *error = query.error();
+        }
+        return false;
+    }
+    *rows = std::move(read);
+    return true;
+}
+
+} // namespace
+
+bool readPrintRecordList(Database& db, const RecordData& entry, int kind, QList<PrintRow>* rows, EngineError* error)
+{
+    const std::optional<PrintStatement> statement = recordListStatement(entry, kind);
+    if (!statement) {
+        rows->clear();
+        return true;
+    }
+    return readRows(db, *statement, rows, error);
+}
+
+bool readPrintRecordList(const RecordData& entry, int kind, QList<PrintRow>* rows, EngineError* error)
+{
+    std::unique_ptr<Database> db = OpenFilingDatabase(error);
+    return db && readPrintRecordList(*db, entry, kind, rows, error);
+}
+
+bool readPrintRows(Database& db, int kind, PrintRange range, const RecordData& entry, QList<PrintRow>* rows,
+                   EngineError* error)
+{
+    if (kind < 0 || kind > 7) {
+        rows->clear();
+        return true;
+    }
+    const PrintStatement statement = kind <= 3 ? labelStatement(kind, range, entry) : reportStatement(kind, entry);
+    return readRows(db, statement, rows, error);
+}
+
+bool readPrintRows(int kind, PrintRange range, const RecordData& entry, QList<PrintRow>* rows, EngineError* error)
+{
+    std::unique_ptr<Database> db = OpenFilingDatabase(error);
+    return db && readPrintRows(*db, kind, range, entry, rows, error);
+}
+
+} // namespace dossaro

@@ -1,0 +1,293 @@
+#include "db/Database.h"
+#include "db/NameEncoding.h"
+#include "db/PrintReads.h"
+#include "support/RowHelpers.h"
+#include "support/TestProgramFolder.h"
+
+#include <QTest>
+
+using namespace dossaro;
+using namespace dossaro::test;
+
+Q_DECLARE_METATYPE(dossaro::PrintRange)
+
+namespace {
+
+// A row as "owner/cabinet/hanging/folder/document|active|yyyy-MM-dd|comments", the details only when any is set.
+QString describe(const PrintRow& row)
+{
+    QString text =
+        QStringList{row.Folder_Owner, row.File_Cabinet, row.Hanging_Folder, row.File_Folder, row.Document}.join(
+            QLatin1Char('/'));
+    if (!row.Active_Document.isEmpty() || row.Document_Date.isValid() || !row.Comments.isEmpty()) {
+        text += QLatin1Char('|') + row.Active_Document + QLatin1Char('|') + row.Document_Date.toString(Qt::ISODate) +
+                QLatin1Char('|') + row.Comments;
+    }
+    return text;
+}
+
+QStringList describeAll(const QList<PrintRow>& rows)
+{
+    QStringList texts;
+    for (const PrintRow& row : rows) {
+        texts << describe(row);
+    }
+    return texts;
+}
+
+QStringList sorted(QStringList texts)
+{
+    texts.sort();
+    return texts;
+}
+
+// An entry from display names "A/B/H", its level from the number of names; "" is the root.
+RecordData entryAt(const QString& path)
+{
+    RecordData entry;
+    const QStringList names = path.isEmpty() ? QStringList{} : path.split(QLatin1Char('/'));
+    for (int depth = 1; depth <= names.size(); ++depth) {
+        pathName(entry, levelAt(depth)) = names[depth - 1];
+    }
+    entry.Level = levelAt(static_cast<int>(names.size()));
+    return entry;
+}
+
+} // namespace
+
+class TestPrintReads : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_folder = std::make_unique<TestProgramFolder>();
+        auto db = m_folder->openDirect();
+        QVERIFY(db);
+        // Display names, stored encoded. "Receipt" twice in one folder (two rows), and again under another owner.
+        const QList<QStringList> rows = {
+            {QStringLiteral("O'Neil")},
+            {QStringLiteral("O'Neil/Home")},
+            {QStringLiteral("O'Neil/Home/Taxes")},
+            {QStringLiteral("O'Neil/Home/Taxes/2020")},
+            {QStringLiteral("O'Neil/Home/Taxes/2020/Form [A]"), QStringLiteral("2020-04-01"), QStringLiteral("YES"),
+             QStringLiteral("paid")},
+            {QStringLiteral("O'Neil/Home/Taxes/2020/Receipt"), QStringLiteral("2020-04-02"), QStringLiteral("NO"),
+             QStringLiteral("it's late")},
+            {QStringLiteral("O'Neil/Home/Taxes/2020/Receipt"), QStringLiteral("2020-04-03"), QStringLiteral("YES"),
+             QStringLiteral("copy")},
+            {QStringLiteral("O'Neil/Home/Taxes/2021")},
+            {QStringLiteral("O'Neil/Home/Bills")},
+            {QStringLiteral("O'Neil/Work")},
+            {QStringLiteral("Zed")},
+            {QStringLiteral("Zed/Home/Taxes/2020/Receipt"), QStringLiteral("2021-01-01"), QStringLiteral("NO"),
+             QString()},
+            {QStringLiteral("Lone")},
+        };
+        for (const QStringList& row : rows) {
+            QStringList stored;
+            for (const QString& name : row[0].split(QLatin1Char('/'))) {
+                stored << EncodeName(name);
+            }
+            QVERIFY(insertStoredRow(*db, stored.join(QLatin1Char('/')),
+                                    row.value(1).isEmpty() ? QVariant() : QVariant(row.value(1)),
+                                    row.value(2).isEmpty() ? QVariant() : QVariant(row.value(2)),
+                                    row.value(3).isEmpty() ? QVariant() : QVariant(EncodeName(row.value(3)))));
+        }
+        // The stored form really is encoded, so that decoding is what the reads show.
+        QCOMPARE(m_folder->count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Folder_Owner = 'O''Neil'")), 0);
+    }
+
+    void cleanupTestCase() { m_folder.reset(); }
+
+    void init() { QVERIFY(m_folder->exec(QStringLiteral("UPDATE Records SET Record_Marked = 0"))); }
+
+    void recordList_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("expected");
+
+        const QString form = QStringLiteral("O'Neil/Home/Taxes/2020/Form [A]|YES|2020-04-01|paid");
+        const QString late = QStringLiteral("O'Neil/Home/Taxes/2020/Receipt|NO|2020-04-02|it's late");
+        const QString copy = QStringLiteral("O'Neil/Home/Taxes/2020/Receipt|YES|2020-04-03|copy");
+        QTest::newRow("owner lists cabinets")
+            << QStringLiteral("O'Neil") << 3
+            << QStringList{QStringLiteral("O'Neil/Home///"), QStringLiteral("O'Neil/Work///")};
+        QTest::newRow("cabinet lists hanging folders")
+            << QStringLiteral("O'Neil/Home") << 2
+            << QStringList{QStringLiteral("O'Neil/Home/Bills//"), QStringLiteral("O'Neil/Home/Taxes//")};
+        QTest::newRow("hanging folder lists file folders")
+            << QStringLiteral("O'Neil/Home/Taxes") << 1
+            << QStringList{QStringLiteral("O'Neil/Home/Taxes/2020/"), QStringLiteral("O'Neil/Home/Taxes/2021/")};
+        // Documents are listed row by row: the two receipts are two rows.
+        QTest::newRow("file folder lists every document row")
+            << QStringLiteral("O'Neil/Home/Taxes/2020") << 0 << QStringList{form, late, copy};
+        QTest::newRow("other owner's names do not match")
+            << QStringLiteral("Zed/Home/Taxes/2020") << 0
+            << QStringList{QStringLiteral("Zed/Home/Taxes/2020/Receipt|NO|2021-01-01|")};
+        QTest::newRow("owner without cabinets") << QStringLiteral("Lone") << 3 << QStringList{};
+        QTest::newRow("report kind lists nothing") << QStringLiteral("O'Neil") << 4 << QStringList{};
+    }
+
+    void recordList()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, kind);
+        QFETCH(QStringList, expected);
+        QList<PrintRow> rows;
+        EngineError error;
+        QVERIFY(readPrintRecordList(entryAt(entry), kind, &rows, &error));
+        QVERIFY(!error.isError());
+        QCOMPARE(sorted(describeAll(rows)), sorted(expected));
+    }
+
+    // The root and a document list every row of the table, the higher levels' rows with empty document columns.
+    void recordListOfRootAndDocument_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("root") << QString();
+        QTest::newRow("document") << QStringLiteral("O'Neil/Home/Taxes/2020/Receipt");
+    }
+
+    void recordListOfRootAndDocument()
+    {
+        QFETCH(QString, entry);
+        QList<PrintRow> rows;
+        QVERIFY(readPrintRecordList(entryAt(entry), 0, &rows, nullptr));
+        QCOMPARE(rows.size(), m_folder->count());
+        QVERIFY(describeAll(rows).contains(QStringLiteral("O'Neil/Home///")));
+        QVERIFY(describeAll(rows).contains(QStringLiteral("O'Neil/Home/Taxes/2020/Receipt|NO|2020-04-02|it's late")));
+    }
+
+    void printRows_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("expected");
+
+        // Labels select their own names without the owner; a document's name prints once however many rows it has.
+        QTest::newRow("document labels") << 0 << QStringLiteral("O'Neil/Home/Taxes/2020")
+                                         << QStringList{QStringLiteral("/Home/Taxes/2020/Form [A]"),
+                                                        QStringLiteral("/Home/Taxes/2020/Receipt")};
+        QTest::newRow("file folder labels")
+            << 1 << QStringLiteral("O'Neil/Home/Taxes")
+            << QStringList{QStringLiteral("/Home/Taxes/2020/"), QStringLiteral("/Home/Taxes/2021/")};
+        QTest::newRow("hanging folder labels")
+            << 2 << QStringLiteral("O'Neil/Home")
+            << QStringList{QStringLiteral("/Home/Bills//"), QStringLiteral("/Home/Taxes//")};
+        QTest::newRow("cabinet labels") << 3 << QStringLiteral("O'Neil")
+                                        << QStringList{QStringLiteral("/Home///"), QStringLiteral("/Work///")};
+        // The root's names are empty and match no row.
+        for (int kind = 0; kind <= 3; ++kind) {
+            QTest::addRow("labels of the root, kind %d", kind) << kind << QString() << QStringList{};
+        }
+        // A kind below the entry's level needs names the entry does not have.
+        QTest::newRow("document labels of a cabinet") << 0 << QStringLiteral("O'Neil/Home") << QStringList{};
+        QTest::newRow("cabinet labels of an owner without") << 3 << QStringLiteral("Lone") << QStringList{};
+    }
+
+    void printRows()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, entry);
+        QFETCH(QStringList, expected);
+        QList<PrintRow> rows;
+        EngineError error;
+        QVERIFY(readPrintRows(kind, PrintRange::All, entryAt(entry), &rows, &error));
+        QCOMPARE(sorted(describeAll(rows)), sorted(expected));
+    }
+
+    // Marked rows, distinct over what the kind selects: the receipts of two owners are one label.
+    void markedRows_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("documents") << 0 << QStringList{QStringLiteral("/Home/Taxes/2020/Receipt")};
+        QTest::newRow("file folders") << 1 << QStringList{QStringLiteral("/Home/Taxes/2020/")};
+        QTest::newRow("hanging folders") << 2 << QStringList{QStringLiteral("/Home/Taxes//")};
+        QTest::newRow("cabinets") << 3 << QStringList{QStringLiteral("/Home///")};
+    }
+
+    void markedRows()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, expected);
+        QVERIFY(m_folder->exec(QStringLiteral("UPDATE Records SET Record_Marked = 1 WHERE Document = 'Receipt'")));
+        QList<PrintRow> rows;
+        // The entry plays no part in marked rows.
+        QVERIFY(readPrintRows(kind, PrintRange::Marked, entryAt(QStringLiteral("Lone")), &rows, nullptr));
+        QCOMPARE(describeAll(rows), expected);
+
+        QVERIFY(m_folder->exec(QStringLiteral("UPDATE Records SET Record_Marked = 0")));
+        QVERIFY(readPrintRows(kind, PrintRange::Marked, entryAt(QStringLiteral("Lone")), &rows, nullptr));
+        QVERIFY(rows.isEmpty());
+    }
+
+    void reports_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("expected");
+
+        const QString form = QStringLiteral("O'Neil/Home/Taxes/2020/Form [A]|||paid");
+        const QString late = QStringLiteral("O'Neil/Home/Taxes/2020/Receipt|||it's late");
+        const QString copy = QStringLiteral("O'Neil/Home/Taxes/2020/Receipt|||copy");
+        // Ordered by the listed level, then the levels below it; the entry's own row is left out.
+        QTest::newRow("cabinet index") << 4 << QStringLiteral("O'Neil")
+                                       << QStringList{QStringLiteral("O'Neil/Home///"),
+                                                      QStringLiteral("O'Neil/Home/Bills//"),
+                                                      QStringLiteral("O'Neil/Home/Taxes//"),
+                                                      QStringLiteral("O'Neil/Home/Taxes/2020/"),
+                                                      form,
+                                                      late,
+                                                      copy,
+                                                      QStringLiteral("O'Neil/Home/Taxes/2021/"),
+                                                      QStringLiteral("O'Neil/Work///")};
+        QTest::newRow("hanging folder index") << 5 << QStringLiteral("O'Neil/Home")
+                                              << QStringList{QStringLiteral("O'Neil/Home/Bills//"),
+                                                             QStringLiteral("O'Neil/Home/Taxes//"),
+                                                             QStringLiteral("O'Neil/Home/Taxes/2020/"),
+                                                             form,
+                                                             late,
+                                                             copy,
+                                                             QStringLiteral("O'Neil/Home/Taxes/2021/")};
+        QTest::newRow("file folder index") << 6 << QStringLiteral("O'Neil/Home/Taxes")
+                                           << QStringList{QStringLiteral("O'Neil/Home/Taxes/2020/"), form, late, copy,
+                                                          QStringLiteral("O'Neil/Home/Taxes/2021/")};
+        QTest::newRow("document index") << 7 << QStringLiteral("O'Neil/Home/Taxes/2020")
+                                        << QStringList{form, late, copy};
+        QTest::newRow("owner without cabinets") << 4 << QStringLiteral("Lone") << QStringList{};
+        QTest::newRow("root") << 7 << QString() << QStringList{};
+    }
+
+    void reports()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, entry);
+        QFETCH(QStringList, expected);
+        QList<PrintRow> rows;
+        // Marks do not matter to reports.
+        QVERIFY(m_folder->exec(QStringLiteral("UPDATE Records SET Record_Marked = 1")));
+        QVERIFY(readPrintRows(kind, PrintRange::Marked, entryAt(entry), &rows, nullptr));
+        QCOMPARE(describeAll(rows), expected);
+    }
+
+    void failedReadIsAnError()
+    {
+        TestProgramFolder empty(false);
+        QList<PrintRow> rows{PrintRow{}};
+        EngineError error;
+        QVERIFY(!readPrintRows(4, PrintRange::All, entryAt(QStringLiteral("O'Neil")), &rows, &error));
+        QVERIFY(error.isError());
+        QVERIFY(!readPrintRecordList(entryAt(QStringLiteral("O'Neil")), 3, &rows, &error));
+        QVERIFY(error.isError());
+    }
+
+private:
+    std::unique_ptr<TestProgramFolder> m_folder;
+};
+
+QTEST_GUILESS_MAIN(TestPrintReads)
+#include "TestPrintReads.moc"
