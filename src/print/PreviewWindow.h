@@ -19,12 +19,29 @@ public:
     PreviewWindow(std::shared_ptr<const PrintedReport> report, const QString& title, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
+    // 0-based.
     int currentPage() const;
+    int pageCount() const;
+    // 1 shows the page at its printed size.
+    double zoomFactor() const;
 
-signals:
+Q_SIGNALS:
     void exportButtonClicked();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void showPage(int page);
+    void setZoom(double factor);
+    void fitWidth();
+    void fitWholePage();
+    void applyZoom();
+    void print();
+    void setUpPage();
+    void calibratePrinter();
+    void printAlignmentTest(const QString& printerName, const Calibration& calibration, QWidget* owner);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

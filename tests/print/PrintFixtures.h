@@ -1,0 +1,77 @@
+#pragma once
+
+#include "PdfWords.h"
+#include "print/PrintedReport.h"
+#include "print/PrinterDialogs.h"
+
+#include <QList>
+#include <QPrinter>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+
+namespace dossaro::test {
+
+// The 5160 sheet: 3 x 10 labels of 2.625" x 1".
+LabelStock addressSheet();
+// Document labels for `count` rows "Doc 1" ... in file folder "Folder A".
+std::shared_ptr<const PrintedReport> labelReport(int count);
+// A document index report of `count` rows.
+std::shared_ptr<const PrintedReport> indexReport(int count);
+
+struct PdfText
+{
+    QList<QSizeF> pageSizes; // points
+    QList<PdfWord> words;
+    // The first word with this text, or an empty box.
+    PdfWord word(const QString& text) const;
+};
+// Every page's size and every word with its position, as PDF tools read them.
+PdfText readPdfText(const QString& path);
+
+// Installs itself as the printer dialogs for its lifetime: a print answer points the printer at a PDF file
+// and names the printer it stands for; with nothing told it answers as if cancelled.
+class ScriptedPrinterDialogs final : public PrinterDialogs
+{
+public:
+    ScriptedPrinterDialogs() { PrinterDialogs::install(this); }
+    ~ScriptedPrinterDialogs() override { PrinterDialogs::install(nullptr); }
+
+    void pushPdf(const QString& pdfPath, const QString& printerName) { m_answers << Answer{pdfPath, printerName}; }
+
+    PrinterChoice choosePrinter(QPrinter& printer, int pageCount, QWidget*) override
+    {
+        ++m_printRequests;
+        m_lastPageCount = pageCount;
+        if (m_answers.isEmpty()) {
+            return {};
+        }
+        const Answer answer = m_answers.takeFirst();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(answer.pdfPath);
+        return {true, answer.printerName};
+    }
+    bool setUpPage(QPrinter&, QWidget*) override
+    {
+        ++m_pageSetups;
+        return false;
+    }
+
+    int printRequests() const { return m_printRequests; }
+    int lastPageCount() const { return m_lastPageCount; }
+    int pageSetups() const { return m_pageSetups; }
+
+private:
+    struct Answer
+    {
+        QString pdfPath;
+        QString printerName;
+    };
+    QList<Answer> m_answers;
+    int m_printRequests = 0;
+    int m_lastPageCount = 0;
+    int m_pageSetups = 0;
+};
+
+} // namespace dossaro::test
