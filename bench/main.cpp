@@ -5,6 +5,7 @@
 #include "BenchData.h"
 #include "ExplorerBenchmarks.h"
 #include "FindBenchmarks.h"
+#include "PrintBenchmarks.h"
 #include "SummaryReporter.h"
 
 #include <QApplication>
@@ -75,6 +76,9 @@ const std::vector<dossaro::bench::Figure>& figures()
         {"Find Comments in Documents", "Find/Comments", "raw LIKE scan", "Find/Comments_raw_like"},
         {"Find results list, 10 000 hits", "FindResults/fill_10000", "standard item model",
          "FindResults/item_model_10000"},
+        {"Document labels, 10 000 to PDF", "Print/labels_10000_pdf", "raw query", "Print/labels_raw_query"},
+        {"Document index, 1 000 pages to PDF", "Print/document_index_1000_pages_pdf", "raw query",
+         "Print/document_index_raw_query"},
     };
     return list;
 }
@@ -104,6 +108,7 @@ int main(int argc, char** argv)
     qputenv("DOSSARO_SETTINGS", QFile::encodeName(QDir(folder).filePath(QStringLiteral("bench-settings.ini"))));
     dossaro::bench::registerExplorerBenchmarks(shape, folder);
     dossaro::bench::registerFindBenchmarks(folder);
+    dossaro::bench::registerPrintBenchmarks();
 
     dossaro::bench::SummaryReporter reporter;
     reporter.SetOutputStream(&std::cerr);

@@ -1,7 +1,6 @@
 #include "print/PrintedReport.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace dossaro {
 
@@ -27,7 +27,8 @@ const QColor kUsedLabelColor(225, 225, 225);
 
 // Fonts sized in the painter's unit (one point), whatever the device's resolution: the device turns a font's
 // point size into its own pixels and the caller's scale then applies again, so the size is divided by the
-// device's points-per-pixel first. Fonts and their metrics are kept per size for one page.
+// device's points-per-pixel first. Fonts and their metrics are kept per size for one page; the references handed
+// out stay valid while the box lives.
 class FontBox
 {
 public:
@@ -48,21 +49,21 @@ public:
         // Sizes are kept in quarter points, rounded down so that a fitted size never grows.
         const int quarters = std::max(1, static_cast<int>(std::floor(points * 4 + 1e-9)));
         const int key = quarters * 2 + (bold ? 1 : 0);
-        auto found = m_entries.constFind(key);
-        if (found == m_entries.cend()) {
+        auto found = m_entries.find(key);
+        if (found == m_entries.end()) {
             QFont font(QStringLiteral("DejaVu Sans"));
             font.setStyleHint(QFont::SansSerif);
             font.setPointSizeF(quarters / 4.0 * m_pointsPerUnit);
             font.setBold(bold);
-            found = m_entries.insert(key, Entry{font, QFontMetricsF(font, m_device)});
+            found = m_entries.emplace(key, Entry{font, QFontMetricsF(font, m_device)}).first;
         }
-        return *found;
+        return found->second;
     }
 
 private:
     QPaintDevice* m_device = nullptr;
     double m_pointsPerUnit = 1.0;
-    QHash<int, Entry> m_entries;
+    std::map<int, Entry> m_entries; // a node map: entries never move
 };
 
 // Every field a pattern names, in order.
@@ -127,10 +128,12 @@ struct ReportLayout
     }
 };
 
-// Draws `text` on one line of a box: vertically centred, flush left or centred, cut short with an ellipsis
+// Draws `text` on one line of a box: vertically centred, aligned across as asked, cut short with an ellipsis
 // when it does not fit across.
+enum class Align { Left, Centre, Right };
+
 void drawFitted(QPainter& painter, const FontBox::Entry& font, const QRectF& box, const QString& text,
-                bool centred = false, bool right = false)
+                Align align = Align::Left)
 {
     if (text.isEmpty()) {
         return;
@@ -142,9 +145,9 @@ void drawFitted(QPainter& painter, const FontBox::Entry& font, const QRectF& box
         width = font.metrics.horizontalAdvance(shown);
     }
     double x = box.left();
-    if (centred) {
+    if (align == Align::Centre) {
         x += (box.width() - width) / 2;
-    } else if (right) {
+    } else if (align == Align::Right) {
         x = box.right() - width;
     }
     const double baseline = box.top() + (box.height() - font.metrics.height()) / 2 + font.metrics.ascent();
@@ -158,22 +161,46 @@ void applyCalibration(QPainter& painter, const Calibration& calibration)
     painter.scale(calibration.scaleX, calibration.scaleY);
 }
 
-// One label's lines inside its rectangle: the text size shrinks until all lines fit down the label, a line too
-// long shrinks further down to a share of that size, and what still does not fit is cut short with an
-// ellipsis. Nothing is drawn outside the label.
+struct LabelLine
+{
+    QString text;
+    bool bold;
+};
+
+// A line broken at blanks into pieces that fit `width`; a word wider than that stays a piece of its own.
+void wrapLine(const LabelLine& line, const QFontMetricsF& metrics, double width, QList<LabelLine>* pieces)
+{
+    if (metrics.horizontalAdvance(line.text) <= width) {
+        pieces->append(line);
+        return;
+    }
+    QString current;
+    for (const QString& word : line.text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+        if (!current.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            pieces->append(LabelLine{current, line.bold});
+            current = word;
+        } else {
+            current = longer;
+        }
+    }
+    if (!current.isEmpty()) {
+        pieces->append(LabelLine{current, line.bold});
+    }
+}
+
+// One label's lines inside its rectangle. Lines too long for the label wrap at blanks while the label has room
+// below; otherwise the text size shrinks until the lines fit down the label. A line still too wide shrinks
+// further, down to a share of that size, and what then does not fit is cut short with an ellipsis. Nothing is
+// drawn outside the label.
 void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& definition, const QRectF& rect,
                 const PrintRow& row)
 {
-    struct Line
-    {
-        QString text;
-        bool bold;
-    };
-    QList<Line> lines;
+    QList<LabelLine> lines;
     for (int i = 0; i < definition.labelLines.size(); ++i) {
         const QString& pattern = definition.labelLines[i];
         if (!lineIsEmpty(pattern, row)) {
-            lines.append(Line{fillPlaceholders(pattern, row), i < definition.boldLines});
+            lines.append(LabelLine{fillPlaceholders(pattern, row), i < definition.boldLines});
         }
     }
     if (lines.isEmpty()) {
@@ -186,19 +213,35 @@ void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& defin
     if (inner.width() <= 0 || inner.height() <= 0) {
         return;
     }
-    const int count = static_cast<int>(lines.size());
+    // The largest size at which the wrapped lines fit down the label.
     double size = definition.fontSize;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const double needed = count * fonts.at(size, true).metrics.height();
-        if (needed <= inner.height() || size <= kSmallestLabelFont) {
+    QList<LabelLine> pieces;
+    bool fits = false;
+    while (true) {
+        pieces.clear();
+        for (const LabelLine& line : std::as_const(lines)) {
+            wrapLine(line, fonts.at(size, line.bold).metrics, inner.width(), &pieces);
+        }
+        if (pieces.size() * fonts.at(size, true).metrics.height() <= inner.height()) {
+            fits = true;
             break;
         }
-        size = std::max(kSmallestLabelFont, size * inner.height() / needed);
+        if (size <= kSmallestLabelFont) {
+            break;
+        }
+        size = std::max(kSmallestLabelFont, size * 0.85);
     }
+    if (!fits) {
+        // Too much text even at the smallest size: one line each, as large as lets them fit down the label.
+        pieces = lines;
+        const double needed = pieces.size() * fonts.at(definition.fontSize, true).metrics.height();
+        size = std::max(kSmallestLabelFont, definition.fontSize * std::min(1.0, inner.height() / needed));
+    }
+    const int count = static_cast<int>(pieces.size());
     const double lineHeight = std::min(fonts.at(size, true).metrics.height(), inner.height() / count);
     const double top = inner.top() + (inner.height() - count * lineHeight) / 2;
     for (int i = 0; i < count; ++i) {
-        const Line& line = lines[i];
+        const LabelLine& line = pieces[i];
         const FontBox::Entry* font = &fonts.at(size, line.bold);
         const double width = font->metrics.horizontalAdvance(line.text);
         if (width > inner.width()) {
@@ -206,7 +249,7 @@ void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& defin
             font = &fonts.at(std::max(kSmallestLabelFont, smaller), line.bold);
         }
         drawFitted(painter, *font, QRectF(inner.left(), top + i * lineHeight, inner.width(), lineHeight), line.text,
-                   definition.centred);
+                   definition.centred ? Align::Centre : Align::Left);
     }
 }
 
@@ -228,6 +271,9 @@ PrintedReport::PrintedReport(ReportDefinition definition, QList<PrintRow> rows, 
         m_startRow = 0;
         m_startColumn = 0;
         paginateReport();
+    }
+    if (!m_texts.printDate.isValid()) {
+        m_texts.printDate = QDate::currentDate();
     }
 }
 
@@ -374,13 +420,11 @@ void PrintedReport::paintReport(QPainter& painter, int page) const
     painter.setPen(Qt::black);
 
     double y = kReportMargin;
-    const QString date = m_texts.printDate.isValid()
-                             ? QStringLiteral("Printed ") + m_texts.printDate.toString(QStringLiteral("MM/dd/yyyy"))
-                             : QString();
-    const double dateWidth = date.isEmpty() ? 0 : plain.metrics.horizontalAdvance(date) + layout.fontSize;
+    const QString date = QStringLiteral("Printed ") + m_texts.printDate.toString(QStringLiteral("MM/dd/yyyy"));
+    const double dateWidth = plain.metrics.horizontalAdvance(date) + layout.fontSize;
     drawFitted(painter, fonts.at(layout.fontSize + 6, true), QRectF(left, y, width - dateWidth, layout.titleHeight),
                m_definition.title);
-    drawFitted(painter, plain, QRectF(left, y, width, layout.titleHeight), date, false, true);
+    drawFitted(painter, plain, QRectF(left, y, width, layout.titleHeight), date, Align::Right);
     y += layout.titleHeight;
     QStringList header;
     const PrintRow first = m_rows.isEmpty() ? PrintRow{} : m_rows.first();
@@ -402,6 +446,7 @@ void PrintedReport::paintReport(QPainter& painter, int page) const
     for (const ReportColumn& column : m_definition.columns) {
         shares += column.width;
     }
+    shares = shares > 0 ? shares : 1;
     QList<QRectF> cells;
     double x = left;
     for (const ReportColumn& column : m_definition.columns) {
@@ -448,7 +493,7 @@ void PrintedReport::paintReport(QPainter& painter, int page) const
     const double footerTop = size.height() - kReportMargin - layout.lineHeight;
     painter.drawLine(QPointF(left, footerTop), QPointF(left + width, footerTop));
     drawFitted(painter, plain, QRectF(left, footerTop, width, layout.lineHeight),
-               QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount()), true);
+               QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount()), Align::Centre);
 }
 
 bool PrintedReport::writePdf(const QString& path, QString* error) const

@@ -3,9 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
-
-#include <cmath>
 
 namespace dossaro {
 

@@ -16,7 +16,7 @@ struct StartMargins
     qint16 left = 0;
 };
 
-// Nothing when the row or column text is not a whole number.
+// Nothing when the row or column text is not a whole number, or the left margin overflows its 16 bits.
 std::optional<StartMargins> startMargins(PrintKind kind, const QString& rowText, const QString& columnText);
 
 } // namespace dossaro

@@ -185,6 +185,32 @@ private Q_SLOTS:
         }
     }
 
+    // The report definitions are program files: every install puts the shipped ones in place, replacing what
+    // an earlier version (or an edit) left there.
+    void installPutsReportDefinitions()
+    {
+        QTemporaryDir scratch;
+        const QDir folder(scratch.filePath(QStringLiteral("program folder")));
+        const QStringList names = {QStringLiteral("lbl5160.rpt"),           QStringLiteral("lbl5266.rpt"),
+                                   QStringLiteral("lbl11137.rpt"),          QStringLiteral("lbl5371.rpt"),
+                                   QStringLiteral("FileCabinetIdxRpt.rpt"), QStringLiteral("HangingFolderIdxRpt.rpt"),
+                                   QStringLiteral("FileFolderIdxRpt.rpt"),  QStringLiteral("DocumentIdxRpt.rpt")};
+        const Run first = install(folder.path());
+        QVERIFY2(first.exitCode == 0, qPrintable(first.errors));
+        QMap<QString, QByteArray> shipped;
+        for (const QString& name : names) {
+            QVERIFY2(QFileInfo(folder.filePath(name)).isFile(), qPrintable(name));
+            shipped[name] = digest(folder.filePath(name));
+        }
+        QFile older(folder.filePath(names.first()));
+        QVERIFY(older.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        older.write("type = labels\n");
+        older.close();
+        const Run second = install(folder.path());
+        QVERIFY2(second.exitCode == 0, qPrintable(second.errors));
+        QCOMPARE(digest(folder.filePath(names.first())), shipped[names.first()]);
+    }
+
     void installAddsDesktopEntryAndLink()
     {
         QTemporaryDir scratch;

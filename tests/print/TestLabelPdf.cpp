@@ -127,6 +127,15 @@ private Q_SLOTS:
                         QStringLiteral("\"%1\" on page %2 lies on no printed label").arg(word.text).arg(page + 1)));
             }
         }
+        // A long name with blanks wraps onto more lines of its label rather than being cut short.
+        const QString longName = ownName(longRow, kind);
+        if (longName.contains(QLatin1Char(' '))) {
+            for (const QString& part : longName.split(QLatin1Char(' '))) {
+                QVERIFY2(std::any_of(words.cbegin(), words.cend(),
+                                     [&part](const PdfWord& word) { return word.page == 0 && word.text == part; }),
+                         qPrintable(part + QStringLiteral(" cut off")));
+            }
+        }
         const qsizetype pages = std::max_element(words.cbegin(), words.cend(),
                                                  [](const PdfWord& a, const PdfWord& b) { return a.page < b.page; })
                                     ->page +

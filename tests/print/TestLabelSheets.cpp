@@ -194,6 +194,19 @@ private Q_SLOTS:
         QVERIFY(inked(image, rects[skipped]));
     }
 
+    // A start outside the sheet starts at the nearest label on it: the first sheet always prints at least one.
+    void startOutsideTheSheet()
+    {
+        const ReportDefinition definition = shipped(PrintKind::DocumentLabel);
+        QCOMPARE(PrintedReport(definition, documents(3), 99, 99, {}).skippedLabelCount(), 29);
+        QCOMPARE(PrintedReport(definition, documents(3), 10, 0, {}).skippedLabelCount(), 27);
+        QCOMPARE(PrintedReport(definition, documents(3), -1, -5, {}).skippedLabelCount(), 0);
+        const PrintedReport last(definition, documents(3), 99, 99, {});
+        QCOMPARE(last.pageCount(), 2);
+        QCOMPARE(last.labelPlacements(0).size(), 1);
+        QCOMPARE(last.labelPlacements(1).size(), 2);
+    }
+
     // The preview's outlines and the used labels' shading are drawn only when asked for.
     void outlinesOnlyWhenAsked()
     {
@@ -214,7 +227,54 @@ private Q_SLOTS:
         }
     }
 
-    // The calibration scales about the page's corner, then shifts.
+    // Printing with a calibration moves everything printed: each point p lands at p x scale + offset.
+    void calibrationMovesThePage()
+    {
+        const ReportDefinition definition = shipped(PrintKind::DocumentLabel);
+        const PrintedReport report(definition, documents(30), 0, 0, {});
+        auto inkedBox = [&report](const Calibration& calibration) {
+            QImage image(612, 792, QImage::Format_RGB32);
+            image.setDotsPerMeterX(2835);
+            image.setDotsPerMeterY(2835);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            PaintOptions options;
+            options.calibration = calibration;
+            report.paintPage(painter, 0, options);
+            painter.end();
+            QRect box;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qGray(image.pixel(x, y)) < 160) {
+                        box |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+            return QRectF(box);
+        };
+        const QRectF plain = inkedBox({});
+        QVERIFY(!plain.isEmpty());
+        const Calibration calibration{20, -12, 0.97, 1.03};
+        const QRectF moved = inkedBox(calibration);
+        const QRectF expected(QPointF(plain.left() * calibration.scaleX + calibration.offsetX,
+                                      plain.top() * calibration.scaleY + calibration.offsetY),
+                              QPointF(plain.right() * calibration.scaleX + calibration.offsetX,
+                                      plain.bottom() * calibration.scaleY + calibration.offsetY));
+        // Text is drawn again at the new scale; its ink may differ by a pixel or two at the edges.
+        QVERIFY2(qAbs(moved.left() - expected.left()) < 2.5 && qAbs(moved.top() - expected.top()) < 2.5 &&
+                     qAbs(moved.right() - expected.right()) < 2.5 && qAbs(moved.bottom() - expected.bottom()) < 2.5,
+                 qPrintable(QStringLiteral("%1,%2 %3,%4 expected %5,%6 %7,%8")
+                                .arg(moved.left())
+                                .arg(moved.top())
+                                .arg(moved.right())
+                                .arg(moved.bottom())
+                                .arg(expected.left())
+                                .arg(expected.top())
+                                .arg(expected.right())
+                                .arg(expected.bottom())));
+    }
+
+    // The alignment page: the calibration scales about the page's corner, then shifts.
     void calibrationMovesTheLabels()
     {
         const ReportDefinition definition = shipped(PrintKind::FileCabinetLabel);

@@ -192,6 +192,55 @@ private Q_SLOTS:
         }
     }
 
+    void reportKinds_data()
+    {
+        QTest::addColumn<PrintKind>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("groupHeading");
+        QTest::addColumn<QString>("firstColumn");
+        QTest::newRow("cabinets") << PrintKind::FileCabinetReport << QStringLiteral("File Cabinet Index Report")
+                                  << QStringLiteral("File Cabinet: Cab1") << QStringLiteral("H1");
+        QTest::newRow("hanging folders") << PrintKind::HangingFolderReport
+                                         << QStringLiteral("Hanging Folder Index Report")
+                                         << QStringLiteral("Hanging Folder: H1") << QStringLiteral("F1");
+        QTest::newRow("file folders") << PrintKind::FileFolderReport << QStringLiteral("File Folder Index Report")
+                                      << QStringLiteral("File Folder: F1") << QStringLiteral("G1D0");
+        QTest::newRow("documents") << PrintKind::DocumentIndexReport << QStringLiteral("Document Index Report")
+                                   << QString() << QStringLiteral("G1D0");
+    }
+
+    // Each report kind's PDF: its title at the top, the group's heading above the group's first row, the first
+    // column's text at the table's left edge.
+    void reportKinds()
+    {
+        QFETCH(PrintKind, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, groupHeading);
+        QFETCH(QString, firstColumn);
+        const PrintedReport report(shipped(kind), cabinetRows(3, 1), 0, 0, {});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        QString error;
+        QVERIFY2(report.writePdf(path, &error), qPrintable(error));
+        QList<PdfWord> words;
+        QVERIFY(readPdfWords(path, &words));
+        QCOMPARE(report.pageCount(), 1);
+        const QString text = textOfPage(words, 0);
+        QVERIFY2(text.startsWith(title), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Page 1 of 1")));
+        const QRectF first = boxOf(words, 0, firstColumn);
+        QVERIFY2(!first.isNull(), qPrintable(firstColumn));
+        // A quarter inch margin and the cell's padding.
+        QVERIFY(first.left() > 18 && first.left() < 24);
+        if (!groupHeading.isEmpty()) {
+            QVERIFY2(text.contains(groupHeading), qPrintable(text));
+            const QRectF heading = boxOf(words, 0, groupHeading.section(QLatin1Char(' '), -1));
+            QVERIFY(!heading.isNull());
+            QVERIFY(heading.bottom() <= first.top());
+            QVERIFY(first.top() - heading.bottom() < 20);
+        }
+    }
+
     // No rows still gives one page with the headings, so that the preview has something to show.
     void emptyReport()
     {

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace dossaro::bench {
+
+// Printing beside the raw queries that return the same rows: 10 000 document labels and a 1 000-page document
+// index report, each read, laid out and written to PDF. The rows live in a program folder of their own.
+void registerPrintBenchmarks();
+
+} // namespace dossaro::bench
