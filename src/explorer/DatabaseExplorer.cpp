@@ -88,6 +88,7 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     connectMenus();
     connectCommands();
     connectMoves();
+    connectPrint();
 
     connect(m_ui->tv1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
         m_nodes.select(m_treeModel->nodeAt(index));

@@ -179,6 +179,10 @@ private:
     void TmrTreeScroll_Timer();
     void syncPopupTwins();
 
+    // Print Preview (DatabaseExplorerPrint.cpp).
+    void connectPrint();
+    void mnuPrint_Click();
+
     // Tree and list.
     void TimerPopulateTree();
     // Makes `node` current and selected, opening its ancestors, and runs the click handling.

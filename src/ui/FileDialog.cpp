@@ -227,6 +227,11 @@ bool CDialog::showDialog(FileDialogRequest::Mode mode)
     request.multiSelect = mode == FileDialogRequest::Mode::Open && (Flags & kAllowMultiSelect);
     request.fileMustExist = (Flags & kFileMustExist) != 0;
     request.confirmOverwrite = (Flags & kOverwritePrompt) != 0;
+    request.pathMustExist = (Flags & kPathMustExist) != 0;
+    request.createPrompt = (Flags & kCreatePrompt) != 0;
+    request.noReadOnlyReturn = (Flags & kNoReadOnlyReturn) != 0;
+    request.readOnlyBox = !(Flags & kHideReadOnly);
+    request.readOnlyChecked = request.readOnlyBox && (Flags & kReadOnly);
     m_action = mode == FileDialogRequest::Mode::Open ? 1 : 2;
 
     const FileDialogAnswer answer = FileDialogService::instance().show(request);
@@ -237,6 +242,10 @@ bool CDialog::showDialog(FileDialogRequest::Mode mode)
     }
     if (answer.filterIndex >= 0) {
         FilterIndex = static_cast<qint16>(answer.filterIndex + 1);
+    }
+    // The read-only box's state comes back in the flags, as the system dialogs return it.
+    if (request.readOnlyBox) {
+        Flags = answer.readOnlyChecked ? (Flags | kReadOnly) : (Flags & ~kReadOnly);
     }
     FileName = answer.files.first();
     m_selected = request.multiSelect ? answer.files : QStringList{FileName};

@@ -1,10 +1,31 @@
 #include "ui/FileDialogService.h"
 
+#include "core/MessageService.h"
+
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 
 namespace dossaro {
 
 namespace {
+
+bool isReadOnly(const QFileInfo& info)
+{
+    // The permission bits themselves: what the current user may do says nothing for an administrator.
+    constexpr auto writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !(info.permissions() & writable);
+}
+
+// The dialog's own caption, as the system dialogs title their refusals.
+QString captionOf(const FileDialogRequest& request)
+{
+    if (!request.title.isEmpty()) {
+        return request.title;
+    }
+    return request.mode == FileDialogRequest::Mode::Save ? QStringLiteral("Save As") : QStringLiteral("Open");
+}
 
 class QtFileDialogs final : public FileDialogService
 {
@@ -35,20 +56,88 @@ public:
         if (!request.fileName.isEmpty()) {
             dialog.selectFile(request.fileName);
         }
+        QCheckBox* readOnly = nullptr;
+        if (request.readOnlyBox && request.mode != FileDialogRequest::Mode::Folder) {
+            // The system dialogs have no such box: Qt's own dialog gets it below its fields.
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+                readOnly = new QCheckBox(QStringLiteral("Open as &read-only"), &dialog);
+                readOnly->setObjectName(QStringLiteral("chkReadOnly"));
+                readOnly->setChecked(request.readOnlyChecked);
+                grid->addWidget(readOnly, grid->rowCount(), 0, 1, grid->columnCount());
+            }
+        }
         FileDialogAnswer answer;
-        answer.accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            if (takes(request, dialog.selectedFiles())) {
+                answer.accepted = true;
+                break;
+            }
+        }
         if (answer.accepted) {
             answer.files = dialog.selectedFiles();
             answer.filterIndex = static_cast<int>(request.nameFilters.indexOf(dialog.selectedNameFilter()));
             answer.directory = dialog.directory().absolutePath();
+            answer.readOnlyChecked = readOnly ? readOnly->isChecked() : request.readOnlyChecked;
         }
         return answer;
+    }
+
+private:
+    // False when a chosen file is refused or not to be created: the dialog then opens again.
+    static bool takes(const FileDialogRequest& request, const QStringList& files)
+    {
+        for (const QString& file : files) {
+            const ChosenFileCheck check = checkChosenFile(request, file);
+            if (check.verdict == ChosenFileCheck::Verdict::Refuse) {
+                showMessage(captionOf(request), check.text, MessageIcon::Warning);
+                return false;
+            }
+            if (check.verdict == ChosenFileCheck::Verdict::AskCreate &&
+                showMessage(captionOf(request), check.text, MessageIcon::Question, MessageButtons::YesNo) !=
+                    MessageAnswer::Yes) {
+                return false;
+            }
+        }
+        return true;
     }
 };
 
 FileDialogService* installed = nullptr;
 
 } // namespace
+
+ChosenFileCheck checkChosenFile(const FileDialogRequest& request, const QString& path)
+{
+    using Verdict = ChosenFileCheck::Verdict;
+    if (request.mode == FileDialogRequest::Mode::Folder) {
+        return {};
+    }
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    const QString name = QDir::toNativeSeparators(file.absoluteFilePath());
+    if ((request.pathMustExist || request.fileMustExist) && !folder.isDir()) {
+        return {Verdict::Refuse, name + QStringLiteral("\nPath does not exist.\nCheck the path and try again.")};
+    }
+    if (request.fileMustExist && !file.exists()) {
+        return {Verdict::Refuse, name + QStringLiteral("\nFile not found.\nCheck the file name and try again.")};
+    }
+    if (request.noReadOnlyReturn) {
+        if (file.exists() && isReadOnly(file)) {
+            return {Verdict::Refuse,
+                    name + QStringLiteral("\nThis file is set to read-only.\nTry again with a different file name.")};
+        }
+        if (folder.isDir() && isReadOnly(folder)) {
+            return {Verdict::Refuse,
+                    name + QStringLiteral("\nThe folder is write-protected.\nTry again with a different folder.")};
+        }
+    }
+    if (request.createPrompt && !file.exists()) {
+        return {Verdict::AskCreate,
+                name + QStringLiteral("\nThis file does not exist.\nDo you want to create the file?")};
+    }
+    return {};
+}
 
 FileDialogService& FileDialogService::instance()
 {

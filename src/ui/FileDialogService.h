@@ -25,6 +25,15 @@ struct FileDialogRequest
     bool multiSelect = false;
     bool fileMustExist = false;
     bool confirmOverwrite = false;
+    // The chosen file's folder must exist.
+    bool pathMustExist = false;
+    // A file that does not exist is taken only after the user agreed to create it.
+    bool createPrompt = false;
+    // A read-only file, or a file in a read-only folder, is refused.
+    bool noReadOnlyReturn = false;
+    // The "Open as read-only" box: shown or not, and checked at first or not.
+    bool readOnlyBox = false;
+    bool readOnlyChecked = false;
 };
 
 struct FileDialogAnswer
@@ -33,7 +42,18 @@ struct FileDialogAnswer
     QStringList files;
     int filterIndex = 0;
     QString directory;
+    bool readOnlyChecked = false;
 };
+
+// What a dialog does with a chosen file before it closes: takes it, refuses it (the dialog says why and stays
+// open) or asks whether to create it. Read-only means the file's or folder's write permission bits are off.
+struct ChosenFileCheck
+{
+    enum class Verdict { Accept, Refuse, AskCreate };
+    Verdict verdict = Verdict::Accept;
+    QString text;
+};
+ChosenFileCheck checkChosenFile(const FileDialogRequest& request, const QString& path);
 
 class FileDialogService
 {

@@ -778,7 +778,7 @@ private Q_SLOTS:
         QVERIFY(open());
         QVERIFY(m_window->commandStates().deleteRename);
         // Paste waits for a Copy or Cut.
-        for (const char* item : {"mnuPaste", "mnuPrint"}) {
+        for (const char* item : {"mnuPaste"}) {
             QVERIFY2(!action(item)->isEnabled(), item);
         }
         QVERIFY(action("mnuExit")->isEnabled());

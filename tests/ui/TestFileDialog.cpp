@@ -1,7 +1,9 @@
+#include "support/RecordingMessageService.h"
 #include "support/ScriptedFileDialogs.h"
 #include "ui/FileDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -16,6 +18,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <functional>
 
 using namespace dossaro;
 using dossaro::test::ScriptedFileDialogs;
@@ -195,6 +199,173 @@ private Q_SLOTS:
         QCOMPARE(save.mode, FileDialogRequest::Mode::Save);
         QVERIFY(!save.multiSelect);
         QVERIFY(dialog.Flags & CDialog::kHideReadOnly);
+    }
+
+    // The flag bits reach the dialog as its options; the read-only box's state comes back in the flags.
+    void flagsBecomeDialogOptions_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<quint32>("flags");
+        // path must exist, file must exist, ask to create, no read-only file, box shown, box checked
+        QTest::addColumn<QString>("options");
+        QTest::newRow("open, nothing set") << false << quint32(0) << QStringLiteral("000010");
+        QTest::newRow("open, box checked") << false << quint32(0x1) << QStringLiteral("000011");
+        QTest::newRow("open, box hidden") << false << quint32(0x5) << QStringLiteral("000000");
+        QTest::newRow("open, must exist") << false << quint32(0x1800) << QStringLiteral("110010");
+        QTest::newRow("open, ask to create") << false << quint32(0x2800) << QStringLiteral("101010");
+        QTest::newRow("save, writable") << true << quint32(0x8000) << QStringLiteral("000100");
+        QTest::newRow("save never shows the box") << true << quint32(0x1) << QStringLiteral("000000");
+    }
+    void flagsBecomeDialogOptions()
+    {
+        QFETCH(bool, save);
+        QFETCH(quint32, flags);
+        QFETCH(QString, options);
+        ScriptedFileDialogs dialogs;
+        CDialog dialog;
+        dialog.Flags = flags;
+        save ? dialog.ShowSave() : dialog.ShowOpen();
+        const FileDialogRequest request = dialogs.requests().first();
+        const bool got[] = {request.pathMustExist,    request.fileMustExist, request.createPrompt,
+                            request.noReadOnlyReturn, request.readOnlyBox,   request.readOnlyChecked};
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY2(got[i] == (options[i] == QLatin1Char('1')), qPrintable(QString::number(i)));
+        }
+    }
+
+    void readOnlyBoxStateComesBack_data()
+    {
+        QTest::addColumn<quint32>("before");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<quint32>("after");
+        QTest::newRow("checked by the user") << quint32(0) << true << quint32(0x1);
+        QTest::newRow("cleared by the user") << quint32(0x1) << false << quint32(0);
+        QTest::newRow("box hidden keeps the bit") << quint32(0x5) << false << quint32(0x5);
+    }
+    void readOnlyBoxStateComesBack()
+    {
+        QFETCH(quint32, before);
+        QFETCH(bool, checked);
+        QFETCH(quint32, after);
+        ScriptedFileDialogs dialogs;
+        FileDialogAnswer answer;
+        answer.accepted = true;
+        answer.files = {QStringLiteral("/data/a.txt")};
+        answer.readOnlyChecked = checked;
+        dialogs.pushAnswer(answer);
+        CDialog dialog;
+        dialog.Flags = before;
+        QVERIFY(dialog.ShowOpen());
+        QCOMPARE(dialog.Flags, after);
+    }
+
+    // What the dialog does with a chosen file before it closes.
+    void chosenFileChecks_data()
+    {
+        QTest::addColumn<QString>("options"); // path must exist, file must exist, ask to create, no read-only
+        QTest::addColumn<QString>("file");    // in the test folder
+        QTest::addColumn<int>("verdict");
+        QTest::addColumn<QString>("reason");
+        const int accept = int(ChosenFileCheck::Verdict::Accept);
+        const int refuse = int(ChosenFileCheck::Verdict::Refuse);
+        const int ask = int(ChosenFileCheck::Verdict::AskCreate);
+        QTest::newRow("no options") << QStringLiteral("0000") << QStringLiteral("gone/new.txt") << accept << QString();
+        QTest::newRow("missing folder") << QStringLiteral("1000") << QStringLiteral("gone/new.txt") << refuse
+                                        << QStringLiteral("Path does not exist.");
+        QTest::newRow("folder there") << QStringLiteral("1000") << QStringLiteral("new.txt") << accept << QString();
+        QTest::newRow("missing file") << QStringLiteral("1100") << QStringLiteral("new.txt") << refuse
+                                      << QStringLiteral("File not found.");
+        QTest::newRow("file there") << QStringLiteral("1100") << QStringLiteral("there.txt") << accept << QString();
+        QTest::newRow("ask to create") << QStringLiteral("1010") << QStringLiteral("new.txt") << ask
+                                       << QStringLiteral("This file does not exist.");
+        QTest::newRow("no question for a file there")
+            << QStringLiteral("1010") << QStringLiteral("there.txt") << accept << QString();
+        QTest::newRow("read-only file") << QStringLiteral("0001") << QStringLiteral("locked.txt") << refuse
+                                        << QStringLiteral("This file is set to read-only.");
+        QTest::newRow("read-only folder") << QStringLiteral("0001") << QStringLiteral("shut/new.txt") << refuse
+                                          << QStringLiteral("The folder is write-protected.");
+        QTest::newRow("writable file") << QStringLiteral("0001") << QStringLiteral("there.txt") << accept << QString();
+    }
+    void chosenFileChecks()
+    {
+        QFETCH(QString, options);
+        QFETCH(QString, file);
+        QFETCH(int, verdict);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QDir dir(folder.path());
+        for (const char* name : {"there.txt", "locked.txt"}) {
+            QFile made(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("locked.txt")), QFile::ReadOwner | QFile::ReadUser));
+        QVERIFY(dir.mkdir(QStringLiteral("shut")));
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("shut")),
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser));
+        FileDialogRequest request;
+        request.mode = FileDialogRequest::Mode::Save;
+        request.pathMustExist = options[0] == QLatin1Char('1');
+        request.fileMustExist = options[1] == QLatin1Char('1');
+        request.createPrompt = options[2] == QLatin1Char('1');
+        request.noReadOnlyReturn = options[3] == QLatin1Char('1');
+        const ChosenFileCheck check = checkChosenFile(request, dir.filePath(file));
+        QFile::setPermissions(dir.filePath(QStringLiteral("shut")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(int(check.verdict), verdict);
+        QVERIFY2(check.text.contains(reason), qPrintable(check.text));
+        if (!reason.isEmpty()) {
+            QVERIFY2(check.text.startsWith(QDir::toNativeSeparators(dir.filePath(file))), qPrintable(check.text));
+        }
+    }
+
+    // The real dialog asks before taking a file that does not exist and opens again on No; the read-only box
+    // is on it and its state comes back in the flags.
+    void realDialogAsksToCreateAndStaysOpenOnNo()
+    {
+        QTemporaryDir folder;
+        test::RecordingMessageService messages;
+        messages.pushAnswer(MessageAnswer::No);
+        messages.pushAnswer(MessageAnswer::Yes);
+        CDialog dialog;
+        dialog.InitDir = folder.path();
+        dialog.DialogTitle = QStringLiteral("Pick");
+        dialog.setFileMustExist(3);
+        int shown = 0;
+        QFileDialog* last = nullptr;
+        std::function<void()> answer;
+        answer = [&] {
+            auto* fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!fileDialog || (fileDialog == last && messages.count() < shown)) {
+                QTimer::singleShot(10, this, answer);
+                return;
+            }
+            last = fileDialog;
+            ++shown;
+            auto* name = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* readOnly = fileDialog->findChild<QCheckBox*>(QStringLiteral("chkReadOnly"));
+            QVERIFY(name);
+            QVERIFY(readOnly);
+            if (shown == 1) {
+                name->setText(QStringLiteral("first.txt"));
+                QTest::keyClick(name, Qt::Key_Return);
+                QTimer::singleShot(10, this, answer);
+                return;
+            }
+            readOnly->setChecked(true);
+            name->setText(QStringLiteral("second.txt"));
+            QTest::keyClick(name, Qt::Key_Return);
+        };
+        QTimer::singleShot(0, this, answer);
+        QVERIFY(dialog.ShowOpen());
+        QCOMPARE(shown, 2);
+        QCOMPARE(messages.count(), 2);
+        QCOMPARE(messages.shown()[0].title, QStringLiteral("Pick"));
+        QCOMPARE(messages.shown()[0].icon, MessageIcon::Question);
+        QVERIFY2(messages.shown()[0].text.contains(QStringLiteral("first.txt")), qPrintable(messages.last().text));
+        QVERIFY2(messages.last().text.contains(QStringLiteral("This file does not exist.")),
+                 qPrintable(messages.last().text));
+        QCOMPARE(QFileInfo(dialog.FileName).fileName(), QStringLiteral("second.txt"));
+        QVERIFY(dialog.Flags & CDialog::kReadOnly);
     }
 
     void chosenFiles_data()

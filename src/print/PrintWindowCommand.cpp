@@ -1,0 +1,125 @@
+// The print window's Print Preview: the rows of the chosen output (the selected ones marked first), then the
+// preview. Every refusal and failure leaves no row marked; after a preview the marks stay until the window
+// closes or the next Print Preview.
+
+#include "print/PrintWindow.h"
+#include "ui_PrintWindow.h"
+
+#include "core/AppInfo.h"
+#include "core/MessageService.h"
+#include "core/WaitCursor.h"
+#include "db/DatabaseAccess.h"
+#include "db/PrintReads.h"
+#include "db/RecordOperations.h"
+#include "print/ExportCommand.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintRecordList.h"
+#include "print/PrintRules.h"
+#include "print/ReportDefinition.h"
+
+#include <QItemSelectionModel>
+
+#include <algorithm>
+
+namespace dossaro {
+
+namespace {
+
+const QString kUserErrorTitle = QStringLiteral("User Error.");
+const QString kPrintingErrorTitle = QStringLiteral("Printing Error!");
+const QString kPrintingTitle = QStringLiteral("Printing...");
+
+} // namespace
+
+void PrintWindow::cmdPrint_Click()
+{
+    WaitCursor busy;
+    const auto refuse = [&busy](const QString& title, const QString& text, MessageIcon icon) {
+        busy.release();
+        showMessage(title, text, icon);
+    };
+    releasePreview();
+    m_lastJob = {};
+    if (!UnmarkAllEntries()) {
+        return;
+    }
+    const PrintKind kind = currentKind();
+    const auto start = print_rules::startPosition(kind, m_ui->UpDnRow->text(), m_ui->UpDnColumn->text());
+    if (!start) {
+        refuse(kUserErrorTitle, print_rules::startPositionRefusal(kind), MessageIcon::Critical);
+        return;
+    }
+    ReportError reportError;
+    const auto definition = readReportDefinition(reportFilePath(kind), &reportError);
+    if (!definition) {
+        refuse(kPrintingErrorTitle, reportErrorMessage(reportError), MessageIcon::Critical);
+        return;
+    }
+    PrintRange range = PrintRange::All;
+    if (isLabelKind(kind) && m_ui->optSelection->isChecked()) {
+        busy.release();
+        if (!markSelection(kind)) {
+            return;
+        }
+        range = PrintRange::Marked;
+    }
+    QList<PrintRow> rows;
+    EngineError error;
+    if (!readPrintRows(static_cast<int>(kind), range, m_currentEntry, &rows, &error)) {
+        UnmarkAllEntries();
+        refuse(kPrintingErrorTitle, accessErrorText(error.description), MessageIcon::Critical);
+        return;
+    }
+    if (rows.isEmpty()) {
+        UnmarkAllEntries();
+        refuse(kPrintingTitle, QStringLiteral("No records found to print."), MessageIcon::Information);
+        return;
+    }
+    busy.release();
+    showMessage(appTitle(), print_rules::previewNoticeText(), MessageIcon::Information);
+    openPreview(*definition, rows, start->row, start->column);
+}
+
+bool PrintWindow::markSelection(PrintKind kind)
+{
+    QList<int> selected;
+    for (const QModelIndex& index : m_ui->ListView1->selectionModel()->selectedRows()) {
+        selected << index.row();
+    }
+    std::sort(selected.begin(), selected.end());
+    if (selected.isEmpty()) {
+        showMessage(kUserErrorTitle, print_rules::nothingSelectedText(kind), MessageIcon::Critical);
+        return false;
+    }
+    // Checked before marking: a refused selection then never marks a row.
+    if (m_ui->optSingleLabel->isChecked() && selected.size() > 1) {
+        showMessage(kUserErrorTitle, QStringLiteral("Please select a single record to print."), MessageIcon::Critical);
+        return false;
+    }
+    for (int row : selected) {
+        if (!MarkEntry(print_rules::recordForRow(kind, m_list->rowAt(row)), true)) {
+            UnmarkAllEntries();
+            return false;
+        }
+    }
+    return true;
+}
+
+void PrintWindow::openPreview(const ReportDefinition& definition, const QList<PrintRow>& rows, int startRow,
+                              int startColumn)
+{
+    const ReportTexts texts{QString(), m_selectionDescription,
+                            m_printDate.isValid() ? m_printDate : QDate::currentDate()};
+    auto report = std::make_shared<const PrintedReport>(definition, rows, startRow, startColumn, texts);
+    m_lastJob = {report, startRow, startColumn, texts};
+    // A window of its own, yet a child of this modal window, so that it takes input while this one is open.
+    auto* preview = new PreviewWindow(report, appTitle() + QStringLiteral(" - Print Preview"), this);
+    preview->setWindowFlag(Qt::Window);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    connect(preview, &PreviewWindow::exportButtonClicked, preview,
+            [report, preview] { exportWithDialog(*report, preview); });
+    m_preview = preview;
+    preview->show();
+}
+
+} // namespace dossaro
