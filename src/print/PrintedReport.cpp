@@ -1,11 +1,14 @@
 #include "print/PrintedReport.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +20,8 @@ namespace {
 
 constexpr double kPointsPerInch = 72.0;
 constexpr double kReportMargin = 0.25 * kPointsPerInch;
+// A table cell's text keeps this share of the text size clear of the column's edges.
+constexpr double kCellPadShare = 0.4;
 constexpr double kSmallestLabelFont = 4.0;
 // A line may shrink to this share of the label's text size before it is cut short with an ellipsis.
 constexpr double kSmallestLineShare = 0.6;
@@ -32,7 +37,9 @@ const QColor kUsedLabelColor(225, 225, 225);
 class FontBox
 {
 public:
-    explicit FontBox(const QPainter& painter) : m_device(painter.device())
+    explicit FontBox(const QPainter& painter) : FontBox(painter.device()) {}
+
+    explicit FontBox(QPaintDevice* device) : m_device(device)
     {
         const int dpi = m_device ? m_device->logicalDpiY() : 72;
         m_pointsPerUnit = dpi > 0 ? kPointsPerInch / dpi : 1.0;
@@ -153,6 +160,100 @@ void drawFitted(QPainter& painter, const FontBox::Entry& font, const QRectF& box
     const double baseline = box.top() + (box.height() - font.metrics.height()) / 2 + font.metrics.ascent();
     painter.setFont(font.font);
     painter.drawText(QPointF(x, baseline), shown);
+}
+
+// A table cell's line, from the box's left edge. Pagination measured it, so it is drawn as it is.
+void drawCellLine(QPainter& painter, const FontBox::Entry& font, const QRectF& box, const QString& text)
+{
+    if (text.isEmpty()) {
+        return;
+    }
+    const double baseline = box.top() + (box.height() - font.metrics.height()) / 2 + font.metrics.ascent();
+    painter.setFont(font.font);
+    painter.drawText(QPointF(box.left(), baseline), text);
+}
+
+// The report table's column widths in points, from the columns' shares of the table's width.
+QList<double> columnWidths(const ReportDefinition& definition, double tableWidth)
+{
+    double shares = 0;
+    for (const ReportColumn& column : definition.columns) {
+        shares += column.width;
+    }
+    shares = shares > 0 ? shares : 1;
+    QList<double> widths;
+    for (const ReportColumn& column : definition.columns) {
+        widths.append(tableWidth * column.width / shares);
+    }
+    return widths;
+}
+
+// Text measured without a painter: at 72 dots per inch a font's pixels are its points, as on every device once
+// FontBox has sized the font for it, so the lines broken here are the lines printed.
+QImage measuringImage()
+{
+    QImage image(1, 1, QImage::Format_Mono);
+    const int dotsPerMeter = qRound(kPointsPerInch / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    return image;
+}
+
+// How much of `word` fits `width`, cut between the characters the reader sees; at least the first of them.
+qsizetype fittingPrefix(const QString& word, const QFontMetricsF& metrics, double width)
+{
+    QList<qsizetype> cuts;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+        cuts.append(at);
+    }
+    if (cuts.isEmpty()) {
+        return word.size();
+    }
+    // The widths grow with the cut: the last cut that fits, found by halving.
+    qsizetype low = 0;
+    qsizetype high = cuts.size() - 1;
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(word.left(cuts[middle])) <= width) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return cuts[low];
+}
+
+// A cell's text as lines no wider than `width`: broken at blanks, and inside a word only where the word alone is
+// wider.
+QStringList wrapCell(const QString& text, const QFontMetricsF& metrics, double width)
+{
+    if (metrics.horizontalAdvance(text) <= width) {
+        return {text};
+    }
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QStringList pieces;
+    QString current;
+    for (QString word : text.split(blanks, Qt::SkipEmptyParts)) {
+        const QString longer = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+        if (metrics.horizontalAdvance(longer) <= width) {
+            current = longer;
+            continue;
+        }
+        if (!current.isEmpty()) {
+            pieces.append(current);
+        }
+        while (!word.isEmpty() && metrics.horizontalAdvance(word) > width) {
+            const qsizetype cut = fittingPrefix(word, metrics, width);
+            pieces.append(word.left(cut));
+            word.remove(0, cut);
+        }
+        current = word;
+    }
+    if (!current.isEmpty()) {
+        pieces.append(current);
+    }
+    return pieces;
 }
 
 void applyCalibration(QPainter& painter, const Calibration& calibration)
@@ -324,6 +425,46 @@ void PrintedReport::paginateReport()
     const ReportLayout layout(m_definition, m_texts, pageSize().height());
     const QString& groupField = m_definition.groupField;
     const bool grouped = !groupField.isEmpty();
+    const QList<ReportColumn>& columns = m_definition.columns;
+    QList<double> textWidths = columnWidths(m_definition, pageSize().width() - 2 * kReportMargin);
+    for (double& width : textWidths) {
+        width -= 2 * kCellPadShare * layout.fontSize;
+    }
+    QImage device = measuringImage();
+    FontBox fonts(&device);
+    const QFontMetricsF& metrics = fonts.at(layout.fontSize, false).metrics;
+    // A row taller than a page's table, with its group's heading repeated above it, is cut to fit one.
+    const int tallest = std::max(1, layout.linesPerPage - (grouped ? 1 : 0));
+    m_wrappedRows.clear();
+    // The lines row i takes. Nearly every cell fits on one line: each is measured once, and only the rows with a
+    // wider one are broken into lines, kept for painting.
+    auto rowLines = [&](int i) {
+        const PrintRow& row = m_rows[i];
+        bool fits = true;
+        for (int column = 0; column < columns.size() && fits; ++column) {
+            const QString text = fieldText(row, columns[column].field);
+            fits = text.isEmpty() || metrics.horizontalAdvance(text) <= textWidths[column];
+        }
+        if (fits) {
+            return 1;
+        }
+        QList<QStringList> cells;
+        int lines = 1;
+        for (int column = 0; column < columns.size(); ++column) {
+            const QString text = fieldText(row, columns[column].field);
+            QStringList pieces = text.isEmpty() ? QStringList() : wrapCell(text, metrics, textWidths[column]);
+            if (pieces.size() > tallest) {
+                // The last line kept ends in an ellipsis: the text goes on.
+                const QString last = pieces[tallest - 1] + QLatin1Char(' ') + pieces[tallest];
+                pieces.resize(tallest);
+                pieces.last() = metrics.elidedText(last, Qt::ElideRight, textWidths[column]);
+            }
+            lines = std::max(lines, static_cast<int>(pieces.size()));
+            cells.append(pieces);
+        }
+        m_wrappedRows.insert(i, cells);
+        return lines;
+    };
     QList<ReportLine> lines;
     QList<int> groupStart; // per line: the first row of its group
     int start = 0;
@@ -347,25 +488,29 @@ void PrintedReport::paginateReport()
                 continue;
             }
         }
-        lines.append(ReportLine{ReportLine::Kind::Row, i, false});
+        lines.append(ReportLine{ReportLine::Kind::Row, i, false, rowLines(i)});
         groupStart.append(start);
     }
     m_reportPages.clear();
     QList<ReportLine> page;
+    int used = 0; // the page's table lines so far
     const int capacity = layout.linesPerPage;
     for (int i = 0; i < lines.size(); ++i) {
         const ReportLine& line = lines[i];
-        const bool full = page.size() >= capacity;
-        // A group heading never ends a page.
-        const bool headingAtFoot = line.kind == ReportLine::Kind::GroupHeading && page.size() == capacity - 1;
-        if (full || (headingAtFoot && !page.isEmpty())) {
+        // A group heading never ends a page: it needs room for the line after it too.
+        const bool heading = line.kind == ReportLine::Kind::GroupHeading;
+        const int needed = line.lines + (heading ? (i + 1 < lines.size() ? lines[i + 1].lines : 1) : 0);
+        if (!page.isEmpty() && used + needed > capacity) {
             m_reportPages.append(page);
             page.clear();
-            if (grouped && line.kind == ReportLine::Kind::Row) {
+            used = 0;
+            if (grouped && !heading) {
                 page.append(ReportLine{ReportLine::Kind::GroupHeading, groupStart[i], true});
+                used = 1;
             }
         }
         page.append(line);
+        used += line.lines;
     }
     if (!page.isEmpty() || m_reportPages.isEmpty()) {
         m_reportPages.append(page);
@@ -441,20 +586,13 @@ void PrintedReport::paintReport(QPainter& painter, int page) const
         y += layout.lineHeight;
     }
 
-    // Column positions from the width shares.
-    double shares = 0;
-    for (const ReportColumn& column : m_definition.columns) {
-        shares += column.width;
-    }
-    shares = shares > 0 ? shares : 1;
     QList<QRectF> cells;
     double x = left;
-    for (const ReportColumn& column : m_definition.columns) {
-        const double w = width * column.width / shares;
+    for (const double w : columnWidths(m_definition, width)) {
         cells.append(QRectF(x, 0, w, layout.lineHeight));
         x += w;
     }
-    const double cellPad = layout.fontSize * 0.4;
+    const double cellPad = layout.fontSize * kCellPadShare;
     auto cellBox = [&](int column, double top) {
         const QRectF& cell = cells[column];
         return QRectF(cell.left() + cellPad, top, cell.width() - 2 * cellPad, layout.lineHeight);
@@ -481,12 +619,19 @@ void PrintedReport::paintReport(QPainter& painter, int page) const
             drawFitted(painter, bold, QRectF(left, y, width, layout.lineHeight), text);
             painter.setPen(rule);
             painter.drawLine(QPointF(left, y + layout.lineHeight), QPointF(left + width, y + layout.lineHeight));
+        } else if (const auto wrapped = m_wrappedRows.constFind(line.row); wrapped != m_wrappedRows.cend()) {
+            for (int column = 0; column < cells.size(); ++column) {
+                const QStringList& pieces = wrapped.value()[column];
+                for (int i = 0; i < pieces.size(); ++i) {
+                    drawCellLine(painter, plain, cellBox(column, y + i * layout.lineHeight), pieces[i]);
+                }
+            }
         } else {
             for (int column = 0; column < cells.size(); ++column) {
-                drawFitted(painter, plain, cellBox(column, y), fieldText(row, m_definition.columns[column].field));
+                drawCellLine(painter, plain, cellBox(column, y), fieldText(row, m_definition.columns[column].field));
             }
         }
-        y += layout.lineHeight;
+        y += line.lines * layout.lineHeight;
     }
 
     painter.setPen(QPen(Qt::black, 0.5));

@@ -5,6 +5,7 @@
 #include "print/ReportDefinition.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -63,13 +64,15 @@ public:
     QList<LabelPlacement> labelPlacements(int page) const;
 
     // Reports: the lines of a page's table under the repeated column headings. A group heading starts each
-    // group; a page that begins inside a group repeats its heading, marked as continued.
+    // group; a page that begins inside a group repeats its heading, marked as continued. A cell's text too wide
+    // for its column wraps within the cell and its row grows to the tallest cell; a row never splits across pages.
     struct ReportLine
     {
         enum class Kind { GroupHeading, Row };
         Kind kind = Kind::Row;
         int row = 0; // the row shown, or the first row of the group
         bool continued = false;
+        int lines = 1; // the table lines it takes
     };
     QList<ReportLine> reportLines(int page) const;
 
@@ -86,6 +89,8 @@ private:
     int m_skipped = 0;
     QList<QRectF> m_labelRects;
     QList<QList<ReportLine>> m_reportPages;
+    // The rows with a cell wider than its column: per column, the lines its text prints on.
+    QHash<int, QList<QStringList>> m_wrappedRows;
 };
 
 // The alignment test of a label sheet: every label's outline and a cross at its centre, with the calibration.

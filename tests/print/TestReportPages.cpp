@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 using namespace dossaro;
 using namespace dossaro::test;
 
@@ -68,6 +72,73 @@ QRectF boxOf(const QList<PdfWord>& words, int page, const QString& text)
         }
     }
     return found == 1 ? box : QRectF();
+}
+
+// A definition's table: the column text's x ranges in points, from the columns' width shares.
+QList<std::pair<double, double>> columnRanges(const ReportDefinition& definition)
+{
+    double shares = 0;
+    for (const ReportColumn& column : definition.columns) {
+        shares += column.width;
+    }
+    QList<std::pair<double, double>> ranges;
+    double left = 18;
+    for (const ReportColumn& column : definition.columns) {
+        const double width = 576 * column.width / shares;
+        ranges.append({left, left + width});
+        left += width;
+    }
+    return ranges;
+}
+
+PrintRow documentRow(const QString& document, const QString& comments)
+{
+    PrintRow row;
+    row.Folder_Owner = QStringLiteral("Ann");
+    row.File_Cabinet = QStringLiteral("Home");
+    row.Hanging_Folder = QStringLiteral("Taxes");
+    row.File_Folder = QStringLiteral("Y2020");
+    row.Document = document;
+    row.Comments = comments;
+    return row;
+}
+
+// The distinct tops of `words`, top to bottom; words less than a point apart share a line.
+QList<double> lineTops(QList<PdfWord> words)
+{
+    std::sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) { return a.box.top() < b.box.top(); });
+    QList<double> tops;
+    for (const PdfWord& word : std::as_const(words)) {
+        if (tops.isEmpty() || word.box.top() - tops.last() > 1) {
+            tops << word.box.top();
+        }
+    }
+    return tops;
+}
+
+// The words read line by line, left to right, joined without blanks; ligatures (the PDF's "ﬂ") as their letters.
+QString joinedText(QList<PdfWord> words)
+{
+    std::sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) {
+        return std::abs(a.box.top() - b.box.top()) > 1 ? a.box.top() < b.box.top() : a.box.left() < b.box.left();
+    });
+    QString text;
+    for (const PdfWord& word : std::as_const(words)) {
+        text += word.text;
+    }
+    return text.normalized(QString::NormalizationForm_KC);
+}
+
+// The top of the footer's "Page" on `page`.
+double footerTop(const QList<PdfWord>& words, int page)
+{
+    double top = 0;
+    for (const PdfWord& word : words) {
+        if (word.page == page && word.text == QLatin1String("Page")) {
+            top = std::max(top, word.box.top());
+        }
+    }
+    return top;
 }
 
 } // namespace
@@ -239,6 +310,256 @@ private Q_SLOTS:
             QVERIFY(heading.bottom() <= first.top());
             QVERIFY(first.top() - heading.bottom() < 20);
         }
+    }
+
+    void wrappedCells_data()
+    {
+        QTest::addColumn<double>("documentShare");
+        QTest::addColumn<double>("commentsShare");
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("comments");
+        QTest::addColumn<bool>("documentWraps");
+        QTest::addColumn<bool>("commentsWraps");
+        const QString name = QStringLiteral("Receipt number 10 for the very long named electricity bill of the "
+                                            "holiday flat in Saint-Jean-de-Luz, paid twice in March");
+        QTest::newRow("long name, shipped widths")
+            << 3.0 << 5.0 << name << QStringLiteral("short note") << true << false;
+        QTest::newRow("long name, narrow column") << 1.0 << 4.0 << name << QStringLiteral("paid") << true << false;
+        QTest::newRow("long name, wide column")
+            << 5.0 << 1.0
+            << name + QStringLiteral(" and again in April, then refunded by the agency in June after "
+                                     "a letter and two telephone calls to the head office")
+            << QStringLiteral("paid") << true << false;
+        QTest::newRow("word longer than its column")
+            << 1.0 << 4.0 << QStringLiteral("Zahlungsbestätigungsunterlagenverzeichnisnummerierungsvorschriften")
+            << QStringLiteral("paid") << true << false;
+        QTest::newRow("long comments, short name")
+            << 3.0 << 5.0 << QStringLiteral("Lease")
+            << QStringLiteral("Signed in the presence of both tenants and the landlord's agent; the deposit of two "
+                              "months' rent is held by the agency until the flat is handed back in good order, "
+                              "the inventory is attached")
+            << false << true;
+    }
+
+    // A cell too wide for its column prints whole on consecutive lines inside the column, its row as tall as its
+    // tallest cell, and the next row below it.
+    void wrappedCells()
+    {
+        QFETCH(double, documentShare);
+        QFETCH(double, commentsShare);
+        QFETCH(QString, document);
+        QFETCH(QString, comments);
+        QFETCH(bool, documentWraps);
+        QFETCH(bool, commentsWraps);
+        ReportDefinition definition = shipped(PrintKind::DocumentIndexReport);
+        QCOMPARE(definition.columns.size(), 2);
+        definition.columns[0].width = documentShare;
+        definition.columns[1].width = commentsShare;
+        const QList<PrintRow> rows{documentRow(QStringLiteral("Aaa"), QStringLiteral("aaa")),
+                                   documentRow(document, comments),
+                                   documentRow(QStringLiteral("Zzz"), QStringLiteral("zzz"))};
+        const PrintedReport report(definition, rows, 0, 0, {});
+        QCOMPARE(report.pageCount(), 1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        QString error;
+        QVERIFY2(report.writePdf(path, &error), qPrintable(error));
+        QList<PdfWord> words;
+        QVERIFY(readPdfWords(path, &words));
+
+        const QRectF first = boxOf(words, 0, QStringLiteral("Aaa"));
+        const QRectF last = boxOf(words, 0, QStringLiteral("Zzz"));
+        QVERIFY(!first.isNull() && !last.isNull());
+        const double footer = footerTop(words, 0);
+        const QList<std::pair<double, double>> ranges = columnRanges(definition);
+        QList<PdfWord> cells[2];
+        for (const PdfWord& word : std::as_const(words)) {
+            if (word.box.top() <= first.bottom() || word.box.top() >= footer || word.text == QLatin1String("Zzz") ||
+                word.text == QLatin1String("zzz")) {
+                continue;
+            }
+            const int column = word.box.left() < ranges[0].second ? 0 : 1;
+            QVERIFY2(word.box.left() >= ranges[column].first && word.box.right() <= ranges[column].second + 0.5,
+                     qPrintable(word.text));
+            cells[column] << word;
+        }
+        const double lineHeight = definition.fontSize * 1.5;
+        const QString texts[2] = {document, comments};
+        const bool wraps[2] = {documentWraps, commentsWraps};
+        double rowBottom = 0;
+        for (int column = 0; column < 2; ++column) {
+            // Every word there, in order: the cell's text less its blanks.
+            QCOMPARE(joinedText(cells[column]), QString(texts[column]).remove(QLatin1Char(' ')));
+            const QList<double> tops = lineTops(cells[column]);
+            QVERIFY2(wraps[column] ? tops.size() >= 2 : tops.size() == 1, qPrintable(QString::number(tops.size())));
+            for (int i = 1; i < tops.size(); ++i) {
+                QVERIFY2(std::abs(tops[i] - tops[i - 1] - lineHeight) < 1, qPrintable(QString::number(i)));
+            }
+            for (const PdfWord& word : std::as_const(cells[column])) {
+                rowBottom = std::max(rowBottom, word.box.bottom());
+            }
+        }
+        // Both cells start on the row's first line, one line below the row before.
+        QVERIFY(std::abs(lineTops(cells[0]).first() - lineTops(cells[1]).first()) < 0.5);
+        QVERIFY(std::abs(lineTops(cells[0]).first() - first.top() - lineHeight) < 1);
+        QVERIFY(last.top() >= rowBottom);
+        QVERIFY(std::abs(boxOf(words, 0, QStringLiteral("zzz")).top() - last.top()) < 0.5);
+    }
+
+    void wrappedRowsPaginate_data()
+    {
+        QTest::addColumn<PrintKind>("kind");
+        QTest::addColumn<double>("documentShare");
+        QTest::addColumn<double>("commentsShare");
+        QTest::addColumn<int>("linesPerRow");
+        QTest::newRow("documents, shipped widths, 2 lines") << PrintKind::DocumentIndexReport << 3.0 << 5.0 << 2;
+        QTest::newRow("documents, even widths, 3 lines") << PrintKind::DocumentIndexReport << 1.0 << 1.0 << 3;
+        QTest::newRow("documents, narrow, 5 lines") << PrintKind::DocumentIndexReport << 1.0 << 3.0 << 5;
+        QTest::newRow("file folders, shipped widths, 3 lines") << PrintKind::FileFolderReport << 3.0 << 5.0 << 3;
+        QTest::newRow("file folders, narrow, 4 lines") << PrintKind::FileFolderReport << 1.0 << 3.0 << 4;
+    }
+
+    // Pages full of rows of several lines each: as many whole rows a page as its lines hold, the page count that
+    // follows, every row's lines together on its page above the footer, and "Page n of N" right.
+    void wrappedRowsPaginate()
+    {
+        QFETCH(PrintKind, kind);
+        QFETCH(double, documentShare);
+        QFETCH(double, commentsShare);
+        QFETCH(int, linesPerRow);
+        ReportDefinition definition = shipped(kind);
+        QCOMPARE(definition.columns.size(), 2);
+        definition.columns[0].width = documentShare;
+        definition.columns[1].width = commentsShare;
+        const bool grouped = !definition.groupField.isEmpty();
+
+        // The table lines a page holds, from one-line rows (one group: its heading fills one of them).
+        QList<PrintRow> oneLine;
+        for (int i = 0; i < 200; ++i) {
+            oneLine << documentRow(QStringLiteral("D%1").arg(i), QStringLiteral("c"));
+        }
+        const int capacity = static_cast<int>(PrintedReport(definition, oneLine, 0, 0, {}).reportLines(0).size());
+        QVERIFY(capacity > 20);
+
+        // Words of digits (DejaVu Sans gives every digit 0.636 em) three quarters as wide as the document
+        // column's text: one word a line.
+        const double textWidth =
+            columnRanges(definition)[0].second - columnRanges(definition)[0].first - 2 * 0.4 * definition.fontSize;
+        const int digits = static_cast<int>(0.75 * textWidth / (0.636 * definition.fontSize));
+        const int perPage = (capacity - (grouped ? 1 : 0)) / linesPerRow;
+        const int count = 3 * perPage + 1;
+        QList<PrintRow> rows;
+        QList<QStringList> rowWords;
+        for (int r = 0; r < count; ++r) {
+            QStringList words;
+            for (int j = 0; j < linesPerRow; ++j) {
+                words << QStringLiteral("%1").arg(r * 10 + j, digits, 10, QLatin1Char('0'));
+            }
+            rowWords << words;
+            rows << documentRow(words.join(QLatin1Char(' ')), QStringLiteral("note %1").arg(r));
+        }
+        const PrintedReport report(definition, rows, 0, 0, {});
+        QCOMPARE(report.pageCount(), 4);
+        int next = 0;
+        for (int page = 0; page < report.pageCount(); ++page) {
+            const QList<Line> lines = report.reportLines(page);
+            int used = 0;
+            int shown = 0;
+            for (const Line& line : lines) {
+                used += line.lines;
+                if (line.kind == Line::Kind::Row) {
+                    QCOMPARE(line.row, next++);
+                    QCOMPARE(line.lines, linesPerRow);
+                    ++shown;
+                } else {
+                    QCOMPARE(line.lines, 1);
+                }
+            }
+            QVERIFY(used <= capacity);
+            QCOMPARE(shown, page < 3 ? perPage : 1);
+        }
+        QCOMPARE(next, count);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        QString error;
+        QVERIFY2(report.writePdf(path, &error), qPrintable(error));
+        QList<PdfWord> words;
+        QVERIFY(readPdfWords(path, &words));
+        const std::pair<double, double> range = columnRanges(definition)[0];
+        const double lineHeight = definition.fontSize * 1.5;
+        for (int page = 0; page < report.pageCount(); ++page) {
+            QVERIFY(textOfPage(words, page).contains(QStringLiteral("Page %1 of 4").arg(page + 1)));
+            const double footer = footerTop(words, page);
+            for (const Line& line : report.reportLines(page)) {
+                if (line.kind != Line::Kind::Row) {
+                    continue;
+                }
+                // The row's words one under the other on this page, inside the document column.
+                for (int j = 0; j < linesPerRow; ++j) {
+                    const QString& text = rowWords[line.row][j];
+                    const QRectF box = boxOf(words, page, text);
+                    QVERIFY2(!box.isNull(), qPrintable(text));
+                    QVERIFY(box.left() >= range.first && box.right() <= range.second);
+                    QVERIFY(box.bottom() < footer);
+                    if (j > 0) {
+                        const QRectF above = boxOf(words, page, rowWords[line.row][j - 1]);
+                        QVERIFY2(std::abs(box.top() - above.top() - lineHeight) < 1, qPrintable(text));
+                    }
+                }
+            }
+        }
+    }
+
+    void rowTallerThanPage_data()
+    {
+        QTest::addColumn<PrintKind>("kind");
+        QTest::newRow("documents") << PrintKind::DocumentIndexReport;
+        QTest::newRow("file folders") << PrintKind::FileFolderReport;
+    }
+
+    // A row with more lines than a page holds gets a page of its own, cut to fit it with an ellipsis at the end;
+    // the rows around it print before and after.
+    void rowTallerThanPage()
+    {
+        QFETCH(PrintKind, kind);
+        ReportDefinition definition = shipped(kind);
+        QCOMPARE(definition.columns.size(), 2);
+        // A document column a few letters wide.
+        definition.columns[0].width = 1;
+        definition.columns[1].width = 30;
+        const QList<PrintRow> rows{documentRow(QStringLiteral("A"), QStringLiteral("before")),
+                                   documentRow(QStringLiteral("abcdefghij").repeated(40), QStringLiteral("tall")),
+                                   documentRow(QStringLiteral("B"), QStringLiteral("after"))};
+        const PrintedReport report(definition, rows, 0, 0, {});
+        QCOMPARE(report.pageCount(), 3);
+        const QList<Line> tall = report.reportLines(1);
+        QCOMPARE(tall.last().kind, Line::Kind::Row);
+        QCOMPARE(tall.last().row, 1);
+        QCOMPARE(report.reportLines(2).last().row, 2);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        QString error;
+        QVERIFY2(report.writePdf(path, &error), qPrintable(error));
+        QList<PdfWord> words;
+        QVERIFY(readPdfWords(path, &words));
+        QVERIFY(!boxOf(words, 0, QStringLiteral("before")).isNull());
+        QVERIFY(!boxOf(words, 1, QStringLiteral("tall")).isNull());
+        QVERIFY(!boxOf(words, 2, QStringLiteral("after")).isNull());
+        QVERIFY(textOfPage(words, 1).contains(QStringLiteral("Page 2 of 3")));
+        const double footer = footerTop(words, 1);
+        QString cell;
+        for (const PdfWord& word : std::as_const(words)) {
+            if (word.page == 1 && word.box.right() < columnRanges(definition)[0].second &&
+                word.box.top() > boxOf(words, 1, QStringLiteral("tall")).top() - 1) {
+                QVERIFY2(word.box.bottom() < footer, qPrintable(word.text));
+                cell += word.text;
+            }
+        }
+        QVERIFY2(cell.endsWith(QChar(0x2026)), qPrintable(cell));
+        QVERIFY(QStringLiteral("abcdefghij").repeated(40).startsWith(cell.chopped(1)));
+        QVERIFY(cell.size() > 40);
     }
 
     // No rows still gives one page with the headings, so that the preview has something to show.
