@@ -35,20 +35,6 @@ QStringList describe(const QList<RecordData>& found)
     return rows;
 }
 
-RecordData scopeOf(const QString& path)
-{
-    RecordData scope;
-    if (path.isEmpty()) {
-        return scope;
-    }
-    const QStringList names = path.split(QLatin1Char('/'));
-    for (int depth = 1; depth <= names.size(); ++depth) {
-        pathName(scope, levelAt(depth)) = names[depth - 1];
-    }
-    scope.Level = levelAt(static_cast<int>(names.size()));
-    return scope;
-}
-
 } // namespace
 
 class TestFindReads : public QObject
@@ -59,8 +45,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_folder = std::make_unique<TestProgramFolder>();
-        auto db = m_folder->openDirect();
-        QVERIFY(db);
         // Stored (encoded) names: "ach37b" is a%b, "xch42y" is x*y, "ch91Boxch93" is [Box], "Och39Brien" O'Brien.
         const QList<QStringList> rows = {
             {QStringLiteral("Ann")},
@@ -88,11 +72,7 @@ private Q_SLOTS:
             {QStringLiteral("Bob/Tax/H/F/tax 2020"), QStringLiteral("2020-04-01"), QStringLiteral("YES"),
              QStringLiteral("")},
         };
-        for (const QStringList& row : rows) {
-            QVERIFY(insertStoredRow(*db, row[0], row.value(1).isEmpty() ? QVariant() : QVariant(row.value(1)),
-                                    row.value(2).isEmpty() ? QVariant() : QVariant(row.value(2)),
-                                    row.value(3).isEmpty() ? QVariant() : QVariant(row.value(3))));
-        }
+        QVERIFY(addStoredRows(*m_folder, rows));
     }
 
     void cleanupTestCase() { m_folder.reset(); }
@@ -181,7 +161,7 @@ private Q_SLOTS:
         query.text = text;
         query.mode = mode;
         query.active = active;
-        query.scope = scopeOf(scope);
+        query.scope = entryAt(scope);
         QList<RecordData> found;
         EngineError error;
         QVERIFY(readFoundEntries(query, &found, &error));

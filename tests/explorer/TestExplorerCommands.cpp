@@ -4,6 +4,7 @@
 #include "explorer/DatabaseExplorer.h"
 #include "explorer/TreeLabelEdit.h"
 #include "support/ChildFinder.h"
+#include "support/ExplorerFixture.h"
 #include "support/RecordingMessageService.h"
 #include "support/RowHelpers.h"
 #include "support/UrlCatcher.h"
@@ -29,11 +30,7 @@
 #include <memory>
 
 using namespace dossaro;
-using dossaro::test::addStoredRow;
-using dossaro::test::child;
-using dossaro::test::modelRows;
-using dossaro::test::RecordingMessageService;
-using dossaro::test::TestProgramFolder;
+using namespace dossaro::test;
 
 namespace {
 
@@ -67,61 +64,11 @@ const QStringList kBuilt = {QStringLiteral("mnuNewFolderOwner"),   QStringLitera
 
 } // namespace
 
-class TestExplorerCommands : public QObject
+class TestExplorerCommands : public QObject, private ExplorerFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestProgramFolder> m_folder;
-    std::unique_ptr<DatabaseExplorer> m_window;
-
-    bool open()
-    {
-        m_window = std::make_unique<DatabaseExplorer>();
-        m_window->load();
-        m_window->show();
-        const bool filled = QTest::qWaitFor([this] { return !m_window->populateTimer()->isActive(); }, 5000) &&
-                            QTest::qWaitForWindowExposed(m_window.get());
-        QApplication::setActiveWindow(m_window.get());
-        return filled;
-    }
-    QTreeView* tree() const { return child<QTreeView>(m_window.get(), "tv1"); }
-    QTreeView* list() const { return child<QTreeView>(m_window.get(), "ListView1"); }
-    QMenu* popup() const { return child<QMenu>(m_window.get(), "mnuPopup"); }
-    QAction* action(const char* name) const { return child<QAction>(m_window.get(), name); }
-    QModelIndex indexOf(const QString& key) const
-    {
-        return static_cast<TreeModelAdapter*>(tree()->model())->indexOf(m_window->nodeTree().find(key));
-    }
-    QRect visibleRect(const QString& key) const
-    {
-        const QModelIndex index = indexOf(key);
-        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
-            tree()->expand(parent);
-        }
-        tree()->scrollTo(index);
-        return tree()->visualRect(index);
-    }
-    void clickNode(const QString& key)
-    {
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, visibleRect(key).center());
-        tree()->setFocus();
-    }
-    void clickDocument(int row)
-    {
-        const QRect rect = list()->visualRect(list()->model()->index(row, 0));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
-        QCOMPARE(QApplication::focusWidget(), list());
-    }
-    QStringList childTexts(const QString& key) const
-    {
-        QStringList texts;
-        const TreeNode* node = m_window->nodeTree().find(key);
-        for (const auto& each : node->children) {
-            texts << each->text;
-        }
-        return texts;
-    }
     // Runs Delete the way the row names: its key in the focused view, the menu, the toolbar or the context menu.
     void runDelete(const QString& how, QWidget* view)
     {
@@ -157,17 +104,10 @@ private:
     static void save(QDialog* window) { QTest::mouseClick(child<QPushButton>(window, "cmdSave"), Qt::LeftButton); }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_folder = std::make_unique<TestProgramFolder>();
-        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
-    }
+    void init() { makeFolder(); }
     void cleanup()
     {
-        if (m_window) {
-            m_window->allowClose();
-        }
-        m_window.reset();
+        closeWindow();
         m_folder.reset();
     }
 

@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 #include "explorer/DatabaseExplorer.h"
 #include "support/ChildFinder.h"
+#include "support/ExplorerFixture.h"
 #include "support/RecordingMessageService.h"
 #include "support/RowHelpers.h"
 #include "ui/TreeModelAdapter.h"
@@ -20,11 +21,7 @@
 #include <memory>
 
 using namespace dossaro;
-using dossaro::test::addStoredRow;
-using dossaro::test::child;
-using dossaro::test::modelRows;
-using dossaro::test::RecordingMessageService;
-using dossaro::test::TestProgramFolder;
+using namespace dossaro::test;
 
 namespace {
 
@@ -75,65 +72,17 @@ constexpr int kHardware = 1;
 
 } // namespace
 
-class TestExplorerMoves : public QObject
+class TestExplorerMoves : public QObject, private ExplorerFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestProgramFolder> m_folder;
-    std::unique_ptr<DatabaseExplorer> m_window;
-
-    bool open()
-    {
-        m_window = std::make_unique<DatabaseExplorer>();
-        m_window->load();
-        m_window->show();
-        const bool filled = QTest::qWaitFor([this] { return !m_window->populateTimer()->isActive(); }, 5000) &&
-                            QTest::qWaitForWindowExposed(m_window.get());
-        QApplication::setActiveWindow(m_window.get());
-        return filled;
-    }
-    QTreeView* tree() const { return child<QTreeView>(m_window.get(), "tv1"); }
-    QTreeView* list() const { return child<QTreeView>(m_window.get(), "ListView1"); }
-    QAction* action(const char* name) const { return child<QAction>(m_window.get(), name); }
-    QAction* popupItem(const char* name) const
-    {
-        return child<QAction>(child<QMenu>(m_window.get(), "mnuPopup"), name);
-    }
-    QModelIndex indexOf(const QString& key) const
-    {
-        return static_cast<TreeModelAdapter*>(tree()->model())->indexOf(m_window->nodeTree().find(key));
-    }
-    QRect visibleRect(const QString& key) const
-    {
-        const QModelIndex index = indexOf(key);
-        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
-            tree()->expand(parent);
-        }
-        tree()->scrollTo(index);
-        return tree()->visualRect(index);
-    }
+    QAction* popupItem(const char* name) const { return child<QAction>(popup(), name); }
+    // The moves act on the selected node: a click that selected nothing would hide what they do.
     void clickNode(const QString& key)
     {
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, visibleRect(key).center());
-        tree()->setFocus();
+        ExplorerFixture::clickNode(key);
         QCOMPARE(m_window->currentNodeKey(), key);
-    }
-    void clickDocument(int row, Qt::KeyboardModifiers keys = {})
-    {
-        const QRect rect = list()->visualRect(list()->model()->index(row, 0));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, keys, rect.center());
-        QCOMPARE(QApplication::focusWidget(), list());
-    }
-    QStringList childTexts(const QString& key) const
-    {
-        QStringList texts;
-        if (const TreeNode* node = m_window->nodeTree().find(key)) {
-            for (const auto& each : node->children) {
-                texts << each->text;
-            }
-        }
-        return texts;
     }
     bool ghosted(int row) const { return list()->model()->index(row, 0).data(Qt::ForegroundRole).isValid(); }
     QStringList everything() const { return m_folder->rows(QStringLiteral("SELECT * FROM Records ORDER BY Counter")); }
@@ -195,17 +144,10 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_folder = std::make_unique<TestProgramFolder>();
-        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
-    }
+    void init() { makeFolder(); }
     void cleanup()
     {
-        if (m_window) {
-            m_window->allowClose();
-        }
-        m_window.reset();
+        closeWindow();
         m_folder.reset();
     }
 

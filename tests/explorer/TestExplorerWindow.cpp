@@ -4,9 +4,11 @@
 #include "explorer/DocumentList.h"
 #include "explorer/Twips.h"
 #include "support/ChildFinder.h"
+#include "support/ExplorerFixture.h"
 #include "support/RecordingMessageService.h"
 #include "support/RowHelpers.h"
 #include "support/ScriptedFileDialogs.h"
+#include "support/UrlCatcher.h"
 #include "ui/HelpViewer.h"
 #include "ui/StatusClock.h"
 #include "ui/TreeModelAdapter.h"
@@ -36,11 +38,7 @@
 #include <memory>
 
 using namespace dossaro;
-using dossaro::test::addStoredRow;
-using dossaro::test::child;
-using dossaro::test::modelRows;
-using dossaro::test::RecordingMessageService;
-using dossaro::test::TestProgramFolder;
+using namespace dossaro::test;
 
 namespace {
 
@@ -65,39 +63,17 @@ const QString kReceipts = QStringLiteral("File Folder: Och39BrienTaxes2024Receip
 
 } // namespace
 
-// Stands in for the desktop's program for a kind of link: records what it was asked to open.
-class LinkCatcher : public QObject
+class TestExplorerWindow : public QObject, private ExplorerFixture
 {
     Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
-};
 
-class TestExplorerWindow : public QObject
-{
-    Q_OBJECT
+public:
+    // The tests that type activate the window themselves.
+    TestExplorerWindow() : ExplorerFixture(OnOpen::LeaveInactive) {}
 
 private:
-    std::unique_ptr<TestProgramFolder> m_folder;
-    std::unique_ptr<DatabaseExplorer> m_window;
-
-    // Shows the window and waits for its first fill.
-    bool open()
-    {
-        m_window = std::make_unique<DatabaseExplorer>();
-        m_window->load();
-        m_window->show();
-        return QTest::qWaitFor([this] { return !m_window->populateTimer()->isActive(); }, 5000) &&
-               QTest::qWaitForWindowExposed(m_window.get());
-    }
-    QTreeView* tree() const { return child<QTreeView>(m_window.get(), "tv1"); }
-    QTreeView* list() const { return child<QTreeView>(m_window.get(), "ListView1"); }
     QString listTop() const { return child<QLabel>(m_window.get(), "StatusBarListViewTop")->text(); }
     QString statusText() const { return child<QLabel>(m_window.get(), "StatusBar1Panel1")->text(); }
-    QAction* action(const char* name) const { return child<QAction>(m_window.get(), name); }
-    QMenu* popup() const { return child<QMenu>(m_window.get(), "mnuPopup"); }
     QString panel(const char* name) const { return child<QLabel>(m_window.get(), name)->text(); }
     QList<int> selectedListRows() const
     {
@@ -108,29 +84,17 @@ private:
         return rows;
     }
     QStringList listRows() const { return modelRows(*list()->model()); }
+    // The click alone, the focus left where the click puts it.
     void clickNode(const QString& key)
     {
-        const auto* adapter = static_cast<TreeModelAdapter*>(tree()->model());
-        const QModelIndex index = adapter->indexOf(m_window->nodeTree().find(key));
-        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
-            tree()->expand(parent);
-        }
-        tree()->scrollTo(index);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(index).center());
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, visibleRect(key).center());
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_folder = std::make_unique<TestProgramFolder>();
-        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
-    }
+    void init() { makeFolder(); }
     void cleanup()
     {
-        if (m_window) {
-            m_window->allowClose();
-        }
-        m_window.reset();
+        closeWindow();
         m_folder.reset();
     }
 
@@ -763,7 +727,7 @@ private Q_SLOTS:
         QCOMPARE(messages.last().text, text);
         QCOMPARE(messages.last().icon, MessageIcon::Information);
 
-        LinkCatcher catcher;
+        UrlCatcher catcher;
         QDesktopServices::setUrlHandler(scheme, &catcher, "open");
         action(item.toLatin1().constData())->trigger();
         QDesktopServices::unsetUrlHandler(scheme);

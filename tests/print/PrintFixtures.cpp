@@ -1,8 +1,5 @@
 #include "PrintFixtures.h"
 
-#include <QProcess>
-#include <QRegularExpression>
-
 namespace dossaro::test {
 
 LabelStock addressSheet()
@@ -61,33 +58,6 @@ std::shared_ptr<const PrintedReport> indexReport(int count)
     }
     return std::make_shared<const PrintedReport>(definition, rows, 0, 0,
                                                  ReportTexts{QString(), QStringLiteral("All"), QDate(2026, 12, 12)});
-}
-
-PdfWord PdfText::word(const QString& text) const
-{
-    for (const PdfWord& w : words) {
-        if (w.text == text) {
-            return w;
-        }
-    }
-    return {};
-}
-
-PdfText readPdfText(const QString& path)
-{
-    PdfText result;
-    readPdfWords(path, &result.words);
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-l"), QStringLiteral("100000"), path});
-    info.waitForFinished(60000);
-    static const QRegularExpression pageSize(QStringLiteral("^Page +\\d+ size: +([0-9.]+) x ([0-9.]+) pts"),
-                                             QRegularExpression::MultilineOption);
-    auto it = pageSize.globalMatch(QString::fromUtf8(info.readAllStandardOutput()));
-    while (it.hasNext()) {
-        const auto match = it.next();
-        result.pageSizes << QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble());
-    }
-    return result;
 }
 
 } // namespace dossaro::test

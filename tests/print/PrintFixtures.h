@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PdfWords.h"
 #include "print/PrintedReport.h"
 #include "print/PrinterDialogs.h"
+#include "support/PdfWords.h"
 
 #include <QList>
 #include <QPrinter>
@@ -19,16 +19,6 @@ LabelStock addressSheet();
 std::shared_ptr<const PrintedReport> labelReport(int count);
 // A document index report of `count` rows.
 std::shared_ptr<const PrintedReport> indexReport(int count);
-
-struct PdfText
-{
-    QList<QSizeF> pageSizes; // points
-    QList<PdfWord> words;
-    // The first word with this text, or an empty box.
-    PdfWord word(const QString& text) const;
-};
-// Every page's size and every word with its position, as PDF tools read them.
-PdfText readPdfText(const QString& path);
 
 // Installs itself as the printer dialogs for its lifetime: a print answer points the printer at a PDF file
 // and names the printer it stands for; with nothing told it answers as if cancelled.

@@ -1,9 +1,10 @@
 #include "core/AppInfo.h"
 #include "core/Settings.h"
 #include "explorer/DatabaseExplorer.h"
-#include "print/PrintTestFolder.h"
 #include "print/PrintWindow.h"
 #include "support/ChildFinder.h"
+#include "support/ExplorerFixture.h"
+#include "support/PrintTestFolder.h"
 #include "support/RecordingMessageService.h"
 #include "support/RowHelpers.h"
 #include "ui/TreeModelAdapter.h"
@@ -28,31 +29,17 @@ const QString kCabinet = QStringLiteral("File Cabinet: AnnHome");
 
 // The explorer's Print Preview: enabled below the root, its two refusals, and the print window opened modally
 // on the selected entry.
-class TestExplorerPrint : public QObject
+class TestExplorerPrint : public QObject, private ExplorerFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestProgramFolder> m_folder;
     std::unique_ptr<RecordingMessageService> m_messages;
-    std::unique_ptr<DatabaseExplorer> m_window;
 
-    bool open()
-    {
-        m_window = std::make_unique<DatabaseExplorer>();
-        m_window->load();
-        m_window->show();
-        const bool filled = QTest::qWaitFor([this] { return !m_window->populateTimer()->isActive(); }, 5000) &&
-                            QTest::qWaitForWindowExposed(m_window.get());
-        QApplication::setActiveWindow(m_window.get());
-        return filled;
-    }
-    QTreeView* tree() const { return child<QTreeView>(m_window.get(), "tv1"); }
-    QAction* printAction() const { return child<QAction>(m_window.get(), "mnuPrint"); }
+    QAction* printAction() const { return action("mnuPrint"); }
     void selectNode(const QString& key)
     {
-        auto* adapter = static_cast<TreeModelAdapter*>(tree()->model());
-        const QModelIndex index = adapter->indexOf(m_window->nodeTree().find(key));
+        const QModelIndex index = indexOf(key);
         QVERIFY(index.isValid());
         tree()->setCurrentIndex(index);
         tree()->setFocus();
@@ -73,17 +60,13 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<TestProgramFolder>();
-        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
+        makeFolder();
         addPrintSample(*m_folder);
         m_messages = std::make_unique<RecordingMessageService>();
     }
     void cleanup()
     {
-        if (m_window) {
-            m_window->allowClose();
-        }
-        m_window.reset();
+        closeWindow();
         m_messages.reset();
         m_folder.reset();
     }

@@ -3,14 +3,13 @@
 #include "core/AppInfo.h"
 #include "db/DatabaseAccess.h"
 #include "print/PreviewWindow.h"
-#include "print/PrintTestFolder.h"
 #include "print/ReportDefinition.h"
 #include "support/ChildFinder.h"
+#include "support/PrintTestFolder.h"
+#include "support/PrintWindowFixture.h"
 #include "support/RecordingMessageService.h"
 #include "support/RowHelpers.h"
 #include "support/ScriptedFileDialogs.h"
-
-#include "db/RecordFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,25 +38,11 @@ const QString kPreviewNotice =
 
 // Print Preview of the print window: every refusal and failure with its message and no mark left behind, and
 // the preview with what it was handed.
-class TestPrintCommand : public QObject
+class TestPrintCommand : public QObject, private PrintWindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestProgramFolder> m_folder;
-    std::unique_ptr<RecordingMessageService> m_messages;
-    std::unique_ptr<PrintWindow> m_window;
-
-    void open(const QString& path, const QString& description = {})
-    {
-        m_window = std::make_unique<PrintWindow>(path.isEmpty() ? RecordData{} : entry(path), description);
-        m_window->setPrintDate(QDate(2026, 12, 12));
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    }
-    template <typename T> T* get(const char* name) const { return child<T>(m_window.get(), name); }
-    QTreeView* list() const { return get<QTreeView>("ListView1"); }
-    void click(const char* name) { QTest::mouseClick(get<QAbstractButton>(name), Qt::LeftButton); }
     // Selects the listed rows whose cells, joined by "|", are given.
     void select(const QStringList& texts)
     {
@@ -90,19 +75,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_folder = std::make_unique<TestProgramFolder>();
-        QVERIFY(copyProgramFiles(*m_folder, {QStringLiteral("*.rpt")}));
-        addPrintSample(*m_folder);
-        m_messages = std::make_unique<RecordingMessageService>();
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        m_messages.reset();
-        m_folder.reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void selectionRefusals_data()
     {

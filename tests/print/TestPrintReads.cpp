@@ -1,5 +1,4 @@
 #include "db/Database.h"
-#include "db/NameEncoding.h"
 #include "db/PrintReads.h"
 #include "support/RowHelpers.h"
 #include "support/TestProgramFolder.h"
@@ -41,18 +40,6 @@ QStringList sorted(QStringList texts)
     return texts;
 }
 
-// An entry from display names "A/B/H", its level from the number of names; "" is the root.
-RecordData entryAt(const QString& path)
-{
-    RecordData entry;
-    const QStringList names = path.isEmpty() ? QStringList{} : path.split(QLatin1Char('/'));
-    for (int depth = 1; depth <= names.size(); ++depth) {
-        pathName(entry, levelAt(depth)) = names[depth - 1];
-    }
-    entry.Level = levelAt(static_cast<int>(names.size()));
-    return entry;
-}
-
 } // namespace
 
 class TestPrintReads : public QObject
@@ -63,8 +50,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_folder = std::make_unique<TestProgramFolder>();
-        auto db = m_folder->openDirect();
-        QVERIFY(db);
         // Display names, stored encoded. "Receipt" twice in one folder (two rows), and again under another owner.
         const QList<QStringList> rows = {
             {QStringLiteral("O'Neil")},
@@ -85,16 +70,7 @@ private Q_SLOTS:
              QString()},
             {QStringLiteral("Lone")},
         };
-        for (const QStringList& row : rows) {
-            QStringList stored;
-            for (const QString& name : row[0].split(QLatin1Char('/'))) {
-                stored << EncodeName(name);
-            }
-            QVERIFY(insertStoredRow(*db, stored.join(QLatin1Char('/')),
-                                    row.value(1).isEmpty() ? QVariant() : QVariant(row.value(1)),
-                                    row.value(2).isEmpty() ? QVariant() : QVariant(row.value(2)),
-                                    row.value(3).isEmpty() ? QVariant() : QVariant(EncodeName(row.value(3)))));
-        }
+        QVERIFY(addStoredRows(*m_folder, rows, NameForm::Display));
         // The stored form really is encoded, so that decoding is what the reads show.
         QCOMPARE(m_folder->count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Folder_Owner = 'O''Neil'")), 0);
     }

@@ -6,13 +6,11 @@
 #include "print/PreviewWindow.h"
 #include "print/PrintRecordList.h"
 #include "print/PrintRules.h"
-#include "print/PrintTestFolder.h"
 #include "support/ChildFinder.h"
+#include "support/PrintWindowFixture.h"
 #include "support/RecordingMessageService.h"
 #include "support/RowHelpers.h"
 #include "ui/HelpViewer.h"
-
-#include "db/RecordFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,40 +35,14 @@ const QString kUserError = QStringLiteral("User Error.");
 const char* const kReportOptions[] = {"optFileCabinetIndexReport", "opHangingFolderIndexReport",
                                       "optFileFolderIndexReport", "optDocumentIndexReport"};
 
-RecordData entryAt(const QString& path)
-{
-    return path.isEmpty() ? RecordData{} : entry(path);
-}
-
 } // namespace
 
-class TestPrintWindow : public QObject
+class TestPrintWindow : public QObject, private PrintWindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestProgramFolder> m_folder;
-    std::unique_ptr<RecordingMessageService> m_messages;
-    std::unique_ptr<PrintWindow> m_window;
-
-    void open(const QString& path, const QString& description = {})
-    {
-        m_window = std::make_unique<PrintWindow>(entryAt(path), description);
-        m_window->setPrintDate(QDate(2026, 12, 12));
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    }
-    template <typename T> T* get(const char* name) const
-    {
-        T* widget = child<T>(m_window.get(), name);
-        if (!widget) {
-            qWarning("no %s", name);
-        }
-        return widget;
-    }
-    QTreeView* list() const { return get<QTreeView>("ListView1"); }
     QStringList listRows() const { return modelRows(*list()->model()); }
-    void click(const char* name) { QTest::mouseClick(get<QAbstractButton>(name), Qt::LeftButton); }
     void selectListRows(const QList<int>& rows)
     {
         for (int row : rows) {
@@ -81,19 +53,8 @@ private:
     int rowOf(const QString& text) const { return static_cast<int>(listRows().indexOf(text)); }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_folder = std::make_unique<TestProgramFolder>();
-        QVERIFY(copyProgramFiles(*m_folder, {QStringLiteral("*.rpt")}));
-        addPrintSample(*m_folder);
-        m_messages = std::make_unique<RecordingMessageService>();
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        m_messages.reset();
-        m_folder.reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void captionAndFixedTexts()
     {

@@ -1,7 +1,7 @@
-#include "PdfWords.h"
 #include "print/PrintKind.h"
 #include "print/PrintedReport.h"
 #include "print/ReportDefinition.h"
+#include "support/PdfWords.h"
 #include "support/TestProgramFolder.h"
 
 #include <QTemporaryDir>

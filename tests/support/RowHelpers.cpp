@@ -1,6 +1,7 @@
 #include "support/RowHelpers.h"
 
 #include "db/Database.h"
+#include "db/NameEncoding.h"
 
 namespace dossaro::test {
 
@@ -34,6 +35,39 @@ bool addStoredRow(const TestProgramFolder& folder, const QString& path, const QS
 {
     auto db = folder.openDirect();
     return db && insertStoredRow(*db, path, nullWhenEmpty(date), nullWhenEmpty(active), nullWhenEmpty(comments));
+}
+
+bool addStoredRows(const TestProgramFolder& folder, const QList<QStringList>& rows, NameForm form)
+{
+    auto db = folder.openDirect();
+    if (!db) {
+        return false;
+    }
+    const auto stored = [form](const QString& text) {
+        return form == NameForm::Display ? EncodeName(text) : text;
+    };
+    for (const QStringList& row : rows) {
+        QStringList names;
+        for (const QString& name : row.value(0).split(QLatin1Char('/'))) {
+            names << stored(name);
+        }
+        if (!insertStoredRow(*db, names.join(QLatin1Char('/')), nullWhenEmpty(row.value(1)),
+                             nullWhenEmpty(row.value(2)), nullWhenEmpty(stored(row.value(3))))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+RecordData entryAt(const QString& path)
+{
+    RecordData entry;
+    const QStringList names = path.isEmpty() ? QStringList{} : path.split(QLatin1Char('/'));
+    for (int depth = 1; depth <= names.size(); ++depth) {
+        pathName(entry, levelAt(depth)) = names[depth - 1];
+    }
+    entry.Level = levelAt(static_cast<int>(names.size()));
+    return entry;
 }
 
 QStringList modelRows(const QAbstractItemModel& model)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "db/RecordData.h"
 #include "support/TestProgramFolder.h"
 
 #include <QAbstractItemModel>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,6 +24,16 @@ bool insertStoredRow(Database& db, const QString& path, const QVariant& date, co
 // The same on the program folder's database, empty details as NULL; the date as "yyyy-MM-dd".
 bool addStoredRow(const TestProgramFolder& folder, const QString& path, const QString& date = {},
                   const QString& active = {}, const QString& comments = {});
+
+// How a table's names are written: as stored, or as shown, to be encoded before they are stored.
+enum class NameForm { Stored, Display };
+
+// A small table on the program folder's database: each row {path, date, active, comments}, missing or empty
+// details as NULL. In display form the path's names and the comments are encoded as the program stores them.
+bool addStoredRows(const TestProgramFolder& folder, const QList<QStringList>& rows, NameForm form = NameForm::Stored);
+
+// The entry at a path of display names "A/B/H", its level from the number of names; "" is the root.
+RecordData entryAt(const QString& path);
 
 // Every row of a flat model (below the root index), its cells' display texts joined by "|".
 QStringList modelRows(const QAbstractItemModel& model);

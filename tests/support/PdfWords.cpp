@@ -1,24 +1,15 @@
-#pragma once
+#include "support/PdfWords.h"
 
-#include <QFile>
-#include <QList>
+#include <QPointF>
 #include <QProcess>
-#include <QRectF>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QString>
 
-// The words of a PDF with their boxes in points from the page's top-left, as a PDF text extractor finds them.
 namespace dossaro::test {
 
-struct PdfWord
-{
-    int page = 0; // 0-based
-    QString text;
-    QRectF box;
-};
+namespace {
 
-inline QString unescapeHtml(QString text)
+QString unescapeHtml(QString text)
 {
     text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
     text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
@@ -29,23 +20,34 @@ inline QString unescapeHtml(QString text)
     return text;
 }
 
-// False when the extractor is missing or fails.
-inline bool readPdfWords(const QString& pdfPath, QList<PdfWord>* words, QString* pageSize = nullptr)
+} // namespace
+
+PdfWord PdfText::word(const QString& text) const
 {
+    for (const PdfWord& w : words) {
+        if (w.text == text) {
+            return w;
+        }
+    }
+    return {};
+}
+
+PdfText readPdfText(const QString& pdfPath)
+{
+    PdfText result;
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (tool.isEmpty()) {
-        return false;
+        return result;
     }
     QProcess process;
     process.start(tool, {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        return false;
+        return result;
     }
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
     static const QRegularExpression pagePattern(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"));
     static const QRegularExpression wordPattern(QStringLiteral(
         "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    words->clear();
     int page = -1;
     qsizetype at = 0;
     while (true) {
@@ -56,18 +58,29 @@ inline bool readPdfWords(const QString& pdfPath, QList<PdfWord>* words, QString*
         }
         if (nextPage.hasMatch() && (!nextWord.hasMatch() || nextPage.capturedStart() < nextWord.capturedStart())) {
             ++page;
-            if (pageSize && page == 0) {
-                *pageSize = nextPage.captured(1) + QLatin1Char('x') + nextPage.captured(2);
-            }
+            result.pageSizes << QSizeF(nextPage.captured(1).toDouble(), nextPage.captured(2).toDouble());
             at = nextPage.capturedEnd();
             continue;
         }
         const QPointF topLeft(nextWord.captured(1).toDouble(), nextWord.captured(2).toDouble());
         const QPointF bottomRight(nextWord.captured(3).toDouble(), nextWord.captured(4).toDouble());
-        words->append(PdfWord{page, unescapeHtml(nextWord.captured(5)), QRectF(topLeft, bottomRight)});
+        result.words.append(PdfWord{page, unescapeHtml(nextWord.captured(5)), QRectF(topLeft, bottomRight)});
         at = nextWord.capturedEnd();
     }
-    return true;
+    result.read = true;
+    return result;
+}
+
+bool readPdfWords(const QString& pdfPath, QList<PdfWord>* words, QString* pageSize)
+{
+    const PdfText text = readPdfText(pdfPath);
+    *words = text.words;
+    if (pageSize && !text.pageSizes.isEmpty()) {
+        // The extractor writes six decimals; the double read from them prints back the same.
+        *pageSize = QString::number(text.pageSizes.first().width(), 'f', 6) + QLatin1Char('x') +
+                    QString::number(text.pageSizes.first().height(), 'f', 6);
+    }
+    return text.read;
 }
 
 } // namespace dossaro::test
