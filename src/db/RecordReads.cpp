@@ -210,6 +210,22 @@ bool readDocumentLink(RecordData& record, EngineError* error)
     return true;
 }
 
+bool readEntryExists(const RecordData& record, bool* exists, EngineError* error)
+{
+    record_sql::Statement statement{QStringLiteral("SELECT Counter FROM Records WHERE "), {}};
+    record_sql::appendPath(&statement, record, record.Level);
+    if (record.Level == Level::Document) {
+        record_sql::appendDocumentIdentity(&statement, record);
+    }
+    statement.sql += QStringLiteral(" LIMIT 1");
+    RowSet rows;
+    if (!snapshotOfFilingDatabase(statement, &rows, error)) {
+        return false;
+    }
+    *exists = rows.recordCount() > 0;
+    return true;
+}
+
 bool readNameTaken(const RecordData& record, const QString& name, bool* taken, EngineError* error)
 {
     record_sql::Statement statement{QStringLiteral("SELECT Counter FROM Records WHERE "), {}};

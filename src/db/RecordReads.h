@@ -87,6 +87,9 @@ bool readAllRows(const std::function<bool(const TableRow&)>& take, EngineError* 
 // record is changed only when the read succeeds.
 bool readDocumentLink(RecordData& record, EngineError* error);
 
+// Whether the entry still has its rows: a folder's path, or a document with its date, active flag and comments.
+bool readEntryExists(const RecordData& record, bool* exists, EngineError* error);
+
 // Whether a row lies at or below the record's parent path with `name` at the record's level, which must be one
 // of the five.
 bool readNameTaken(const RecordData& record, const QString& name, bool* taken, EngineError* error);

@@ -8,6 +8,7 @@
 #include "core/MessageService.h"
 #include "core/WaitCursor.h"
 #include "db/RecordOperations.h"
+#include "db/RecordReads.h"
 #include "explorer/DocumentList.h"
 #include "explorer/Twips.h"
 #include "ui/TreeModelAdapter.h"
@@ -176,6 +177,14 @@ bool DatabaseExplorer::PasteEntries()
         return false;
     case PasteDecision::Paste:
         break;
+    }
+    // A paste takes the entry by its path: an entry changed since it was taken would paste nothing.
+    bool exists = true;
+    EngineError error;
+    if (readEntryExists(m_clipboard.entry(), &exists, &error) && !exists) {
+        ask(EntryClipboard::goneNotice());
+        cancelClipboard();
+        return false;
     }
     if (ask(EntryClipboard::replaceQuestion()) != MessageAnswer::Yes) {
         return false;

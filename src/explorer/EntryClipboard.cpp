@@ -116,4 +116,13 @@ Message EntryClipboard::replaceQuestion()
                    MessageIcon::Question, MessageButtons::YesNo};
 }
 
+Message EntryClipboard::goneNotice()
+{
+    return Message{QStringLiteral("User Error."),
+                   QStringLiteral("The entry to paste no longer exists: it was renamed, moved or deleted after it "
+                                  "was copied or cut.") +
+                       kCrLf + QStringLiteral("Copy or cut it again."),
+                   MessageIcon::Critical, MessageButtons::Ok};
+}
+
 } // namespace dossaro

@@ -64,6 +64,8 @@ public:
 
     static Message refusal();
     static Message replaceQuestion();
+    // The clipboard's entry was renamed, moved or deleted since it was taken.
+    static Message goneNotice();
 
 private:
     RecordData m_entry;

@@ -252,6 +252,41 @@ private Q_SLOTS:
         QCOMPARE(childTexts(kTaxes), QStringList{});
     }
 
+    // A paste takes the entry by its path: one changed since it was cut is reported, and the clipboard given up.
+    void anEntryChangedSinceItWasTakenIsNotPasted_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("renamed") << QStringLiteral("UPDATE Records SET Hanging_Folder = '2025' WHERE Hanging_Folder = "
+                                                   "'2024' AND File_Cabinet = 'Taxes'");
+        QTest::newRow("deleted") << QStringLiteral("DELETE FROM Records WHERE Hanging_Folder = '2024' AND "
+                                                   "File_Cabinet = 'Taxes'");
+    }
+
+    void anEntryChangedSinceItWasTakenIsNotPasted()
+    {
+        QFETCH(QString, change);
+        addSample(*m_folder);
+        QVERIFY(open());
+        clickNode(kTaxes2024);
+        action("mnuCut")->trigger();
+        QVERIFY(m_folder->exec(change));
+        clickNode(kSafe);
+        const QString paths = QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document "
+                                             "FROM Records ORDER BY Counter");
+        const QStringList before = m_folder->rows(paths);
+        RecordingMessageService messages;
+        action("mnuPaste")->trigger();
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("User Error."));
+        QCOMPARE(messages.last().text, QStringLiteral("The entry to paste no longer exists: it was renamed, moved or "
+                                                      "deleted after it was copied or cut.\r\nCopy or cut it again."));
+        QCOMPARE(messages.last().icon, MessageIcon::Critical);
+        // Nothing moved; giving up the clipboard clears its marks.
+        QCOMPARE(m_folder->rows(paths), before);
+        QCOMPARE(m_folder->count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Record_Marked = 1")), 0);
+        QVERIFY(!action("mnuPaste")->isEnabled());
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("taken"); // the node copied first; empty for none
