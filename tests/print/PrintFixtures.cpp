@@ -2,6 +2,40 @@
 
 namespace dossaro::test {
 
+namespace {
+
+// Document "Doc<i>" in Ann's cabinet Home, hanging folder Taxes, file folder "Folder A".
+PrintRow sampleRow(int i)
+{
+    PrintRow row;
+    row.Folder_Owner = QStringLiteral("Ann");
+    row.File_Cabinet = QStringLiteral("Home");
+    row.Hanging_Folder = QStringLiteral("Taxes");
+    row.File_Folder = QStringLiteral("Folder A");
+    row.Document = QStringLiteral("Doc%1").arg(i);
+    return row;
+}
+
+std::shared_ptr<const PrintedReport> sampleReport(const ReportDefinition& definition, const QList<PrintRow>& rows)
+{
+    return std::make_shared<const PrintedReport>(definition, rows, 0, 0,
+                                                 ReportTexts{QString(), QStringLiteral("All"), QDate(2026, 12, 12)});
+}
+
+} // namespace
+
+void PrintScratchFolders::open()
+{
+    m_program = std::make_unique<TestProgramFolder>(false);
+    m_out = std::make_unique<QTemporaryDir>();
+}
+
+void PrintScratchFolders::close()
+{
+    m_out.reset();
+    m_program.reset();
+}
+
 LabelStock addressSheet()
 {
     LabelStock stock;
@@ -24,16 +58,9 @@ std::shared_ptr<const PrintedReport> labelReport(int count)
     definition.labelLines = {QStringLiteral("{Document}"), QStringLiteral("{File_Folder}")};
     QList<PrintRow> rows;
     for (int i = 1; i <= count; ++i) {
-        PrintRow row;
-        row.Folder_Owner = QStringLiteral("Ann");
-        row.File_Cabinet = QStringLiteral("Home");
-        row.Hanging_Folder = QStringLiteral("Taxes");
-        row.File_Folder = QStringLiteral("Folder A");
-        row.Document = QStringLiteral("Doc%1").arg(i);
-        rows << row;
+        rows << sampleRow(i);
     }
-    return std::make_shared<const PrintedReport>(definition, rows, 0, 0,
-                                                 ReportTexts{QString(), QStringLiteral("All"), QDate(2026, 12, 12)});
+    return sampleReport(definition, rows);
 }
 
 std::shared_ptr<const PrintedReport> indexReport(int count)
@@ -47,17 +74,11 @@ std::shared_ptr<const PrintedReport> indexReport(int count)
                           {QStringLiteral("Comments"), QStringLiteral("Comments"), 2}};
     QList<PrintRow> rows;
     for (int i = 1; i <= count; ++i) {
-        PrintRow row;
-        row.Folder_Owner = QStringLiteral("Ann");
-        row.File_Cabinet = QStringLiteral("Home");
-        row.Hanging_Folder = QStringLiteral("Taxes");
-        row.File_Folder = QStringLiteral("Folder A");
-        row.Document = QStringLiteral("Doc%1").arg(i);
+        PrintRow row = sampleRow(i);
         row.Comments = QStringLiteral("note %1, \"quoted\"").arg(i);
         rows << row;
     }
-    return std::make_shared<const PrintedReport>(definition, rows, 0, 0,
-                                                 ReportTexts{QString(), QStringLiteral("All"), QDate(2026, 12, 12)});
+    return sampleReport(definition, rows);
 }
 
 } // namespace dossaro::test

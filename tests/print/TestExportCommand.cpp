@@ -79,24 +79,14 @@ class TestExportCommand : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestProgramFolder> m_folder;
-    std::unique_ptr<QTemporaryDir> m_out;
+    PrintScratchFolders m_folders;
     std::shared_ptr<const PrintedReport> m_report;
 
 private Q_SLOTS:
     void initTestCase() { m_report = indexReport(12); }
 
-    void init()
-    {
-        m_folder = std::make_unique<TestProgramFolder>(false);
-        m_out = std::make_unique<QTemporaryDir>();
-    }
-
-    void cleanup()
-    {
-        m_out.reset();
-        m_folder.reset();
-    }
+    void init() { m_folders.open(); }
+    void cleanup() { m_folders.close(); }
 
     void targetForTheChosenFilter_data()
     {
@@ -183,7 +173,7 @@ private Q_SLOTS:
         QFETCH(QString, typeName);
         RecordingMessageService messages;
         ScriptedFileDialogs dialogs;
-        dialogs.pushFiles({m_out->filePath(typed)}, filter);
+        dialogs.pushFiles({m_folders.outPath(typed)}, filter);
         exportWithDialog(*m_report, nullptr);
 
         QCOMPARE(dialogs.requests().size(), 1);
@@ -198,12 +188,12 @@ private Q_SLOTS:
         QCOMPARE(request.directory, programFolder());
         QVERIFY(request.confirmOverwrite);
 
-        const QString path = m_out->filePath(written);
+        const QString path = m_folders.outPath(written);
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.last().title, appTitle());
         QCOMPARE(messages.last().icon, MessageIcon::Information);
         QCOMPARE(messages.last().text, successText(path, typeName));
-        QCOMPARE(QDir(m_out->path()).entryList(QDir::Files), QStringList{written});
+        QCOMPARE(QDir(m_folders.outFolder()).entryList(QDir::Files), QStringList{written});
 
         // Read back as the format's own reader would.
         QString content;
@@ -244,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(messages.last().title, appTitle());
         QCOMPARE(messages.last().text, QStringLiteral("The Export operation is canceled."));
         QCOMPARE(messages.last().icon, MessageIcon::Critical);
-        QVERIFY(QDir(m_out->path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(m_folders.outFolder()).entryList(QDir::Files).isEmpty());
     }
 
     void unwritableTargetIsReported_data()
@@ -262,7 +252,7 @@ private Q_SLOTS:
         QFETCH(int, filter);
         RecordingMessageService messages;
         ScriptedFileDialogs dialogs;
-        const QString typed = m_out->filePath(QStringLiteral("gone/records"));
+        const QString typed = m_folders.outPath(QStringLiteral("gone/records"));
         dialogs.pushFiles({typed}, filter);
         exportWithDialog(*m_report, nullptr);
         const QString target = exportTargetFor(filter + 1, typed).fileName;
@@ -289,7 +279,7 @@ private Q_SLOTS:
     {
         QFETCH(MessageAnswer, answer);
         QFETCH(bool, replaced);
-        const QString existing = m_out->filePath(QStringLiteral("records.csv"));
+        const QString existing = m_folders.outPath(QStringLiteral("records.csv"));
         QFile file(existing);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("keep me");
@@ -298,7 +288,7 @@ private Q_SLOTS:
         RecordingMessageService messages;
         messages.pushAnswer(answer);
         ScriptedFileDialogs dialogs;
-        dialogs.pushFiles({m_out->filePath(QStringLiteral("records"))}, 2);
+        dialogs.pushFiles({m_folders.outPath(QStringLiteral("records"))}, 2);
         exportWithDialog(*m_report, nullptr);
         QCOMPARE(messages.count(), 2);
         QCOMPARE(messages.shown().first().buttons, MessageButtons::YesNo);

@@ -51,6 +51,26 @@ ReportDefinition shipped(PrintKind kind)
     return *definition;
 }
 
+// A blank letter page at 72 dpi: one pixel per point.
+QImage blankPage()
+{
+    QImage image(612, 792, QImage::Format_RGB32);
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    image.fill(Qt::white);
+    return image;
+}
+
+// The report's first page painted with `options` on a blank page.
+QImage paintedPage(const PrintedReport& report, const PaintOptions& options)
+{
+    QImage image = blankPage();
+    QPainter painter(&image);
+    report.paintPage(painter, 0, options);
+    painter.end();
+    return image;
+}
+
 QList<PrintRow> documents(int count)
 {
     QList<PrintRow> rows;
@@ -180,14 +200,7 @@ private Q_SLOTS:
         QCOMPARE(report.labelPlacements(0).size(), perSheet - skipped);
 
         // What is painted: nothing on the skipped labels, text on the first one used.
-        QImage image(612, 792, QImage::Format_RGB32);
-        image.setDotsPerMeterX(2835); // 72 dpi: one pixel per point
-        image.setDotsPerMeterY(2835);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            report.paintPage(painter, 0);
-        }
+        const QImage image = paintedPage(report, {});
         for (int slot = 0; slot < skipped; ++slot) {
             QVERIFY2(!inked(image, rects[slot]), qPrintable(QStringLiteral("skipped label %1 printed").arg(slot)));
         }
@@ -214,15 +227,9 @@ private Q_SLOTS:
         const PrintedReport report(definition, documents(1), 4, 1, {});
         const QRectF first = labelRects(definition.stock).first();
         for (bool outlines : {false, true}) {
-            QImage image(612, 792, QImage::Format_RGB32);
-            image.setDotsPerMeterX(2835);
-            image.setDotsPerMeterY(2835);
-            image.fill(Qt::white);
-            QPainter painter(&image);
             PaintOptions options;
             options.labelOutlines = outlines;
-            report.paintPage(painter, 0, options);
-            painter.end();
+            const QImage image = paintedPage(report, options);
             QCOMPARE(image.pixel(first.toRect().center()) != qRgb(255, 255, 255), outlines);
         }
     }
@@ -233,15 +240,9 @@ private Q_SLOTS:
         const ReportDefinition definition = shipped(PrintKind::DocumentLabel);
         const PrintedReport report(definition, documents(30), 0, 0, {});
         auto inkedBox = [&report](const Calibration& calibration) {
-            QImage image(612, 792, QImage::Format_RGB32);
-            image.setDotsPerMeterX(2835);
-            image.setDotsPerMeterY(2835);
-            image.fill(Qt::white);
-            QPainter painter(&image);
             PaintOptions options;
             options.calibration = calibration;
-            report.paintPage(painter, 0, options);
-            painter.end();
+            const QImage image = paintedPage(report, options);
             QRect box;
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
@@ -279,10 +280,7 @@ private Q_SLOTS:
     {
         const ReportDefinition definition = shipped(PrintKind::FileCabinetLabel);
         const LabelStock& stock = definition.stock;
-        QImage image(612, 792, QImage::Format_RGB32);
-        image.setDotsPerMeterX(2835);
-        image.setDotsPerMeterY(2835);
-        image.fill(Qt::white);
+        QImage image = blankPage();
         QPainter painter(&image);
         const Calibration calibration{9, -18, 1, 1.02};
         paintAlignmentPage(painter, stock, calibration);

@@ -106,10 +106,9 @@ class TestPreviewWindow : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestProgramFolder> m_folder;
-    std::unique_ptr<QTemporaryDir> m_out;
+    PrintScratchFolders m_folders;
 
-    QString outPath(const QString& name) const { return m_out->filePath(name); }
+    QString outPath(const QString& name) const { return m_folders.outPath(name); }
 
     std::unique_ptr<PreviewWindow> openPreview(std::shared_ptr<const PrintedReport> report)
     {
@@ -123,17 +122,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_folder = std::make_unique<TestProgramFolder>(false);
-        m_out = std::make_unique<QTemporaryDir>();
-    }
-
-    void cleanup()
-    {
-        m_out.reset();
-        m_folder.reset();
-    }
+    void init() { m_folders.open(); }
+    void cleanup() { m_folders.close(); }
 
     void titleAndPageCount()
     {
@@ -517,7 +507,7 @@ private Q_SLOTS:
     void malformedStoredCalibrationIsIgnored()
     {
         QVERIFY(writeCalibration(QStringLiteral("P"), {5, 5, 1, 1}));
-        QSettings store(m_folder->settingsPath(), QSettings::IniFormat);
+        QSettings store(m_folders.program().settingsPath(), QSettings::IniFormat);
         const QStringList keys = store.allKeys();
         const auto key = std::find_if(keys.begin(), keys.end(), [](const QString& k) {
             return k.endsWith(calibrationValueName(QStringLiteral("P")));

@@ -200,14 +200,7 @@ private Q_SLOTS:
         const ReportDefinition definition = shipped(PrintKind::DocumentIndexReport);
         QList<PrintRow> rows;
         for (int i = 0; i < 130; ++i) {
-            PrintRow row;
-            row.Folder_Owner = QStringLiteral("Ann");
-            row.File_Cabinet = QStringLiteral("Home");
-            row.Hanging_Folder = QStringLiteral("Taxes");
-            row.File_Folder = QStringLiteral("Y2020");
-            row.Document = QStringLiteral("Doc%1").arg(i, 3, 10, QLatin1Char('0'));
-            row.Comments = QStringLiteral("C%1").arg(i);
-            rows << row;
+            rows << documentRow(QStringLiteral("Doc%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("C%1").arg(i));
         }
         const ReportTexts texts{QStringLiteral("Owner's copy"), QStringLiteral("Document = Doc*"), QDate(2026, 12, 4)};
         const PrintedReport report(definition, rows, 0, 0, texts);
