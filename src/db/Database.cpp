@@ -426,6 +426,23 @@ bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineEr
     if (!to) {
         return false;
     }
+    // The copy reads under one read transaction held from its first page to its last: a commit elsewhere cannot
+    // change the file meanwhile, so the copy never starts again however often others commit (they wait for it, as
+    // for any reader). Taking the shared lock waits by the busy timeout, and is tried again a few times when a
+    // stream of commits keeps the file busy longer than that.
+    int rc = SQLITE_BUSY;
+    for (int attempt = 0; attempt < 5 && rc == SQLITE_BUSY; ++attempt) {
+        rc = sqlite3_exec(from->m_db, "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && !sqlite3_get_autocommit(from->m_db)) {
+            sqlite3_exec(from->m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    if (rc != SQLITE_OK) {
+        if (error) {
+            *error = engineErrorFrom(from->m_db, rc);
+        }
+        return false;
+    }
     sqlite3_backup* backup = sqlite3_backup_init(to->m_db, "main", from->m_db, "main");
     if (!backup) {
         if (error) {
@@ -433,10 +450,8 @@ bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineEr
         }
         return false;
     }
-    // Steps of some megabytes: each one reads under a shared lock of its own, and progress is told between them.
+    // Steps of some megabytes, with progress told between them.
     constexpr int kPagesPerStep = 1024;
-    // A writer that is committing was waited for by the connections' busy timeout; still busy after it ends the copy.
-    int rc = SQLITE_OK;
     int told = -1;
     while (rc == SQLITE_OK) {
         rc = sqlite3_backup_step(backup, kPagesPerStep);

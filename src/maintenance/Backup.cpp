@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <filesystem>
@@ -55,37 +57,136 @@ bool replaceFile(const QString& from, const QString& to, QString* reason)
     return true;
 }
 
-// One snapshot copy, written under a temporary name that nobody else may read and renamed when it is complete.
-bool copySnapshot(const QString& source, const QString& target, const ProgressCallback& progress, QString* reason)
+// A snapshot copy of `source` written under a temporary name that nobody else may read and flushed to the disk;
+// the caller gives it its name. `partial` removes it unless told otherwise.
+bool writeSnapshot(const QString& source, const QString& target, QTemporaryFile* partial,
+                   const ProgressCallback& progress, QString* reason)
 {
     if (!QFileInfo(source).isFile()) {
         *reason = QStringLiteral("The file ") + QDir::toNativeSeparators(source) + QStringLiteral(" does not exist.");
         return false;
     }
-    QTemporaryFile partial(target + QStringLiteral(".part-XXXXXX"));
-    if (!partial.open()) {
+    partial->setFileTemplate(target + QStringLiteral(".part-XXXXXX"));
+    if (!partial->open()) {
         *reason = QStringLiteral("The file cannot be written in ") +
                   QDir::toNativeSeparators(QFileInfo(target).absolutePath()) + QStringLiteral(" (") +
-                  partial.errorString() + QStringLiteral(").");
+                  partial->errorString() + QStringLiteral(").");
         return false;
     }
-    partial.close();
+    partial->close();
     EngineError error;
-    if (!copyDatabaseSnapshot(source, partial.fileName(), &error, progress)) {
+    if (!copyDatabaseSnapshot(source, partial->fileName(), &error, progress)) {
         *reason = error.description;
         return false;
     }
-    if (!file_ops::syncFile(partial.fileName(), reason) || !replaceFile(partial.fileName(), target, reason)) {
-        return false;
-    }
-    partial.setAutoRemove(false);
+    return file_ops::syncFile(partial->fileName(), reason);
+}
+
+void syncFolder(const QString& folder)
+{
 #ifndef Q_OS_WIN
     // The new name reaches the disk with the folder.
     QString ignored;
-    file_ops::syncFile(QFileInfo(target).absolutePath(), &ignored);
+    file_ops::syncFile(folder, &ignored);
+#else
+    Q_UNUSED(folder);
 #endif
+}
+
+// One snapshot copy that replaces a copy of the same name.
+bool copySnapshot(const QString& source, const QString& target, const ProgressCallback& progress, QString* reason)
+{
+    QTemporaryFile partial;
+    if (!writeSnapshot(source, target, &partial, progress, reason) ||
+        !replaceFile(partial.fileName(), target, reason)) {
+        return false;
+    }
+    partial.setAutoRemove(false);
+    syncFolder(QFileInfo(target).absolutePath());
     return true;
 }
+
+// "name.ext" for the first copy, "name (n).ext" for the n-th copy of the same stamp.
+QString numberedName(const QString& name, int number)
+{
+    if (number <= 1) {
+        return name;
+    }
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return name.left(dot) + QStringLiteral(" (") + QString::number(number) + QLatin1Char(')') + name.mid(dot);
+}
+
+// One snapshot copy under `name` in `folder`, or under the first free numbered name from `number` on: an existing
+// backup is never replaced. `number` and `name` answer the name taken.
+bool copySnapshotUnderFreeName(const QString& source, const QDir& folder, QString* name, int* number,
+                               const ProgressCallback& progress, QString* reason)
+{
+    QTemporaryFile partial;
+    if (!writeSnapshot(source, folder.filePath(*name), &partial, progress, reason)) {
+        return false;
+    }
+    constexpr int kMostCopiesOfAStamp = 1000;
+    for (int candidate = *number; candidate < kMostCopiesOfAStamp; ++candidate) {
+        const QString named = numberedName(*name, candidate);
+        bool taken = false;
+        if (file_ops::placeUnderFreeName(partial.fileName(), folder.filePath(named), &taken, reason)) {
+            partial.setAutoRemove(false);
+            syncFolder(folder.absolutePath());
+            *name = named;
+            *number = candidate;
+            return true;
+        }
+        if (!taken) {
+            return false;
+        }
+    }
+    *reason = QStringLiteral("Too many backups carry the same time stamp.");
+    return false;
+}
+
+// The first number under which neither copy's name is taken yet.
+int firstFreeNumber(const QDir& folder, const QString& dataName, const QString& workgroupName)
+{
+    int number = 1;
+    while (QFileInfo(folder.filePath(numberedName(dataName, number))).exists() ||
+           QFileInfo(folder.filePath(numberedName(dataName, number))).isSymLink() ||
+           QFileInfo(folder.filePath(numberedName(workgroupName, number))).exists() ||
+           QFileInfo(folder.filePath(numberedName(workgroupName, number))).isSymLink()) {
+        ++number;
+    }
+    return number;
+}
+
+// Held while a backup writes into a folder. A copy that was being written when its backup was killed stays behind
+// under its temporary name; whoever holds the lock next knows that no live backup writes there and removes them.
+class BackupFolderLock
+{
+public:
+    explicit BackupFolderLock(const QDir& folder) : m_lock(folder.filePath(backupFolderLockName()))
+    {
+        // A lock is stale when its process is gone, however long a live backup takes.
+        m_lock.setStaleLockTime(0);
+        if (m_lock.tryLock(0)) {
+            removeStaleCopies(folder);
+        }
+    }
+
+private:
+    static void removeStaleCopies(const QDir& folder)
+    {
+        static const QRegularExpression partOfABackup(
+            QStringLiteral("^.+--Ver [0-9.]+--\\d\\d-\\d\\d-\\d{4}--\\d\\d-\\d\\d-\\d\\d( \\(\\d+\\))?\\.md[bw]"
+                           "\\.part-[A-Za-z0-9]{6}$"),
+            QRegularExpression::CaseInsensitiveOption);
+        for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (!entry.isSymLink() && partOfABackup.match(entry.fileName()).hasMatch()) {
+                QFile::remove(entry.filePath());
+            }
+        }
+    }
+
+    QLockFile m_lock;
+};
 
 } // namespace
 
@@ -119,6 +220,11 @@ BackupOptions::BackupOptions()
       now([] { return QDateTime::currentDateTimeUtc(); })
 {}
 
+QString backupFolderLockName()
+{
+    return QStringLiteral(".dossaro-backup.lock");
+}
+
 QString backupMessageTitle()
 {
     return appTitle() + QStringLiteral(" -Database Backup");
@@ -145,16 +251,18 @@ BackupResult backupDataFiles(const QString& targetFolder, const QString& databas
     const QDir target(targetFolder);
     const QString folderText = QDir::toNativeSeparators(targetFolder);
 
+    const BackupFolderLock lock(target);
     // The data file is by far the larger one: it takes most of the progress.
     QString reason;
-    if (!copySnapshot(dataFile, target.filePath(result.dataBackupName),
-                      maintenance::stageProgress(options.progress, 0, 95), &reason)) {
+    int number = firstFreeNumber(target, result.dataBackupName, result.workgroupBackupName);
+    if (!copySnapshotUnderFreeName(dataFile, target, &result.dataBackupName, &number,
+                                   maintenance::stageProgress(options.progress, 0, 95), &reason)) {
         result.message = kNotBackedUp + kCrLf + kCrLf + reason;
         return result;
     }
     result.dataFileCopied = true;
-    if (!copySnapshot(workgroupFile, target.filePath(result.workgroupBackupName),
-                      maintenance::stageProgress(options.progress, 95, 100), &reason)) {
+    if (!copySnapshotUnderFreeName(workgroupFile, target, &result.workgroupBackupName, &number,
+                                   maintenance::stageProgress(options.progress, 95, 100), &reason)) {
         result.message = kNotBackedUp + kCrLf + kCrLf + reason + kCrLf + kCrLf +
                          QStringLiteral("The copy of the data file was made: ") + result.dataBackupName +
                          QStringLiteral(" in ") + folderText + QStringLiteral(".");

@@ -49,8 +49,10 @@ struct BackupResult
 };
 
 // Copies both files into `targetFolder` as consistent snapshots, each written under a temporary name readable by its
-// owner only and renamed when complete, replacing a backup of the same name. The data file is copied first; when
-// the workgroup file fails, the data file's copy stays.
+// owner only and named when complete. An existing backup is never replaced: when the names are taken (a second
+// backup of the same time stamp), both copies get the first free " (n)" before their extension. The data file is
+// copied first; when the workgroup file fails, the data file's copy stays. Temporary copies that a killed backup
+// left in the folder are removed, those of a backup still running there are not (backupFolderLockName()).
 BackupResult backupDataFiles(const QString& targetFolder, const QString& databaseBaseName,
                              const QString& workgroupBaseName, const BackupOptions& options = {});
 
@@ -63,6 +65,9 @@ struct UpdateBackupResult
     QString reason;
 };
 UpdateBackupResult backupBeforeUpdate(const BackupOptions& options = {});
+
+// The lock file a backup holds in its target folder while it writes there.
+QString backupFolderLockName();
 
 // The title of the backup's messages: the program title and " -Database Backup".
 QString backupMessageTitle();

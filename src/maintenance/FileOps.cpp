@@ -1,5 +1,7 @@
 #include "maintenance/FileOps.h"
 
+#include "core/FileReplace.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -8,6 +10,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +29,16 @@ void setError(QString* error, int code)
 
 } // namespace
 
+bool syncFile(const QString& path, QString* error)
+{
+    QString reason;
+    const bool ok = file_replace::syncFile(path, &reason);
+    if (!ok && error) {
+        *error = reason;
+    }
+    return ok;
+}
+
 #ifdef Q_OS_WIN
 
 namespace {
@@ -37,20 +50,17 @@ std::wstring nativePath(const QString& path)
 
 } // namespace
 
-bool syncFile(const QString& path, QString* error)
+bool placeUnderFreeName(const QString& from, const QString& to, bool* taken, QString* error)
 {
-    HANDLE file = CreateFileW(nativePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        setError(error, static_cast<int>(GetLastError()));
-        return false;
+    *taken = false;
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing name.
+    if (MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return true;
     }
-    const bool ok = FlushFileBuffers(file);
-    if (!ok) {
-        setError(error, static_cast<int>(GetLastError()));
-    }
-    CloseHandle(file);
-    return ok;
+    const DWORD code = GetLastError();
+    *taken = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+    setError(error, static_cast<int>(code));
+    return false;
 }
 
 namespace {
@@ -109,35 +119,29 @@ void setIdentity(const struct stat& status, FileIdentity* identity)
 
 } // namespace
 
-bool syncFile(const QString& path, QString* error)
+bool placeUnderFreeName(const QString& from, const QString& to, bool* taken, QString* error)
 {
-    int fd = -1;
-    do {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        setError(error, errno);
-        return false;
+    *taken = false;
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    // A second name for the file fails on any existing entry, a link included; the first name then goes.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
     }
-    int rc = 0;
-    do {
-#ifdef F_FULLFSYNC
-        // fsync does not reach the disk's platters on this system.
-        rc = ::fcntl(fd, F_FULLFSYNC);
-        if (rc != 0 && errno != EINTR) {
-            rc = ::fsync(fd);
+    int code = errno;
+#ifdef RENAME_NOREPLACE
+    // File systems without hard links.
+    if (code == EPERM || code == EOPNOTSUPP || code == ENOTSUP || code == EMLINK) {
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+            return true;
         }
-#else
-        rc = ::fsync(fd);
-#endif
-    } while (rc != 0 && errno == EINTR);
-    const int savedErrno = errno;
-    ::close(fd);
-    if (rc != 0) {
-        setError(error, savedErrno);
-        return false;
+        code = errno;
     }
-    return true;
+#endif
+    *taken = code == EEXIST;
+    setError(error, code);
+    return false;
 }
 
 bool identityOf(const QString& path, FileIdentity* identity, QString* error)

@@ -9,7 +9,6 @@
 #include "ui/FileDialogService.h"
 
 #include <QProgressDialog>
-#include <QStandardPaths>
 
 #include <functional>
 
@@ -58,7 +57,7 @@ void ExportToText(QWidget* owner)
     dialog.DialogTitle = QStringLiteral("Save Exported File As");
     dialog.setFilter(QStringLiteral("Text File (*.txt)|*.txt"));
     dialog.FilterIndex = 1;
-    dialog.InitDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.InitDir = exportStartFolder();
     dialog.lHwnd = owner;
     if (!dialog.ShowSave() || dialog.FileName.isEmpty()) {
         showMessage(appTitle(), QStringLiteral("The Export operation is canceled."), MessageIcon::Critical);

@@ -1,10 +1,11 @@
 #include "maintenance/TextExport.h"
 
+#include "core/FileReplace.h"
 #include "db/DatabaseAccess.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringEncoder>
 
 namespace dossaro {
@@ -71,37 +72,50 @@ QString exportLine(const TableRow& row, const QLocale& locale)
     return line;
 }
 
+QString exportStartFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+    }
+    return folder;
+}
+
 ExportResult exportRecordsToText(const QString& fileName, const QLocale& locale)
 {
     ExportResult result;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.message = failedText(fileName, file.errorString());
-        return result;
-    }
-    QStringEncoder encode(QStringEncoder::System);
-    const QString lineEnd = kCrLf;
-    EngineError error;
-    const bool read = readAllRows(
-        [&](const TableRow& row) {
-            if (!row.names[0]) {
-                return true;
-            }
-            const QByteArray bytes = encode(exportLine(row, locale) + lineEnd);
-            if (file.write(bytes) != bytes.size()) {
+    QString reason;
+    const bool written = file_replace::replaceWith(
+        fileName,
+        [&](QFile& file, QString* failure) {
+            QStringEncoder encode(QStringEncoder::System);
+            const QString lineEnd = kCrLf;
+            EngineError error;
+            QString writeError;
+            const bool read = readAllRows(
+                [&](const TableRow& row) {
+                    if (!row.names[0]) {
+                        return true;
+                    }
+                    if (!file_replace::writeBytes(file, encode(exportLine(row, locale) + lineEnd), &writeError)) {
+                        return false;
+                    }
+                    ++result.lines;
+                    return true;
+                },
+                &error);
+            if (!writeError.isEmpty()) {
+                *failure = writeError;
                 return false;
             }
-            ++result.lines;
-            return true;
+            if (!read) {
+                *failure = error.description;
+            }
+            return read;
         },
-        &error);
-    if (!read) {
-        file.cancelWriting();
-        result.message = failedText(fileName, error.description);
-        return result;
-    }
-    if (file.error() != QFileDevice::NoError || !file.commit()) {
-        result.message = failedText(fileName, file.errorString());
+        &reason);
+    if (!written) {
+        result.message = failedText(fileName, reason);
         return result;
     }
     result.ok = true;

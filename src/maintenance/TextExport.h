@@ -28,8 +28,12 @@ struct ExportResult
     QString message;
 };
 
+// The folder the export's save dialog starts in: the user's documents folder, made when it is missing.
+QString exportStartFolder();
+
 // Writes the filing database's rows into `fileName`, each line ended by CR LF, in the system's encoding. The file
-// appears, or is replaced, only once it is complete; a failure leaves any earlier file of that name as it was.
+// replaces the name as a whole once it is complete (see core/FileReplace.h): a failure leaves any earlier file of
+// that name as it was, and a link planted at the name is replaced, never written through.
 ExportResult exportRecordsToText(const QString& fileName, const QLocale& locale = QLocale::system());
 
 } // namespace dossaro

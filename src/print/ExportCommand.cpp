@@ -1,6 +1,7 @@
 #include "print/ExportCommand.h"
 
 #include "core/AppInfo.h"
+#include "core/FileReplace.h"
 #include "core/MessageService.h"
 #include "core/ProgramFolder.h"
 #include "core/WaitCursor.h"
@@ -87,9 +88,12 @@ void exportWithDialog(const PrintedReport& report, QWidget* parent)
 
     WaitCursor busy;
     QString error;
+    // The pages go, like the records, into a new file that replaces the name as a whole, never through a link.
     const bool written =
         target.format == ExportFormat::Pdf
-            ? report.writePdf(target.fileName, &error)
+            ? file_replace::replaceWithFile(
+                  target.fileName,
+                  [&report](const QString& path, QString* failure) { return report.writePdf(path, failure); }, &error)
             : exportRecords(target.format, target.fileName, report.exportHeader(), report.exportRows(), &error);
     busy.release();
     if (!written) {

@@ -1,10 +1,9 @@
 #include "print/ReportExport.h"
 
+#include "core/FileReplace.h"
 #include "print/ZipCheck.h"
 
 #include <QFile>
-#include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
@@ -67,17 +66,25 @@ QByteArray fixedWidthText(const QStringList& header, const QList<QStringList>& r
     return text.toUtf8();
 }
 
-// Comma between fields, every text between apostrophes with an apostrophe inside doubled, lines ended by
-// CR LF as comma-separated files usually are.
+// A spreadsheet runs a cell that starts like a formula; an apostrophe in front makes it text.
+QString neutralised(const QString& text)
+{
+    static const QString starters = QStringLiteral("=+-@\t\r");
+    return !text.isEmpty() && starters.contains(text.front()) ? QLatin1Char('\'') + text : text;
+}
+
+// Standard comma-separated values: every field between double quotes with a double quote inside doubled (line
+// breaks stay inside their field), lines ended by CR LF, UTF-8 with a byte-order mark so that spreadsheets read
+// the encoding right.
 QByteArray commaSeparated(const QStringList& header, const QList<QStringList>& rows)
 {
     QString text;
     auto line = [&text, &header](const QStringList& texts) {
         QStringList fields;
         for (qsizetype c = 0; c < header.size(); ++c) {
-            QString field = texts.value(c);
-            field.replace(QLatin1Char('\''), QStringLiteral("''"));
-            fields << QLatin1Char('\'') + field + QLatin1Char('\'');
+            QString field = neutralised(texts.value(c));
+            field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            fields << QLatin1Char('"') + field + QLatin1Char('"');
         }
         text += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     };
@@ -85,7 +92,7 @@ QByteArray commaSeparated(const QStringList& header, const QList<QStringList>& r
     for (const QStringList& row : rows) {
         line(row);
     }
-    return text.toUtf8();
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
 QString xlsxError(lxw_error code)
@@ -132,22 +139,6 @@ bool writeWorkbook(const QString& path, const QStringList& header, const QList<Q
     return true;
 }
 
-bool saveBytes(const QString& path, const QByteArray& bytes, QString* error)
-{
-    // The text appears under the target name only once completely written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool exportRecords(ExportFormat format, const QString& path, const QStringList& header, const QList<QStringList>& rows,
@@ -157,39 +148,33 @@ bool exportRecords(ExportFormat format, const QString& path, const QStringList& 
     bool written = false;
     switch (format) {
     case ExportFormat::Text:
-        written = saveBytes(path, fixedWidthText(header, rows), &reason);
+        written = file_replace::replaceWithBytes(path, fixedWidthText(header, rows), &reason);
         break;
     case ExportFormat::CommaSeparated:
-        written = saveBytes(path, commaSeparated(header, rows), &reason);
+        written = file_replace::replaceWithBytes(path, commaSeparated(header, rows), &reason);
         break;
-    case ExportFormat::Excel: {
-        // The workbook library writes to a file name; it writes into a private folder first, and the finished
-        // workbook then reaches the target like a text does.
-        QTemporaryDir scratch;
-        if (!scratch.isValid()) {
-            reason = scratch.errorString();
-            break;
-        }
-        const QString workbookPath = scratch.filePath(QStringLiteral("export.xlsx"));
-        if (!writeWorkbook(workbookPath, header, rows, &reason)) {
-            break;
-        }
-        QFile workbook(workbookPath);
-        if (!workbook.open(QIODevice::ReadOnly)) {
-            reason = workbook.errorString();
-            break;
-        }
-        const QByteArray bytes = workbook.readAll();
-        if (workbook.error() != QFileDevice::NoError) {
-            reason = workbook.errorString();
-            break;
-        }
-        if (!zipPartsComplete(bytes, &reason)) {
-            break;
-        }
-        written = saveBytes(path, bytes, &reason);
+    case ExportFormat::Excel:
+        // The workbook library writes the file itself, into the new file that then takes the target's name.
+        written = file_replace::replaceWithFile(
+            path,
+            [&](const QString& workbookPath, QString* failure) {
+                if (!writeWorkbook(workbookPath, header, rows, failure)) {
+                    return false;
+                }
+                QFile workbook(workbookPath);
+                if (!workbook.open(QIODevice::ReadOnly)) {
+                    *failure = workbook.errorString();
+                    return false;
+                }
+                const QByteArray bytes = workbook.readAll();
+                if (workbook.error() != QFileDevice::NoError) {
+                    *failure = workbook.errorString();
+                    return false;
+                }
+                return zipPartsComplete(bytes, failure);
+            },
+            &reason);
         break;
-    }
     case ExportFormat::Pdf:
         reason = QStringLiteral("The pages are exported as PDF by the report itself.");
         break;

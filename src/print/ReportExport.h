@@ -4,9 +4,11 @@
 #include <QString>
 #include <QStringList>
 
-// Writes the records of a printed output to a file: text (fixed columns), an .xlsx workbook, or comma-separated
-// values with "," between fields and "'" around texts. False with a readable reason when the file cannot be
-// written; a failed export leaves no partial file under the target name.
+// Writes the records of a printed output to a file: text (fixed columns), an .xlsx workbook (every cell a text), or
+// standard comma-separated values (double quotes, UTF-8 with a byte-order mark, CR LF; a cell that a spreadsheet
+// would run as a formula gets an apostrophe in front). False with a readable reason when the file cannot be
+// written. The file replaces the name as a whole (see core/FileReplace.h): a failed export leaves the name as it
+// was, and a link planted at the name is replaced, never written through.
 namespace dossaro {
 
 // Pdf is the pages themselves (PrintedReport::writePdf); exportRecords refuses it.

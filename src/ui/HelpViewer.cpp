@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
@@ -43,6 +44,30 @@ std::optional<HelpIndex> openIndex(const QString& helpFilePath)
 
 } // namespace
 
+QVariant HelpPageBrowser::loadResource(int type, const QUrl& name)
+{
+    const QUrl url = name.isRelative() ? m_base.resolved(name) : name;
+    if (!url.isLocalFile()) {
+        return QTextBrowser::loadResource(type, name);
+    }
+    // Read here, from the very file that was checked.
+    const QString path = url.toLocalFile();
+    if (!m_readable || !m_readable(path)) {
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
+void HelpPageBrowser::doSetSource(const QUrl& url, QTextDocument::ResourceType type)
+{
+    m_base = url.isRelative() ? m_base.resolved(url) : url;
+    QTextBrowser::doSetSource(url, type);
+}
+
 HelpViewer::HelpViewer(const HelpIndex& index) : m_ui(std::make_unique<Ui::frmHelp>()), m_index(index)
 {
     m_ui->setupUi(this);
@@ -51,7 +76,8 @@ HelpViewer::HelpViewer(const HelpIndex& index) : m_ui(std::make_unique<Ui::frmHe
     m_ui->splHelp->setSizes({260, 640});
     showSearchPane(false);
 
-    QTextBrowser* page = m_ui->txtPage;
+    HelpPageBrowser* page = m_ui->txtPage;
+    page->setFileFilter([this](const QString& path) { return m_index.isReadableFile(path); });
     connect(page, &QTextBrowser::anchorClicked, this, &HelpViewer::openLink);
     connect(page, &QTextBrowser::backwardAvailable, m_ui->cmdBack, &QWidget::setEnabled);
     connect(page, &QTextBrowser::forwardAvailable, m_ui->cmdForward, &QWidget::setEnabled);
@@ -267,7 +293,7 @@ void HelpViewer::openLink(const QUrl& link)
         QDesktopServices::openUrl(url);
         return;
     }
-    if (!QFileInfo(url.toLocalFile()).isFile()) {
+    if (!m_index.isReadableFile(url.toLocalFile())) {
         reportMissing(QStringLiteral("The help page ") + shownPath(url.toLocalFile()) +
                       QStringLiteral(" was not found."));
         return;

@@ -6,14 +6,37 @@
 
 #include <memory>
 
-class QTextBrowser;
-class QUrl;
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <functional>
 
 namespace Ui {
 class frmHelp;
 }
 
 namespace dossaro {
+
+// The help window's page: every file it reads, the page and what the page loads (style sheets, images), must pass
+// the filter, or nothing is read.
+class HelpPageBrowser : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    using QTextBrowser::QTextBrowser;
+
+    void setFileFilter(std::function<bool(const QString& path)> readable) { m_readable = std::move(readable); }
+    QVariant loadResource(int type, const QUrl& name) override;
+
+protected:
+    void doSetSource(const QUrl& url, QTextDocument::ResourceType type) override;
+
+private:
+    std::function<bool(const QString&)> m_readable;
+    // What relative names are resolved against: the page being loaded or shown.
+    QUrl m_base;
+};
 
 // The help window: the program's help pages in a browser with contents, keyword search, back and forward.
 // The static functions are the help system the menus and F1 keys call: one window is reused for every

@@ -2,8 +2,10 @@
 #include "db/RecordOperations.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include <array>
 
@@ -318,6 +320,43 @@ private Q_SLOTS:
         }
         qInfo("paste of %d rows: %lld ms; killed before its commit %d times, after it %d times", kLargePaste, duration,
               killedBefore, killedAfter);
+
+        // Killed the moment its journal appears: a hot journal left beside the file proves that the kill landed
+        // inside the transaction, and the next open rolls the paste back completely.
+        int insideTheTransaction = 0;
+        for (int round = 0; round < 6 && insideTheTransaction < 2; ++round) {
+            setUpFolder(false);
+            buildLargePaste(folder());
+            const QString journal = folder().databasePath() + QStringLiteral("-journal");
+            QProcess child;
+            child.start(QStringLiteral(MOVES_CHILD), {QStringLiteral("paste")});
+            QByteArray output;
+            for (int wait = 0; wait < 60 && !output.contains("begin"); ++wait) {
+                child.waitForReadyRead(500);
+                output += child.readAllStandardOutput();
+            }
+            QVERIFY2(output.contains("begin"), output.constData());
+            QElapsedTimer waited;
+            waited.start();
+            while (!QFileInfo::exists(journal) && child.state() == QProcess::Running && waited.elapsed() < 30000) {
+                QThread::usleep(100);
+            }
+            child.kill();
+            QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(30000));
+            // Looked at before anything opens the file, which would roll the journal back.
+            const bool hot = QFileInfo(journal).size() > 0;
+            const auto now = state();
+            if (hot) {
+                ++insideTheTransaction;
+                QCOMPARE(shown(now), shown({none[0], none[1], none[2]}));
+            } else {
+                QVERIFY2(now == (std::array<qint64, 3>{whole[0], whole[1], whole[2]}) ||
+                             now == (std::array<qint64, 3>{none[0], none[1], none[2]}),
+                         qPrintable(shown(now)));
+            }
+            QCOMPARE(folder().rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+        }
+        QVERIFY2(insideTheTransaction > 0, "no kill landed inside the paste's transaction");
     }
 };
 

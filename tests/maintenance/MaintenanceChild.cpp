@@ -3,7 +3,8 @@
 //   compact — compacts once and prints "ok|<message>" or "failed|<message>" (line breaks as \r and \n)
 //   loop    — compacts again and again, printing "compacted <n>" after each, until it is killed
 //   commit  — commits one row after another, each in a transaction of its own, printing "committed <Counter> <n>"
-//             once the row with Comments = n is committed, until it is killed; refused attempts are tried again
+//             once the row with Comments = n is committed, until it is killed; refused attempts are tried again.
+//             `commit <ms>` waits that long between commits (1 ms without it)
 //   repair <bytes> — repairs once under a file-size limit of <bytes>, printing as compact does
 //   backup <folder> [<bytes>] — backs the data files up into <folder>, under a file-size limit when given, printing
 //             as compact does
@@ -50,7 +51,7 @@ void limitFileSize(qint64 bytes)
 #endif
 }
 
-[[noreturn]] void commitForever()
+[[noreturn]] void commitForever(unsigned long pauseMs)
 {
     for (qint64 n = 0;;) {
         EngineError error;
@@ -65,7 +66,7 @@ void limitFileSize(qint64 bytes)
         }
         db.reset();
         // A user's pace, not a flood: the other side's lock requests get their turn.
-        QThread::msleep(1);
+        QThread::msleep(pauseMs);
     }
 }
 
@@ -91,7 +92,7 @@ int main(int argc, char** argv)
         }
     }
     if (mode == QLatin1String("commit")) {
-        commitForever();
+        commitForever(app.arguments().size() > 2 ? app.arguments().value(2).toULong() : 1);
     }
     if (mode == QLatin1String("repair")) {
         limitFileSize(app.arguments().value(2).toLongLong());

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,13 +106,126 @@ private Q_SLOTS:
         QCOMPARE(QFile::permissions(target.filePath(dataName)) & QFileDevice::Permissions(0x0077),
                  QFileDevice::Permissions());
 
-        // A second backup within the same second takes the same names and replaces the first.
+        // A second and a third backup within the same second (the access time does not move on a relatime or
+        // noatime disk) never replace the first: they are numbered.
+        const QMap<qint64, QString> first = recordsOf(folder.databasePath());
         QVERIFY(folder.exec(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('Later')")));
-        const BackupResult again =
-            backupDataFiles(target.path(), QStringLiteral("dossaros"), QStringLiteral("dossaros"), options);
-        QVERIFY2(again.ok, qPrintable(again.message));
-        QCOMPARE(filesIn(target.path()), (QStringList{dataName, workgroupName}));
-        QCOMPARE(recordsOf(target.filePath(dataName)), recordsOf(folder.databasePath()));
+        for (const QString& number : {QStringLiteral(" (2)"), QStringLiteral(" (3)")}) {
+            const BackupResult again =
+                backupDataFiles(target.path(), QStringLiteral("dossaros"), QStringLiteral("dossaros"), options);
+            QVERIFY2(again.ok, qPrintable(again.message));
+            QCOMPARE(again.dataBackupName,
+                     QString(dataName).replace(QStringLiteral(".mdb"), number + QStringLiteral(".mdb")));
+            QCOMPARE(again.workgroupBackupName,
+                     QString(workgroupName).replace(QStringLiteral(".mdw"), number + QStringLiteral(".mdw")));
+            QVERIFY2(again.message.contains(QStringLiteral("Db Name: ") + again.dataBackupName),
+                     qPrintable(again.message));
+            QCOMPARE(recordsOf(target.filePath(again.dataBackupName)), recordsOf(folder.databasePath()));
+        }
+        QCOMPARE(filesIn(target.path()).size(), 6);
+        QCOMPARE(recordsOf(target.filePath(dataName)), first);
+    }
+
+    // A name that is taken, by a file or by a link planted there, is never written through or replaced.
+    void takenNameIsNotReplaced()
+    {
+        TestProgramFolder folder;
+        QTemporaryDir target;
+        QTemporaryDir elsewhere;
+        const BackupOptions options = fixedTime(QDateTime(QDate(2004, 5, 25), QTime(1, 32, 17), Qt::UTC));
+        const QString dataName = QStringLiteral("Dossaros--Ver 3.1.3--05-25-2004--01-32-17.mdb");
+        const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+        QVERIFY(writeFile(victim, "the victim's own content"));
+        QVERIFY(QFile::link(victim, target.filePath(dataName)));
+        // Only the workgroup's second name is taken: both copies move on to the third.
+        QVERIFY(writeFile(target.filePath(QStringLiteral("Dossaros--Ver 3.1.3--05-25-2004--01-32-17 (2).mdw")),
+                          "an older backup"));
+        const BackupResult result = backupDataFiles(target.path(), kBaseName, kBaseName, options);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(result.dataBackupName, QStringLiteral("Dossaros--Ver 3.1.3--05-25-2004--01-32-17 (3).mdb"));
+        QCOMPARE(result.workgroupBackupName, QStringLiteral("Dossaros--Ver 3.1.3--05-25-2004--01-32-17 (3).mdw"));
+        QCOMPARE(fileBytes(victim), QByteArray("the victim's own content"));
+        QCOMPARE(fileBytes(target.filePath(QStringLiteral("Dossaros--Ver 3.1.3--05-25-2004--01-32-17 (2).mdw"))),
+                 QByteArray("an older backup"));
+        QCOMPARE(recordsOf(target.filePath(result.dataBackupName)), recordsOf(folder.databasePath()));
+    }
+
+    // Copies that a killed backup left under their temporary names are removed by the next backup to that folder;
+    // other files that look alike are not ours and stay, and so do the copies of a backup still running there.
+    void staleCopiesOfAKilledBackupAreRemoved()
+    {
+        TestProgramFolder folder;
+        QTemporaryDir target;
+        const QStringList ours = {QStringLiteral("dossaros--Ver 3.1.3--12-04-2026--08-15-30.mdb.part-a1B2c3"),
+                                  QStringLiteral("dossaros--Ver 3.1--12-04-2026--08-15-30 (2).mdw.part-XyZ789")};
+        const QStringList others = {QStringLiteral("notes.txt.part-a1B2c3"),
+                                    QStringLiteral("dossaros--Ver 3.1.3--12-04-2026--08-15-30.mdb"),
+                                    QStringLiteral("dossaros.mdb.part-a1B2c3")};
+        for (const QString& name : ours + others) {
+            QVERIFY(writeFile(target.filePath(name), "left behind"));
+        }
+        {
+            // A backup that is still writing there holds the folder's lock: nothing of it is removed.
+            QLockFile running(target.filePath(backupFolderLockName()));
+            QVERIFY(running.tryLock(0));
+            const BackupResult result = backupDataFiles(target.path(), kBaseName, kBaseName, fixedTime(QDateTime()));
+            QVERIFY2(result.ok, qPrintable(result.message));
+            for (const QString& name : ours) {
+                QVERIFY2(QFileInfo::exists(target.filePath(name)), qPrintable(name));
+            }
+        }
+        const BackupResult result = backupDataFiles(target.path(), kBaseName, kBaseName, fixedTime(QDateTime()));
+        QVERIFY2(result.ok, qPrintable(result.message));
+        for (const QString& name : ours) {
+            QVERIFY2(!QFileInfo::exists(target.filePath(name)), qPrintable(name));
+        }
+        for (const QString& name : others) {
+            QCOMPARE(fileBytes(target.filePath(name)), QByteArray("left behind"));
+        }
+        // The lock goes with the backup.
+        QVERIFY(!QFileInfo::exists(target.filePath(backupFolderLockName())));
+    }
+
+    // Another process commits every 20 ms throughout a backup of a file that takes several copy steps: the
+    // backup still ends, in a process of its own, with a consistent copy holding at least what was committed
+    // before it started.
+    void busyDatabaseIsBackedUp()
+    {
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 60000, 400));
+        QProcess committer;
+        committer.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("commit"), QStringLiteral("20")});
+        QVERIFY(committer.waitForStarted());
+        QByteArray output;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                committer.waitForReadyRead(50);
+                output += committer.readAllStandardOutput();
+                return output.count('\n') >= 3;
+            },
+            30000));
+        QTemporaryDir target;
+        QProcess backup;
+        backup.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("backup"), target.path()});
+        const bool ended = backup.waitForFinished(60000);
+        if (!ended) {
+            backup.kill();
+            backup.waitForFinished(30000);
+        }
+        committer.kill();
+        QVERIFY(committer.waitForFinished(30000));
+        QVERIFY2(ended, "the backup did not end while another process kept committing");
+        const QString result = QString::fromUtf8(backup.readAllStandardOutput()).trimmed();
+        QVERIFY2(result.startsWith(QStringLiteral("ok|")), qPrintable(result));
+        const QStringList copies = QDir(target.path()).entryList({QStringLiteral("*.mdb")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        const QString copy = target.filePath(copies.first());
+        QVERIFY(recordsOf(copy).size() >= 60003);
+        auto check = Database::openFile(copy, false, true, nullptr);
+        QVERIFY(check);
+        RowSet rows;
+        QVERIFY(check->snapshot(QStringLiteral("PRAGMA integrity_check"), {}, &rows));
+        QCOMPARE(rows.value(QStringLiteral("integrity_check")).toString(), QStringLiteral("ok"));
     }
 
     void timeStampIsTheFileTimeAsItIs()

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace dossaro;
 using namespace dossaro::test;
 
@@ -192,11 +194,81 @@ private Q_SLOTS:
         child.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("export"), file, QStringLiteral("8192")});
         QVERIFY(child.waitForFinished(60000));
         const QString output = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
-        QVERIFY2(output.startsWith(QStringLiteral("failed|The Export operation was not successful: ")),
+        // Said as a full disk, not as an unknown error.
+        QVERIFY2(output.startsWith(QStringLiteral("failed|The Export operation was not successful: The disk is full.")),
                  qPrintable(output));
         QVERIFY(output.endsWith(
             escapedLineBreaks(QStringLiteral("\r\n\r\nThe file ") + file + QStringLiteral(" was not written."))));
         QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void linkAtTheTargetIsNotFollowed_data()
+    {
+        QTest::addColumn<bool>("othersLink");
+        QTest::newRow("own link") << false;
+        QTest::newRow("another user's link") << true;
+    }
+
+    // A symbolic link planted at the chosen name never leads the export to another file: the user's own link is
+    // replaced by the export, another user's is refused with the reason; the file it leads to stays as it was.
+    void linkAtTheTargetIsNotFollowed()
+    {
+        QFETCH(bool, othersLink);
+        if (othersLink && ::geteuid() != 0) {
+            QSKIP("a link of another user can only be planted as root");
+        }
+        TestProgramFolder folder;
+        QVERIFY(addRow(folder, {QStringLiteral("Owner")}));
+        QTemporaryDir shared;
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+        QVERIFY(writeFile(victim, "the victim's own content"));
+        const QString file = shared.filePath(QStringLiteral("export.txt"));
+        QVERIFY(QFile::link(victim, file));
+        if (othersLink) {
+            QVERIFY(::lchown(QFile::encodeName(file).constData(), 65534, 65534) == 0);
+        }
+        const ExportResult result = exportRecordsToText(file);
+        QCOMPARE(fileBytes(victim), QByteArray("the victim's own content"));
+        QCOMPARE(QDir(shared.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("export.txt")});
+        if (othersLink) {
+            QVERIFY(!result.ok);
+            QVERIFY2(result.message.contains(QDir::toNativeSeparators(file) +
+                                             QStringLiteral(" is a link that belongs to another user: it was "
+                                                            "neither followed nor replaced.")),
+                     qPrintable(result.message));
+            QCOMPARE(QFileInfo(file).symLinkTarget(), victim);
+            return;
+        }
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QVERIFY(!QFileInfo(file).isSymLink());
+        QCOMPARE(fileBytes(file), QByteArray("Owner^\r\n"));
+    }
+
+    // The save dialog starts in the documents folder, which is made when it is missing.
+    void startFolderIsMadeWhenMissing()
+    {
+        TestProgramFolder folder;
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+        RecordingMessageService messages;
+        ScriptedFileDialogs dialogs;
+        dialogs.pushCancel();
+        ExportToText(nullptr);
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        }
+        QCOMPARE(dialogs.requests().size(), 1);
+        const QString documents = home.filePath(QStringLiteral("Documents"));
+        QCOMPARE(dialogs.requests().first().directory, documents);
+        QVERIFY(QFileInfo(documents).isDir());
     }
 
     void commandAsksForTheFileAndShowsTheResult()

@@ -7,11 +7,13 @@
 #include "support/TestProgramFolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -363,6 +365,52 @@ private Q_SLOTS:
                          .replace(QLatin1Char('\n'), QStringLiteral("\\n")));
         QCOMPARE(fileBytes(data), before);
         QCOMPARE(folderFiles(folder), files);
+    }
+
+    // A repair killed at any moment, the write-back of the new content into the data file included, leaves the
+    // damaged file as it was or the repaired one, never a mix: the write-back runs under the file's journal. Some
+    // kills provably land inside the write-back (a hot journal left, rolled back to the damaged content).
+    void killedRepairLeavesTheOldOrTheNewFile()
+    {
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, kRows));
+        const QString data = folder.databasePath();
+        const QString journal = data + QStringLiteral("-journal");
+        QVERIFY(damageFirstLeaf(data));
+        const QByteArray damaged = fileBytes(data);
+        const QMap<qint64, QString> readable = readableRecords(data, kRows);
+        int duringTheWriteBack = 0;
+        for (int round = 0; round < 8 && duringTheWriteBack < 2; ++round) {
+            QVERIFY(writeFile(data, damaged));
+            QProcess child;
+            child.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("repair"), QString::number(1LL << 40)});
+            QVERIFY(child.waitForStarted());
+            // The data file's journal appears with the write-back's first page, not before.
+            QElapsedTimer waited;
+            waited.start();
+            while (!QFileInfo::exists(journal) && child.state() == QProcess::Running && waited.elapsed() < 30000) {
+                QThread::usleep(100);
+            }
+            // Later rounds land further into the write-back and the compaction after it.
+            QThread::usleep(static_cast<unsigned long>(round) * 2000);
+            child.kill();
+            QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(30000));
+            // Looked at before anything opens the file, which rolls the journal back.
+            const bool hot = QFileInfo(journal).size() > 0;
+            const QStringList integrity = folder.rows(QStringLiteral("PRAGMA integrity_check"));
+            if (integrity == QStringList{QStringLiteral("ok")}) {
+                QCOMPARE(recordsOf(data), readable);
+            } else {
+                QCOMPARE(fileBytes(data), damaged);
+                duringTheWriteBack += hot ? 1 : 0;
+            }
+        }
+        qInfo("kills inside the write-back: %d", duringTheWriteBack);
+        QVERIFY2(duringTheWriteBack > 0, "no kill landed inside the write-back");
+        // The next repair completes.
+        QString message;
+        QVERIFY2(RepairDataFile(kBaseName, &message), qPrintable(message));
+        QCOMPARE(recordsOf(data), readable);
     }
 
     void failedRepairLeavesTheFileAlone_data()

@@ -11,10 +11,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace dossaro;
 using namespace dossaro::test;
@@ -212,7 +215,7 @@ private Q_SLOTS:
         }
         case 2:
             content = readText(path);
-            QVERIFY2(content.contains(QStringLiteral("'Folder A','Doc7'")), qPrintable(content));
+            QVERIFY2(content.contains(QStringLiteral("\"Folder A\",\"Doc7\"")), qPrintable(content));
             break;
         case 3:
             content = pdfText(path);
@@ -264,6 +267,66 @@ private Q_SLOTS:
         QVERIFY2(messages.last().text.startsWith(prefix), qPrintable(messages.last().text));
         QVERIFY2(messages.last().text.size() > prefix.size(), "the system's reason follows");
         QVERIFY(!QFile::exists(target));
+    }
+
+    void linkAtTheTargetIsNotFollowed_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<bool>("othersLink");
+        const QStringList tags{QStringLiteral("text"), QStringLiteral("excel"), QStringLiteral("csv"),
+                               QStringLiteral("pdf")};
+        for (int filter = 0; filter < 4; ++filter) {
+            QTest::newRow(qPrintable(tags[filter] + QStringLiteral(", own link"))) << filter << false;
+            QTest::newRow(qPrintable(tags[filter] + QStringLiteral(", another user's link"))) << filter << true;
+        }
+    }
+
+    // A symbolic link planted at the chosen name (in a shared folder) never leads the export to another file: the
+    // user's own link is replaced by the export, another user's link is refused with the reason, and the file it
+    // leads to stays as it was.
+    void linkAtTheTargetIsNotFollowed()
+    {
+        QFETCH(int, filter);
+        QFETCH(bool, othersLink);
+        if (othersLink && ::geteuid() != 0) {
+            QSKIP("a link of another user can only be planted as root");
+        }
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("victim's own file"));
+        {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the victim's own content");
+        }
+        const QString target = exportTargetFor(filter + 1, m_folders.outPath(QStringLiteral("records"))).fileName;
+        QVERIFY(QFile::link(victim, target));
+        if (othersLink) {
+            QVERIFY(::lchown(QFile::encodeName(target).constData(), 65534, 65534) == 0);
+        }
+        RecordingMessageService messages;
+        ScriptedFileDialogs dialogs;
+        dialogs.pushFiles({target}, filter);
+        exportWithDialog(*m_report, nullptr);
+
+        QCOMPARE(readText(victim), QStringLiteral("the victim's own content"));
+        QCOMPARE(QDir(m_folders.outFolder())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QFileInfo(target).fileName()});
+        QCOMPARE(messages.count(), 1);
+        if (othersLink) {
+            QCOMPARE(messages.last().icon, MessageIcon::Critical);
+            QVERIFY2(
+                messages.last().text.endsWith(
+                    QDir::toNativeSeparators(target) +
+                    QStringLiteral(" is a link that belongs to another user: it was neither followed nor replaced.")),
+                qPrintable(messages.last().text));
+            QCOMPARE(QFileInfo(target).symLinkTarget(), victim);
+            return;
+        }
+        QCOMPARE(messages.last().text, successText(target, exportTargetFor(filter + 1, target).typeName));
+        QVERIFY(!QFileInfo(target).isSymLink());
+        QVERIFY(QFileInfo(target).isFile());
+        QVERIFY(QFileInfo(target).size() > 0);
     }
 
     // The dialog asked about "records"; replacing "records.csv" is asked separately.

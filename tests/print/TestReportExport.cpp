@@ -11,7 +11,14 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace dossaro;
 
@@ -74,6 +81,85 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
+// Writes a whole text into a file of the system, for the namespace set-up.
+bool writeProcFile(const char* path, const QByteArray& text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
+    ::close(fd);
+    return ok;
+}
+
+// Runs `work` in a child process in which `folder` is a small disk of its own (a tmpfs of `bytes` mounted over it
+// in private namespaces): writes there fail as on a full disk, writes anywhere else do not. Answers what `work`
+// answered (empty when all went as it expected), or nothing where namespaces are not allowed.
+std::optional<QString> onASmallDisk(const QString& folder, qint64 bytes, const std::function<QString()>& work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return QStringLiteral("no pipe");
+    }
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::unshare(CLONE_NEWNS | (uid != 0 ? CLONE_NEWUSER : 0)) != 0) {
+            ::_exit(77);
+        }
+        if (uid != 0 && (!writeProcFile("/proc/self/setgroups", "deny") ||
+                         !writeProcFile("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") ||
+                         !writeProcFile("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))) {
+            ::_exit(77);
+        }
+        const QByteArray size = "size=" + QByteArray::number(bytes);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, size.constData()) != 0) {
+            ::_exit(77);
+        }
+        const QByteArray answer = work().toUtf8();
+        const bool told = ::write(channel[1], answer.constData(), static_cast<size_t>(answer.size())) == answer.size();
+        ::_exit(told ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, got);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+        return std::nullopt;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return QStringLiteral("the child ended with status %1").arg(status);
+    }
+    return QString::fromUtf8(answer);
+}
+
+// Reads a comma-separated file back with Python's csv module: one line per record, fields joined by " | ",
+// line breaks inside a field shown as "\\n".
+QString readWithPythonCsv(const QString& path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv, sys\n"
+                                 "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                 "    for row in csv.reader(f, strict=True):\n"
+                                 "        print(' | '.join(v.replace('\\n', '\\\\n') for v in row))\n"),
+                  path});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+        return QStringLiteral("python3 failed: ") + QString::fromUtf8(reader.readAllStandardError());
+    }
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
 } // namespace
 
 class TestReportExport : public QObject
@@ -100,10 +186,34 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("out.csv"));
         QString error;
         QVERIFY2(exportRecords(ExportFormat::CommaSeparated, path, kHeader, kRows, &error), qPrintable(error));
-        QCOMPARE(contents(path), QStringLiteral("'Document','Doc. Date','Comments'\r\n"
-                                                "'O''Brien''s file','04/01/2020','a, b'\r\n"
-                                                "'Straße','','two\nlines'\r\n")
-                                     .toUtf8());
+        // Standard form: a byte-order mark, every field in double quotes, CR LF between records, a line break
+        // inside its field.
+        QCOMPARE(contents(path),
+                 QByteArray("\xEF\xBB\xBF") + QStringLiteral("\"Document\",\"Doc. Date\",\"Comments\"\r\n"
+                                                             "\"O'Brien's file\",\"04/01/2020\",\"a, b\"\r\n"
+                                                             "\"Straße\",\"\",\"two\nlines\"\r\n")
+                                                  .toUtf8());
+    }
+
+    // What a spreadsheet would run or split is read back by a standard reader as the one text it was; a text
+    // that starts like a formula gets an apostrophe in front.
+    void commaSeparatedReadsBackAsWritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        const QList<QStringList> rows = {
+            {QStringLiteral("=2+2"), QStringLiteral("+1"), QStringLiteral("-1")},
+            {QStringLiteral("@SUM(A1)"), QStringLiteral("\tTab"), QStringLiteral("\rReturn")},
+            {QStringLiteral("say \"hi\", then"), QStringLiteral("line one\r\nline two"), QStringLiteral("a=b")},
+            {QStringLiteral("O'Brien"), QString(), QStringLiteral("Straße ✓")},
+        };
+        QString error;
+        QVERIFY2(exportRecords(ExportFormat::CommaSeparated, path, kHeader, rows, &error), qPrintable(error));
+        QCOMPARE(readWithPythonCsv(path), QStringLiteral("Document | Doc. Date | Comments\n"
+                                                         "'=2+2 | '+1 | '-1\n"
+                                                         "'@SUM(A1) | '\tTab | '\rReturn\n"
+                                                         "say \"hi\", then | line one\r\\nline two | a=b\n"
+                                                         "O'Brien |  | Straße ✓\n"));
     }
 
     // The workbook opened by a spreadsheet reader: the header bold, every text as written.
@@ -177,36 +287,78 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("taken")});
     }
 
-    // A write that fails midway (the file-size limit is reached) leaves the earlier file as it was and no
-    // partial file beside it.
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<bool>("smallDisk");
+        QTest::newRow("text, file-size limit") << ExportFormat::Text << false;
+        QTest::newRow("comma separated, file-size limit") << ExportFormat::CommaSeparated << false;
+        QTest::newRow("text, small disk") << ExportFormat::Text << true;
+        QTest::newRow("excel, small disk") << ExportFormat::Excel << true;
+        QTest::newRow("comma separated, small disk") << ExportFormat::CommaSeparated << true;
+    }
+
+    // A write that fails midway at the target (the file-size limit is reached, or the target's own disk is full
+    // while the workbook's scratch files elsewhere are not) leaves the earlier file as it was, no partial file
+    // beside it, and says why.
     void failedWriteKeepsTheOldFile()
     {
         QFETCH(ExportFormat, format);
+        QFETCH(bool, smallDisk);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out"));
-        {
-            QFile old(path);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("earlier export");
-        }
         QList<QStringList> many;
         for (int i = 0; i < 5000; ++i) {
             many << QStringList{QStringLiteral("Document %1").arg(i), QStringLiteral("01/02/2020"),
                                 QStringLiteral("comment %1 with some length to it").arg(i)};
         }
-        QString error;
-        bool written = true;
-        {
-            const FileSizeLimit limit(16 * 1024);
-            written = exportRecords(format, path, kHeader, many, &error);
+        // Empty when everything is as it should be.
+        auto exportAndCheck = [&]() {
+            QStringList wrong;
+            {
+                QFile old(path);
+                if (!old.open(QIODevice::WriteOnly) || old.write("earlier export") != 14) {
+                    return QStringLiteral("the earlier file was not written");
+                }
+            }
+            QString error;
+            bool written = true;
+            if (smallDisk) {
+                written = exportRecords(format, path, kHeader, many, &error);
+            } else {
+                const FileSizeLimit limit(16 * 1024);
+                written = exportRecords(format, path, kHeader, many, &error);
+            }
+            if (written) {
+                wrong << QStringLiteral("written");
+            }
+            if (error.isEmpty()) {
+                wrong << QStringLiteral("no reason");
+            }
+            if (format != ExportFormat::Excel && error != QStringLiteral("The disk is full.")) {
+                wrong << QStringLiteral("reason: ") + error;
+            }
+            if (contents(path) != QByteArray("earlier export")) {
+                wrong << QStringLiteral("earlier file changed");
+            }
+            const QStringList files =
+                QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            if (files != QStringList{QStringLiteral("out")}) {
+                wrong << QStringLiteral("files: ") + files.join(QLatin1Char(','));
+            }
+            return wrong.join(QStringLiteral("; "));
+        };
+        if (!smallDisk) {
+            const QString wrong = exportAndCheck();
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            return;
         }
-        QVERIFY(!written);
-        QVERIFY(!error.isEmpty());
-        QCOMPARE(contents(path), QByteArray("earlier export"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("out")});
+        const std::optional<QString> wrong = onASmallDisk(dir.path(), 16 * 1024, exportAndCheck);
+        if (!wrong) {
+            QSKIP("no private mount namespace here");
+        }
+        QVERIFY2(wrong->isEmpty(), qPrintable(*wrong));
     }
-    void failedWriteKeepsTheOldFile_data() { unwritable_data(); }
 };
 
 QTEST_GUILESS_MAIN(TestReportExport)

@@ -19,7 +19,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dossaro;
 using dossaro::test::child;
@@ -145,6 +152,81 @@ private Q_SLOTS:
         if (!page.isEmpty()) {
             QCOMPARE(QFileInfo(url.toLocalFile()).absolutePath(), QFileInfo(folder).absoluteFilePath());
         }
+    }
+
+    // A keyword list that is a named pipe would block the window for good: it is not read (a reader that does block
+    // is let go at the end, so that the test itself cannot hang).
+    void pipeAsKeywordListIsNotRead()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("test.hlp"));
+        makeFixture(folder);
+        const QString keywords = folder + QStringLiteral("/keywords.txt");
+        QVERIFY(QFile::remove(keywords));
+        QCOMPARE(::mkfifo(QFile::encodeName(keywords).constData(), 0600), 0);
+        std::future<qsizetype> read =
+            std::async(std::launch::async, [folder] { return HelpIndex(folder).keywords().size(); });
+        const bool finished = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!finished) {
+            const int writer = ::open(QFile::encodeName(keywords).constData(), O_WRONLY | O_NONBLOCK);
+            ::close(writer);
+        }
+        QVERIFY2(finished, "reading the help folder waited on a pipe");
+        QCOMPARE(read.get(), 0);
+        QVERIFY(HelpIndex(folder).isValid());
+    }
+
+    void onlyRegularFilesInsideTheFolderAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("page") << QStringLiteral("page") << true;
+        QTest::newRow("link to a page of the folder") << QStringLiteral("inner link") << true;
+        QTest::newRow("link to a file elsewhere") << QStringLiteral("outer link") << false;
+        QTest::newRow("link through a linked folder") << QStringLiteral("folder link") << false;
+        QTest::newRow("named pipe") << QStringLiteral("pipe") << false;
+    }
+    // Topic 5's page as a regular file, a link or a pipe: only a regular file inside the folder is served, by the
+    // index and by the window, page and style sheet alike.
+    void onlyRegularFilesInsideTheFolderAreRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, readable);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("test.hlp"));
+        makeFixture(folder);
+        const QString outside = dir.filePath(QStringLiteral("secret.html"));
+        writeText(outside, QStringLiteral("<html><body>secret</body></html>"));
+        writeText(folder + QStringLiteral("/other.html"), QStringLiteral("<html><body>five</body></html>"));
+        const QString page = folder + QStringLiteral("/topic-5.html");
+        QVERIFY(QFile::remove(page));
+        if (kind == QLatin1String("page")) {
+            writeText(page, QStringLiteral("<html><body>five</body></html>"));
+        } else if (kind == QLatin1String("inner link")) {
+            QVERIFY(QFile::link(QStringLiteral("other.html"), page));
+        } else if (kind == QLatin1String("outer link")) {
+            QVERIFY(QFile::link(outside, page));
+        } else if (kind == QLatin1String("folder link")) {
+            QVERIFY(QFile::link(dir.path(), folder + QStringLiteral("/up")));
+            QVERIFY(QFile::link(QStringLiteral("up/secret.html"), page));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(page).constData(), 0600), 0);
+        }
+        const HelpIndex index(folder);
+        QCOMPARE(index.isReadableFile(page), readable);
+        QCOMPARE(index.topicUrl(5).isEmpty(), !readable);
+
+        // The window: a link to the page, and the page as a style sheet of the contents.
+        RecordingMessageService messages;
+        QVERIFY(HelpViewer::showContents(folder));
+        HelpViewer* viewer = HelpViewer::current();
+        const QVariant sheet =
+            viewer->browser()->loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("topic-5.html")));
+        QCOMPARE(sheet.isValid(), readable);
+        Q_EMIT viewer->browser()->anchorClicked(QUrl(QStringLiteral("topic-5.html")));
+        QCOMPARE(shownPage(viewer), readable ? QStringLiteral("topic-5.html") : QStringLiteral("index.html"));
+        QCOMPARE(messages.count(), readable ? 0 : 1);
+        QVERIFY(!viewer->browser()->toPlainText().contains(QStringLiteral("secret")));
     }
 
     void topicsAndMissingFiles()

@@ -12,7 +12,7 @@ namespace dossaro {
 HelpIndex::HelpIndex(const QString& helpFilePath) : m_path(helpFilePath)
 {
     const QFileInfo folder(m_path);
-    m_valid = folder.isDir() && QFileInfo(QDir(m_path).filePath(contentsPageName())).isFile();
+    m_valid = folder.isDir() && isReadableFile(QDir(m_path).filePath(contentsPageName()));
     if (m_valid) {
         readKeywords();
     }
@@ -50,7 +50,7 @@ QUrl HelpIndex::urlOf(const QString& target) const
         return {};
     }
     const QString file = QDir(m_path).filePath(page);
-    if (!QFileInfo(file).isFile()) {
+    if (!isReadableFile(file)) {
         return {};
     }
     QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
@@ -86,9 +86,25 @@ QStringList HelpIndex::pageNames() const
     return QDir(m_path).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
 }
 
+bool HelpIndex::isReadableFile(const QString& path) const
+{
+    const QString folder = QFileInfo(m_path).canonicalFilePath();
+    // Empty when the file does not exist; every link on the way is followed.
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (folder.isEmpty() || file.isEmpty() || !file.startsWith(folder + QLatin1Char('/'))) {
+        return false;
+    }
+    // isFile() is false for a pipe, a socket or a device.
+    return QFileInfo(file).isFile();
+}
+
 void HelpIndex::readKeywords()
 {
-    QFile file(QDir(m_path).filePath(keywordFileName()));
+    const QString path = QDir(m_path).filePath(keywordFileName());
+    if (!isReadableFile(path)) {
+        return;
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return;
     }

@@ -15,7 +15,8 @@ struct HelpKeyword
 
 // A help "file": a folder named like the old help file (dossaro.hlp) holding HTML pages. Its contents page
 // is index.html, topic n is topic-n.html, the page on using help is using-help.html, and keywords.txt lists
-// the search keywords, one "keyword|target" a line (blank lines and lines starting with '#' are skipped).
+// the search keywords, one "keyword|target" a line (blank lines and lines starting with '#' are skipped). Only
+// regular files inside the folder are read (isReadableFile).
 class HelpIndex
 {
 public:
@@ -39,6 +40,10 @@ public:
 
     // Every HTML page of the folder, by file name.
     QStringList pageNames() const;
+
+    // Whether a file may be read as part of the help: a regular file (not a pipe or a device, which could block
+    // the window) that lies inside the help folder once every link is followed.
+    bool isReadableFile(const QString& path) const;
 
     static QString topicPageName(int topic);
     static QString contentsPageName() { return QStringLiteral("index.html"); }
