@@ -43,7 +43,9 @@ bool createUser(Database& store, const QString& user, const QString& personalId,
 {
     // Never below what a login accepts: such an account could not log in.
     if (!isWithinBounds(key)) {
-        *error = EngineError{engine_error::KeyOutOfBounds, QStringLiteral("The password key is not valid.")};
+        if (error) {
+            *error = EngineError{engine_error::KeyOutOfBounds, QStringLiteral("The password key is not valid.")};
+        }
         return false;
     }
     return store.execute(

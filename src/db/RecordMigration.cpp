@@ -63,8 +63,7 @@ public:
                                        &row->Document_Date, &row->Comments};
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const int column = static_cast<int>(i);
-            // Measured before it is copied: a single value of a hostile file can be as large as memory.
-            if (m_query.utf8(column).size() > MigrationLimits{}.valueBytes) {
+            if (m_query.utf8(column).size() > kMaxOldValueBytes) {
                 m_error = readError(QStringLiteral("The table Records holds a value longer than any of the previous "
                                                    "version: the file seems damaged."));
                 return false;

@@ -61,9 +61,11 @@ struct MigrationLimits
 {
     qint64 rows = 10'000'000;
     qint64 textBytes = qint64(2) * 1024 * 1024 * 1024;
-    // One value: a name or comment of the old version held a few hundred characters.
-    qint64 valueBytes = 64 * 1024;
 };
+// One value of an SQLite file, measured before it is copied: a name or comment of the old version held a few hundred
+// characters, and a single value of a hostile file can be as large as memory. (The old engine's reader hands over
+// at most 16 KB a value.)
+inline constexpr qint64 kMaxOldValueBytes = 64 * 1024;
 
 struct MigrationReport
 {

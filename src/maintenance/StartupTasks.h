@@ -13,7 +13,7 @@ namespace dossaro {
 
 struct StartupHooks
 {
-    // Shows or hides the menu entries that start a migration.
+    // Shows or hides the menu entries that start a migration; the start only ever shows them.
     std::function<void(bool visible)> setMigrationEntriesVisible;
     // Shows the migration window modally; the start goes on when it closes.
     std::function<void()> showMigrationWindow;

@@ -19,6 +19,9 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/resource.h>
+#elif defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
 #endif
 
 namespace frames = dossaro::jet::frames;
@@ -88,6 +91,9 @@ int main(int argc, char** argv)
         return 64;
     }
     limitResources(std::strtol(argv[1], nullptr, 10), std::strtol(argv[2], nullptr, 10));
+#if defined(_WIN32)
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     const char* path = argv[3];
     std::string tableName = argv[4];
     // The library reads whatever it is given; a FIFO or a folder would never be a data file.
