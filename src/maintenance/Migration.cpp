@@ -2,7 +2,6 @@
 
 #include "core/Settings.h"
 #include "db/DatabaseAccess.h"
-#include "db/NameEncoding.h"
 
 #include <QDir>
 
