@@ -101,17 +101,23 @@ int RegSetString(const QString& keyPath, const QString& valueName, const QString
     }
     createPrivateSettingsFile(path);
     QSettings store(path, QSettings::IniFormat);
-    store.setValue(groupFor(keyPath) + QLatin1Char('/') + valueName, value);
+    const QString key = groupFor(keyPath) + QLatin1Char('/') + valueName;
+    // What the file holds now: every earlier write that failed was taken back below.
+    const QVariant before = store.value(key);
+    store.setValue(key, value);
     store.sync();
-    switch (store.status()) {
-    case QSettings::NoError:
+    const QSettings::Status status = store.status();
+    if (status == QSettings::NoError) {
         return 0;
-    case QSettings::AccessError:
-        return kSettingsErrorAccessDenied;
-    case QSettings::FormatError:
-        return kSettingsErrorFormat;
     }
-    return kSettingsErrorAccessDenied;
+    // QSettings keeps a value it could not write in a cache shared by the whole process, where every later read
+    // would find it. The setting keeps its old value, in this process as at the next start.
+    if (before.isValid()) {
+        store.setValue(key, before);
+    } else {
+        store.remove(key);
+    }
+    return status == QSettings::FormatError ? kSettingsErrorFormat : kSettingsErrorAccessDenied;
 }
 
 QString readSetting(const QString& valueName)

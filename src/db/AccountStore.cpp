@@ -35,10 +35,22 @@ QString schema()
 bool createUser(Database& store, const QString& user, const QString& personalId, const QString& password,
                 EngineError* error)
 {
-    const PasswordHash hash = hashPassword(password);
+    return createUser(store, user, personalId, hashPassword(password), error);
+}
+
+bool createUser(Database& store, const QString& user, const QString& personalId, const PasswordHash& key,
+                EngineError* error)
+{
+    // Never below what a login accepts: such an account could not log in.
+    if (!isWithinBounds(key)) {
+        if (error) {
+            *error = EngineError{engine_error::KeyOutOfBounds, QStringLiteral("The password key is not valid.")};
+        }
+        return false;
+    }
     return store.execute(
         QStringLiteral("INSERT INTO Users (Name, PersonalId, Salt, Hash, Iterations) VALUES (?, ?, ?, ?, ?)"),
-        {user, personalId, hash.salt, hash.hash, hash.iterations}, error);
+        {user, personalId, key.salt, key.hash, key.iterations}, error);
 }
 
 bool createGroup(Database& store, const QString& group, const QString& personalId, EngineError* error)

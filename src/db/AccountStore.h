@@ -16,6 +16,9 @@ namespace account_store {
 QString schema();
 bool createUser(Database& store, const QString& user, const QString& personalId, const QString& password,
                 EngineError* error);
+// The same with a key derived before, for accounts that share one password.
+bool createUser(Database& store, const QString& user, const QString& personalId, const PasswordHash& key,
+                EngineError* error);
 bool createGroup(Database& store, const QString& group, const QString& personalId, EngineError* error);
 bool addMembership(Database& store, const QString& user, const QString& group, EngineError* error);
 // The error for a stored password key out of bounds, naming the file that holds it.

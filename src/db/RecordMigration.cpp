@@ -3,22 +3,114 @@
 #include "db/AccountStore.h"
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
+#include "db/PasswordHash.h"
 #include "db/RecordData.h"
 #include "db/RecordStatements.h"
 
 #include <QFile>
 
+#include <array>
+
 namespace dossaro {
 
 namespace {
 
-// The name as the current rules store it, in display form for the statement builder, which encodes it again.
-QString currentName(const QString& old, int limit, const ReplacementNumbers& numbers)
+EngineError readError(const QString& description)
 {
-    return old.isEmpty() ? QString() : DecodeName(updatedStoredText(old, limit, numbers));
+    return EngineError{engine_error::MaintenanceFailed, description};
+}
+
+class SqliteOldRecords : public OldRecordSource
+{
+public:
+    bool open(const QString& path, EngineError* error)
+    {
+        m_db = Database::openFile(path, false, true, error);
+        if (!m_db) {
+            return false;
+        }
+        RowSet tables;
+        if (!m_db->snapshot(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND "
+                                           "name = 'Records' COLLATE NOCASE"),
+                            {}, &tables, error)) {
+            return false;
+        }
+        // A virtual table is a table in name only: its module makes up the rows.
+        if (tables.recordCount() != 1 ||
+            tables.value(0).toString().trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive)) {
+            *error = readError(QStringLiteral("The data file has no table Records."));
+            return false;
+        }
+        RowSet count;
+        if (!m_db->snapshot(QStringLiteral("SELECT COUNT(*) FROM main.Records"), {}, &count, error)) {
+            return false;
+        }
+        m_expected = count.value(0).toLongLong();
+        m_query = m_db->query(QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, "
+                                             "Document, Active_Document, Document_Date, Comments FROM main.Records"),
+                              {}, error);
+        return m_query.isValid();
+    }
+
+    bool next(OldRecord* row) override
+    {
+        if (!m_query.next()) {
+            m_error = m_query.error();
+            return false;
+        }
+        std::array<QString*, 8> fields{&row->Folder_Owner,  &row->File_Cabinet, &row->Hanging_Folder,
+                                       &row->File_Folder,   &row->Document,     &row->Active_Document,
+                                       &row->Document_Date, &row->Comments};
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const int column = static_cast<int>(i);
+            if (m_query.utf8(column).size() > kMaxOldValueBytes) {
+                m_error = readError(QStringLiteral("The table Records holds a value longer than any of the previous "
+                                                   "version: the file seems damaged."));
+                return false;
+            }
+            *fields[i] = m_query.isNull(column) ? QString() : m_query.text(column);
+        }
+        return true;
+    }
+
+    const EngineError& error() const override { return m_error; }
+    qint64 expectedRows() const override { return m_expected; }
+
+private:
+    std::unique_ptr<Database> m_db;
+    Query m_query;
+    EngineError m_error;
+    qint64 m_expected = -1;
+};
+
+qint64 textBytes(const OldRecord& row)
+{
+    return (row.Folder_Owner.size() + row.File_Cabinet.size() + row.Hanging_Folder.size() + row.File_Folder.size() +
+            row.Document.size() + row.Active_Document.size() + row.Document_Date.size() + row.Comments.size()) *
+           qint64(sizeof(QChar));
 }
 
 } // namespace
+
+bool readOldDocumentDate(const QString& text, QDate* date)
+{
+    *date = QDate();
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return true;
+    }
+    // A time after the day, as either engine may store it, is no part of a document's date.
+    const QString day = trimmed.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('T'), 0, 0);
+    for (const QString& format :
+         {QStringLiteral("MM/dd/yyyy"), QStringLiteral("M/d/yyyy"), QStringLiteral("yyyy-MM-dd")}) {
+        const QDate read = QDate::fromString(day, format);
+        if (read.isValid()) {
+            *date = read;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool isSqliteFile(const QString& path)
 {
@@ -26,56 +118,83 @@ bool isSqliteFile(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-bool readOldRecords(const QString& path, QList<OldRecord>* rows, EngineError* error)
+std::unique_ptr<OldRecordSource> openSqliteOldRecords(const QString& path, EngineError* error)
 {
-    std::unique_ptr<Database> db = Database::openFile(path, false, true, error);
-    if (!db) {
-        return false;
+    auto source = std::make_unique<SqliteOldRecords>();
+    if (!source->open(path, error)) {
+        return nullptr;
     }
-    Query query = db->query(QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, "
-                                           "Active_Document, Document_Date, Comments FROM Records"),
-                            {}, error);
-    if (!query.isValid()) {
-        return false;
-    }
-    rows->clear();
-    while (query.next()) {
-        OldRecord row;
-        row.Folder_Owner = query.text(0);
-        row.File_Cabinet = query.text(1);
-        row.Hanging_Folder = query.text(2);
-        row.File_Folder = query.text(3);
-        row.Document = query.text(4);
-        row.Active_Document = query.text(5);
-        row.Document_Date = QDate::fromString(query.text(6).left(10), Qt::ISODate);
-        row.Comments = query.text(7);
-        rows->append(row);
-    }
-    if (query.error().isError()) {
-        *error = query.error();
-        return false;
-    }
-    return true;
+    return source;
 }
 
-MigrationOutcome addMigratedRows(Database& db, const QList<OldRecord>& rows, const std::function<bool(int)>& goOn,
-                                 QStringList* failures, EngineError* error)
+RecordMigration::~RecordMigration()
 {
-    if (!db.begin(error)) {
-        return MigrationOutcome::Failed;
+    rollback();
+}
+
+void RecordMigration::rollback()
+{
+    if (m_store && m_store->inTransaction()) {
+        m_store->rollback();
     }
-    const ReplacementNumbers numbers = defaultReplacementNumbers();
-    int done = 0;
-    for (const OldRecord& old : rows) {
+    if (m_records && m_records->inTransaction()) {
+        m_records->rollback();
+    }
+}
+
+std::unique_ptr<RecordMigration> RecordMigration::open(EngineError* error)
+{
+    std::unique_ptr<RecordMigration> migration(new RecordMigration);
+    migration->m_records = OpenFilingDatabase(error);
+    if (!migration->m_records || !migration->m_records->begin(error)) {
+        return nullptr;
+    }
+    migration->m_store = Database::openFile(workgroupFilePath(), false, false, error);
+    if (!migration->m_store) {
+        return nullptr;
+    }
+    return migration;
+}
+
+MigrationOutcome RecordMigration::addRows(OldRecordSource& source, const ReplacementNumbers& numbers,
+                                          const MigrationLimits& limits, const std::function<bool(qint64)>& goOn,
+                                          MigrationReport* report, EngineError* error)
+{
+    Database& db = *m_records;
+    StoredTextRules rules(numbers);
+    const auto current = [&rules](StoredTextColumn column, const QString& old) {
+        // In display form for the statement builder, which encodes it again.
+        return old.isEmpty() ? QString() : DecodeName(rules.updated(column, old));
+    };
+    qint64 bytes = 0;
+    OldRecord old;
+    while (source.next(&old)) {
+        ++report->rowsRead;
+        bytes += textBytes(old);
+        if (report->rowsRead > limits.rows || bytes > limits.textBytes) {
+            *error = readError(QStringLiteral("The table Records holds more than any filing system (") +
+                               QString::number(limits.rows) + QStringLiteral(" rows or ") +
+                               QString::number(limits.textBytes / (1024 * 1024)) +
+                               QStringLiteral(" MB of text): the file seems damaged."));
+            rollback();
+            return MigrationOutcome::ReadFailed;
+        }
         RecordData record;
-        record.Folder_Owner = currentName(old.Folder_Owner, kMaxNameLength, numbers);
-        record.File_Cabinet = currentName(old.File_Cabinet, kMaxNameLength, numbers);
-        record.Hanging_Folder = currentName(old.Hanging_Folder, kMaxNameLength, numbers);
-        record.File_Folder = currentName(old.File_Folder, kMaxNameLength, numbers);
-        record.Document = currentName(old.Document, kMaxNameLength, numbers);
+        record.Folder_Owner = current(StoredTextColumn::FolderOwner, old.Folder_Owner);
+        record.File_Cabinet = current(StoredTextColumn::FileCabinet, old.File_Cabinet);
+        record.Hanging_Folder = current(StoredTextColumn::HangingFolder, old.Hanging_Folder);
+        record.File_Folder = current(StoredTextColumn::FileFolder, old.File_Folder);
+        record.Document = current(StoredTextColumn::Document, old.Document);
         record.Active_Document = old.Active_Document;
-        record.Document_Date = old.Document_Date;
-        record.Comments = currentName(old.Comments, kMaxCommentsLength, numbers);
+        record.Comments = current(StoredTextColumn::Comments, old.Comments);
+        if (!readOldDocumentDate(old.Document_Date, &record.Document_Date) && !record.Document.isEmpty()) {
+            ++report->unreadableDates[old.Document_Date];
+        }
+        const QString owner = DecodeName(old.Folder_Owner);
+        if (!owner.isEmpty() && !m_ownerKeys.contains(owner.toCaseFolded())) {
+            m_ownerKeys.insert(owner.toCaseFolded());
+            m_owners << owner;
+        }
         for (Level level :
              {Level::FolderOwner, Level::FileCabinet, Level::HangingFolder, Level::FileFolder, Level::Document}) {
             if (pathName(record, level).isEmpty()) {
@@ -89,7 +208,7 @@ MigrationOutcome addMigratedRows(Database& db, const QList<OldRecord>& rows, con
                 if (!db.snapshot(QStringLiteral("SELECT 1 FROM Records WHERE Folder_Owner = ? AND File_Cabinet IS NULL "
                                                 "LIMIT 1"),
                                  {record_sql::storedName(record.Folder_Owner)}, &present, &refused)) {
-                    failures->append(transactionErrorText(refused.description));
+                    report->insertFailures.append(transactionErrorText(refused.description));
                     break;
                 }
                 if (present.recordCount() > 0) {
@@ -98,61 +217,82 @@ MigrationOutcome addMigratedRows(Database& db, const QList<OldRecord>& rows, con
             }
             const record_sql::Statement insert = record_sql::insertStatement(record);
             if (!db.execute(insert.sql, insert.params, &refused)) {
-                failures->append(transactionErrorText(refused.description));
+                report->insertFailures.append(transactionErrorText(refused.description));
                 break;
             }
         }
-        ++done;
-        if (goOn && !goOn(done)) {
-            db.rollback();
+        if (goOn && !goOn(report->rowsRead)) {
+            rollback();
             return MigrationOutcome::Cancelled;
         }
     }
+    if (source.cancelled()) {
+        rollback();
+        return MigrationOutcome::Cancelled;
+    }
+    if (source.error().isError()) {
+        *error = source.error();
+        rollback();
+        return MigrationOutcome::ReadFailed;
+    }
     for (Level level : {Level::FileCabinet, Level::HangingFolder, Level::FileFolder, Level::Document}) {
         if (!db.execute(record_sql::duplicateRowsDeletion(level), {}, error)) {
-            db.rollback();
+            rollback();
             return MigrationOutcome::Failed;
         }
-    }
-    if (!db.commit(error)) {
-        db.rollback();
-        return MigrationOutcome::Failed;
     }
     return MigrationOutcome::Done;
 }
 
-MigrationOutcome addMigratedRows(const QList<OldRecord>& rows, const std::function<bool(int)>& goOn,
-                                 QStringList* failures, EngineError* error)
+MigrationOutcome RecordMigration::addAccounts(const QString& personalId, const QString& password,
+                                              const std::function<bool(qint64)>& goOn, MigrationReport* report,
+                                              EngineError* error)
 {
-    std::unique_ptr<Database> db = OpenFilingDatabase(error);
-    if (!db) {
+    Database& store = *m_store;
+    if (!store.begin(error)) {
+        rollback();
         return MigrationOutcome::Failed;
     }
-    return addMigratedRows(*db, rows, goOn, failures, error);
+    // Every account of a migration has the same password, so one key serves them all: a salt per account would
+    // cost a full key derivation each and protect nothing, since recovering one password recovers them all. The
+    // salt is still new at every migration and the count is the store's own.
+    const PasswordHash key = hashPassword(password);
+    qint64 done = 0;
+    const QString savepoint = QStringLiteral("SAVEPOINT account");
+    for (const QString& owner : std::as_const(m_owners)) {
+        EngineError failure;
+        RowSet existing;
+        if (!store.execute(savepoint, {}, error)) {
+            rollback();
+            return MigrationOutcome::Failed;
+        }
+        if (!store.snapshot(QStringLiteral("SELECT 1 FROM Users WHERE Name = ?"), {owner}, &existing, &failure) ||
+            (existing.recordCount() == 0 &&
+             (!account_store::createUser(store, owner, personalId, key, &failure) ||
+              !account_store::addMembership(store, owner, QStringLiteral("Users"), &failure)))) {
+            report->accountFailures << failure;
+            store.execute(QStringLiteral("ROLLBACK TO account"));
+        }
+        if (!store.execute(QStringLiteral("RELEASE account"), {}, error)) {
+            rollback();
+            return MigrationOutcome::Failed;
+        }
+        ++done;
+        if (goOn && !goOn(done)) {
+            rollback();
+            return MigrationOutcome::Cancelled;
+        }
+    }
+    return MigrationOutcome::Done;
 }
 
-AccountOutcome ensureWorkgroupUser(const QString& user, const QString& personalId, const QString& password,
-                                   EngineError* error)
+bool RecordMigration::commit(EngineError* error)
 {
-    std::unique_ptr<Database> store = Database::openFile(workgroupFilePath(), false, false, error);
-    if (!store || !store->begin(error)) {
-        return AccountOutcome::Failed;
+    if ((m_store->inTransaction() && !m_store->commit(error)) || !m_records->commit(error)) {
+        rollback();
+        return false;
     }
-    RowSet existing;
-    if (!store->snapshot(QStringLiteral("SELECT 1 FROM Users WHERE Name = ?"), {user}, &existing, error)) {
-        store->rollback();
-        return AccountOutcome::Failed;
-    }
-    if (existing.recordCount() > 0) {
-        store->rollback();
-        return AccountOutcome::Existed;
-    }
-    if (!account_store::createUser(*store, user, personalId, password, error) ||
-        !account_store::addMembership(*store, user, QStringLiteral("Users"), error) || !store->commit(error)) {
-        store->rollback();
-        return AccountOutcome::Failed;
-    }
-    return AccountOutcome::Created;
+    return true;
 }
 
 } // namespace dossaro

@@ -21,12 +21,12 @@ struct TextColumn
     int limit;
 };
 
-constexpr std::array<TextColumn, 6> kColumns{{{"Folder_Owner", kMaxNameLength},
-                                              {"File_Cabinet", kMaxNameLength},
-                                              {"Hanging_Folder", kMaxNameLength},
-                                              {"File_Folder", kMaxNameLength},
-                                              {"Document", kMaxNameLength},
-                                              {"Comments", kMaxCommentsLength}}};
+constexpr std::array<TextColumn, kStoredTextColumnCount> kColumns{{{"Folder_Owner", kMaxNameLength},
+                                                                   {"File_Cabinet", kMaxNameLength},
+                                                                   {"Hanging_Folder", kMaxNameLength},
+                                                                   {"File_Folder", kMaxNameLength},
+                                                                   {"Document", kMaxNameLength},
+                                                                   {"Comments", kMaxCommentsLength}}};
 
 struct RowChange
 {
@@ -75,6 +75,25 @@ QString updatedStoredText(const QString& stored, int limit, const ReplacementNum
     return EncodeName(plain);
 }
 
+StoredTextRules::StoredTextRules(ReplacementNumbers numbers) : m_numbers(std::move(numbers)) {}
+
+QString StoredTextRules::updated(StoredTextColumn column, const QString& stored)
+{
+    const auto index = static_cast<std::size_t>(column);
+    if (const auto known = m_replaced[index].constFind(stored); known != m_replaced[index].cend()) {
+        return *known;
+    }
+    bool drawn = false;
+    QString value = updatedStoredText(stored, kColumns[index].limit, [&] {
+        drawn = true;
+        return m_numbers();
+    });
+    if (drawn) {
+        m_replaced[index].insert(stored, value);
+    }
+    return value;
+}
+
 StoredTextUpdate updateStoredTexts(Database& db, const ReplacementNumbers& numbers, EngineError* error)
 {
     if (!db.begin(error)) {
@@ -82,8 +101,7 @@ StoredTextUpdate updateStoredTexts(Database& db, const ReplacementNumbers& numbe
     }
     // The changes are gathered first and written after the read, so that no row is changed under the cursor.
     QList<RowChange> changes;
-    // Only the values that drew a replacement number are remembered: the rest come out the same every time.
-    std::array<QHash<QString, QString>, kColumns.size()> replaced;
+    StoredTextRules rules(numbers);
     qint64 rows = 0;
     {
         Query query = db.query(QStringLiteral("SELECT Counter, ") + columnList() +
@@ -104,19 +122,7 @@ StoredTextUpdate updateStoredTexts(Database& db, const ReplacementNumbers& numbe
                     continue;
                 }
                 const QString stored = query.text(column);
-                QString value;
-                if (const auto known = replaced[i].constFind(stored); known != replaced[i].cend()) {
-                    value = *known;
-                } else {
-                    bool drawn = false;
-                    value = updatedStoredText(stored, kColumns[i].limit, [&] {
-                        drawn = true;
-                        return numbers();
-                    });
-                    if (drawn) {
-                        replaced[i].insert(stored, value);
-                    }
-                }
+                QString value = rules.updated(static_cast<StoredTextColumn>(i), stored);
                 changed = changed || value != stored;
                 change.values[i] = std::move(value);
             }

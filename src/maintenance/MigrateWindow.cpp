@@ -13,7 +13,9 @@
 #include "ui/HelpViewer.h"
 #include "ui/WindowPlacement.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressDialog>
 
@@ -97,10 +99,26 @@ bool MigrateWindow::migrateFrom(const QString& folder)
     options.progress = [&progress](int percent) {
         progress.setValue(percent);
     };
-    options.cancelRequested = [&progress] {
+    // Asked after every row and while the old file's reader is awaited: the window answers, now and then, so that
+    // it is redrawn and the cancel can be pressed whatever the reader does.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    options.cancelRequested = [&progress, &sinceEvents] {
+        if (sinceEvents.hasExpired(50)) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
         return progress.wasCanceled();
     };
+    // The window's own buttons wait until the migration is over.
+    const QList<QPushButton*> buttons{m_ui->cmdNow, m_ui->cmdLater, m_ui->cmdHelp};
+    for (QPushButton* button : buttons) {
+        button->setEnabled(false);
+    }
     const MigrationResult result = MigrateData(folder, options);
+    for (QPushButton* button : buttons) {
+        button->setEnabled(true);
+    }
     progress.reset();
     busy.release();
     for (const QString& failure : result.insertFailures) {
@@ -110,7 +128,7 @@ bool MigrateWindow::migrateFrom(const QString& folder)
         showMessage(accountFailureTitle(), failure, MessageIcon::Critical);
     }
     if (result.ok) {
-        showMessage(kMigrationTitle, QStringLiteral("Migration was successful."), MessageIcon::Information);
+        showMessage(kMigrationTitle, migrationSuccessText(result), MessageIcon::Information);
     } else {
         showMessage(kMigrationTitle, result.message,
                     result.cancelled ? MessageIcon::Information : MessageIcon::Critical);

@@ -44,14 +44,13 @@ void offerMigration(const StartupHooks& hooks)
     write(setting::MigrateApp, QStringLiteral("3"));
     // Read back: where the store kept an older decision because the write failed, that decision holds.
     const QString decision = readSetting(setting::MigrateApp);
-    if (decision == QLatin1String("1")) {
-        if (hooks.showMigrationWindow) {
-            hooks.showMigrationWindow();
-        }
-    } else if (decision == QLatin1String("2") || decision == QLatin1String("3")) {
-        if (hooks.setMigrationEntriesVisible) {
-            hooks.setMigrationEntriesVisible(decision == QLatin1String("2"));
-        }
+    if (decision == QLatin1String("1") && hooks.showMigrationWindow) {
+        hooks.showMigrationWindow();
+    }
+    // The menu command stays at every start, whatever was decided: a user who said Later, or who brings the
+    // previous version's data in later, must still be able to migrate (as the window and the help promise).
+    if (hooks.setMigrationEntriesVisible) {
+        hooks.setMigrationEntriesVisible(true);
     }
 }
 

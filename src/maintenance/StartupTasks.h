@@ -6,13 +6,14 @@
 #include <functional>
 
 // The two tasks of every start, run after the data files were found and before the tree is filled: the decision
-// about the offer to migrate version-2 data ("MigrateApp"), then the one-time database update ("UpdateDb"), which
-// first copies the data file in the program folder. They show their messages through the message service.
+// about the offer to migrate version-2 data ("MigrateApp"; the menu command to migrate stays available whatever it
+// says), then the one-time database update ("UpdateDb"), which first copies the data file in the program folder.
+// They show their messages through the message service.
 namespace dossaro {
 
 struct StartupHooks
 {
-    // Shows or hides the menu entries that start a migration.
+    // Shows or hides the menu entries that start a migration; the start only ever shows them.
     std::function<void(bool visible)> setMigrationEntriesVisible;
     // Shows the migration window modally; the start goes on when it closes.
     std::function<void()> showMigrationWindow;

@@ -216,20 +216,36 @@ private Q_SLOTS:
         QCOMPARE(messages.last().text, QStringLiteral("Update was successful."));
     }
 
-    void startHidesTheMigrationEntries()
+    void startKeepsTheMigrationCommand_data()
     {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("first start") << QString();
+        QTest::newRow("postponed") << QStringLiteral("2");
+        QTest::newRow("offer written before") << QStringLiteral("3");
+        QTest::newRow("migrated before") << QStringLiteral("4");
+    }
+    void startKeepsTheMigrationCommand()
+    {
+        // The offer writes "3" as before, but Tools > Migrate stays there to be chosen, start after start.
+        QFETCH(QString, stored);
         TestProgramFolder folder;
-        writeSetting(setting::MigrateApp, QStringLiteral("2"));
-        SingleInstance instance(QStringLiteral("dossaro-test-") + QUuid::createUuid().toString(QUuid::Id128));
-        Application app(&instance, kFast);
-        QSignalSpy finished(&app, &Application::finished);
-        QVERIFY(app.start());
-        QTRY_VERIFY(app.explorer() && app.explorer()->isTreeLoaded());
-        QCOMPARE(readSetting(setting::MigrateApp), QStringLiteral("3"));
-        QVERIFY(!app.explorer()->findChild<QAction*>(QStringLiteral("mnuMigrateFromVersion2ToVersion3"))->isVisible());
-        QVERIFY(!app.explorer()->findChild<QAction*>(QStringLiteral("mnuSepOption"))->isVisible());
-        app.explorer()->findChild<QAction*>(QStringLiteral("mnuExit"))->trigger();
-        QVERIFY(finished.wait(10000) || finished.count() == 1);
+        if (!stored.isNull()) {
+            writeSetting(setting::MigrateApp, stored);
+        }
+        for (int start = 0; start < 2; ++start) {
+            SingleInstance instance(QStringLiteral("dossaro-test-") + QUuid::createUuid().toString(QUuid::Id128));
+            Application app(&instance, kFast);
+            QSignalSpy finished(&app, &Application::finished);
+            QVERIFY(app.start());
+            QTRY_VERIFY(app.explorer() && app.explorer()->isTreeLoaded());
+            QCOMPARE(readSetting(setting::MigrateApp), QStringLiteral("3"));
+            auto* migrate = app.explorer()->findChild<QAction*>(QStringLiteral("mnuMigrateFromVersion2ToVersion3"));
+            QVERIFY(migrate->isVisible());
+            QVERIFY(migrate->isEnabled());
+            QVERIFY(app.explorer()->findChild<QAction*>(QStringLiteral("mnuSepOption"))->isVisible());
+            app.explorer()->findChild<QAction*>(QStringLiteral("mnuExit"))->trigger();
+            QVERIFY(finished.wait(10000) || finished.count() == 1);
+        }
     }
 
     void migrateMenuShowsTheWindowAndItsDecisionShowsTheEntries()
@@ -242,9 +258,8 @@ private Q_SLOTS:
         QVERIFY(app.start());
         QTRY_VERIFY(app.explorer() && app.explorer()->isTreeLoaded());
         auto* migrate = app.explorer()->findChild<QAction*>(QStringLiteral("mnuMigrateFromVersion2ToVersion3"));
-        // Hidden at start, and a hidden action does nothing; shown as a migration decision shows it.
-        QVERIFY(!migrate->isVisible());
-        migrate->setVisible(true);
+        // Available from the start; a migration decision shows the entries again should anything have hidden them.
+        QVERIFY(migrate->isVisible());
         QVERIFY(migrate->isEnabled());
         app.explorer()->findChild<QAction*>(QStringLiteral("mnuSepOption"))->setVisible(false);
         bool seen = false;
@@ -271,10 +286,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("1 offers the migration") << QStringLiteral("1") << QStringLiteral("window");
+        QTest::newRow("1 offers the migration") << QStringLiteral("1") << QStringLiteral("windowvisible");
         QTest::newRow("2 shows the entries") << QStringLiteral("2") << QStringLiteral("visible");
-        QTest::newRow("3 hides them") << QStringLiteral("3") << QStringLiteral("hidden");
-        QTest::newRow("4 does nothing") << QStringLiteral("4") << QString();
+        QTest::newRow("3 keeps them") << QStringLiteral("3") << QStringLiteral("visible");
+        QTest::newRow("4 keeps them") << QStringLiteral("4") << QStringLiteral("visible");
     }
     void storedDecisionHoldsWhenItCannotBeOverwritten()
     {

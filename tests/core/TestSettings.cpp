@@ -3,11 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dossaro;
 
@@ -151,6 +154,61 @@ private Q_SLOTS:
         QVERIFY(writeSetting(setting::CurrentState, QStringLiteral("db")) != 0);
         QVERIFY(ensureSwitchDefault(setting::AddMoreData));
         QCOMPARE(engineUserName(), QStringLiteral("mossfen"));
+    }
+
+    void failedWriteKeepsTheOldValue_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("an older value") << QStringLiteral("File Cabinet: Old");
+        QTest::newRow("no value yet") << QString();
+    }
+    void failedWriteKeepsTheOldValue()
+    {
+        // The write and the read-back run in one process that cannot write the file: the read must give what the
+        // file holds, not the value the store kept in memory for a write that never reached the file.
+        QFETCH(QString, before);
+        const QString path = settingsFilePath();
+        QCOMPARE(writeSetting(setting::AddMoreData, QStringLiteral("True")), 0);
+        if (!before.isNull()) {
+            QCOMPARE(writeSetting(setting::CurrentState, before), 0);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        file.close();
+
+        const auto readable = QFileDevice::Permissions(0x4444);
+        const auto readableFolder = QFileDevice::Permissions(0x5555);
+        QProcess child;
+        QTemporaryDir reachable;
+        const QStringList arguments{setting::CurrentState, QStringLiteral("File Cabinet: New")};
+        // Root ignores permissions: the child then runs as "nobody", from a copy of itself that user can reach.
+        if (::geteuid() == 0) {
+            const QString copy = QDir(reachable.path()).filePath(QFileInfo(QStringLiteral(SETTINGS_CHILD)).fileName());
+            QVERIFY(QFile::copy(QStringLiteral(SETTINGS_CHILD), copy));
+            QVERIFY(QFile::setPermissions(copy, readableFolder));
+            QVERIFY(QFile::setPermissions(reachable.path(), readableFolder));
+            child.setProgram(QStringLiteral("setpriv"));
+            child.setArguments(QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                           QStringLiteral("--clear-groups"), copy} +
+                               arguments);
+        } else {
+            child.setProgram(QStringLiteral(SETTINGS_CHILD));
+            child.setArguments(arguments);
+        }
+        QVERIFY(QFile::setPermissions(path, readable));
+        QVERIFY(QFile::setPermissions(m_dir->path(), readableFolder));
+        child.start();
+        const bool finished = child.waitForFinished(30000);
+        QFile::setPermissions(m_dir->path(), QFileDevice::Permissions(0x7700));
+        QFile::setPermissions(path, QFileDevice::Permissions(0x6600));
+        QVERIFY2(finished && child.exitCode() == 0, child.readAllStandardError().constData());
+        const QStringList answer = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('|'));
+        QCOMPARE(answer.size(), 2);
+        QVERIFY(answer[0].toInt() != 0);
+        QCOMPARE(answer[1], before.isNull() ? QString() : before);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
     }
 
     void engineLoginDefaultsAndOverrides()
