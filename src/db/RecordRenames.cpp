@@ -4,6 +4,7 @@
 #include "core/MessageService.h"
 #include "db/DatabaseAccess.h"
 #include "db/RecordStatements.h"
+#include "db/TextMatching.h"
 
 namespace dossaro {
 
@@ -22,6 +23,13 @@ bool executeAll(Database& db, const QList<Statement>& statements, EngineError* e
     return true;
 }
 
+// Names compare without regard to letter case, so a new name that differs from the entry's own in letter case alone
+// is the entry's own name, not another entry's: the name check would find the entry itself.
+bool isOwnNameInAnotherCase(const QString& current, const QString& newName)
+{
+    return newName != current && sameNames(newName, current);
+}
+
 } // namespace
 
 bool RenameEntry(const RecordData& record, const QString& newName)
@@ -37,6 +45,9 @@ bool RenameEntry(const RecordData& record, const QString& newName)
 
 bool RenameEntryIfFree(const RecordData& record, const QString& newName)
 {
+    if (isOwnNameInAnotherCase(GetEntryName(record), newName)) {
+        return RenameEntry(record, newName);
+    }
     switch (record_sql::checkName(record, newName)) {
     case NameCheck::Free:
         return RenameEntry(record, newName);
@@ -54,7 +65,9 @@ bool RenameFolderOwner(const RecordData& record, const QString& newName)
     RecordData owner;
     owner.Folder_Owner = record.Folder_Owner;
     owner.Level = Level::FolderOwner;
-    switch (record_sql::checkName(owner, newName)) {
+    const NameCheck check =
+        isOwnNameInAnotherCase(owner.Folder_Owner, newName) ? NameCheck::Free : record_sql::checkName(owner, newName);
+    switch (check) {
     case NameCheck::Free:
         break;
     case NameCheck::Taken:
@@ -99,14 +112,14 @@ namespace {
 bool documentEditAccepted(const RecordData& oldRecord, const RecordData& newRecord)
 {
     bool accepted = false;
-    if (newRecord.Document != oldRecord.Document) {
+    if (newRecord.Document != oldRecord.Document && !isOwnNameInAnotherCase(oldRecord.Document, newRecord.Document)) {
         const NameCheck check = record_sql::checkName(newRecord, newRecord.Document);
         if (check == NameCheck::Unanswered) {
             return false;
         }
         accepted = check == NameCheck::Free;
     } else {
-        accepted = newRecord.Document_Date != oldRecord.Document_Date ||
+        accepted = newRecord.Document != oldRecord.Document || newRecord.Document_Date != oldRecord.Document_Date ||
                    newRecord.Active_Document != oldRecord.Active_Document ||
                    newRecord.Link.HadDocumentLink != oldRecord.Link.HadDocumentLink ||
                    newRecord.Document_Link != oldRecord.Document_Link || newRecord.Comments != oldRecord.Comments;

@@ -35,7 +35,10 @@ struct EntryResult
     // The node key of the folder-level entry saved last (or tried last, when a lower window's save was refused
     // after the key was set), for the opener to select; empty when there is none.
     QString newNodeKey;
-    // After a rename or modification: the entry with its new names and fields.
+    // The entry newNodeKey names, by its level and path: two paths can give the same key, so the opener finds the
+    // node by this. Set together with newNodeKey.
+    RecordData newNode;
+    // After a rename or modification: the entry with its new names and fields. After adds: the entry added last.
     RecordData entry;
 };
 

@@ -142,6 +142,25 @@ RecordData EntryRules::buildRecord(const QStringList& trimmedNames) const
     return record;
 }
 
+bool EntryRules::commentsFit(const QString& typed, const QString& stored)
+{
+    return typed.size() <= kMaxTypedCommentsLength || commentsToStore(typed, stored) == stored;
+}
+
+QString EntryRules::linkPathProblem(const QString& path)
+{
+    // The encoded form is what the column holds, and what its limit is about.
+    const qsizetype stored = EncodeName(path).size();
+    if (stored <= kDocumentLinkCapacity) {
+        return {};
+    }
+    return QStringLiteral("The path of the file is too long to be recorded: stored, it takes ") +
+           QString::number(stored) + QStringLiteral(" characters, and at most ") +
+           QString::number(kDocumentLinkCapacity) + QStringLiteral(" are allowed.") + QStringLiteral("\r\n") +
+           QStringLiteral(" This may be due to the internal conversion of special characters.") +
+           QStringLiteral("\r\n") + QStringLiteral("Please choose a file with a shorter path.");
+}
+
 QString EntryRules::nodeKey(const RecordData& record)
 {
     return NodeKeyFor(record);

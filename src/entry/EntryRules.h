@@ -22,6 +22,13 @@ inline const QString kNameTooLongMessage =
     QStringLiteral(" This may be due to the internal conversion of special characters.") + QStringLiteral("\r\n") +
     QStringLiteral("Please minimize the number of special characters for you entry.");
 inline const QString kInvalidDateMessage = QStringLiteral("Invalid entry. Please enter a valid date.");
+// The longest comments typed into the document window: about a printed page of the document index, which lays
+// comments out in one column, and far below what one cell of the spreadsheet export holds (32,767 characters).
+// Comments stored longer by other means are kept as they are while they are left unchanged.
+inline constexpr int kMaxTypedCommentsLength = 4000;
+inline const QString kCommentsTooLongMessage =
+    QStringLiteral("You have exceeded the allowable length for the comments which must be less or equal to: ") +
+    QString::number(kMaxTypedCommentsLength) + QStringLiteral(" characters.");
 // How the date field shows a date, month first.
 inline const QString kEntryDateFormat = QStringLiteral("MM/dd/yyyy");
 
@@ -56,6 +63,12 @@ public:
     // The comments to store: the stored ones when the field shows them unchanged (the field gives line breaks
     // back as LF alone, so CR LF from an earlier version would otherwise read as an edit), else what was typed.
     static QString commentsToStore(const QString& typed, const QString& stored);
+    // Whether the comments typed may be stored: at most kMaxTypedCommentsLength characters, unless they are the
+    // stored ones unchanged.
+    static bool commentsFit(const QString& typed, const QString& stored);
+    // The refusal of a file chosen as a document's electronic version whose path, in the stored form that the
+    // link column keeps at most kDocumentLinkCapacity characters of, is too long; empty when it fits.
+    static QString linkPathProblem(const QString& path);
     // Whether the "More Data?" question is asked after an add, from the AddMoreData setting's value.
     static bool asksForMore(const QString& addMoreDataSetting);
     // "Do you want to enter another Folder Owner?" and so on.

@@ -274,6 +274,12 @@ void EntryWindow::cmdSave_Click()
             return;
         }
         m_comments->setPlainText(m_comments->toPlainText().trimmed());
+        if (!EntryRules::commentsFit(m_comments->toPlainText(), m_link.Comments)) {
+            m_comments->selectAll();
+            m_comments->setFocus();
+            showMessage(kUserErrorTitle, kCommentsTooLongMessage, MessageIcon::Critical);
+            return;
+        }
         record.Comments = EntryRules::commentsToStore(m_comments->toPlainText(), m_link.Comments);
         record.Active_Document = EntryRules::activeText(m_active->isChecked());
         record.Document_Link = m_link.Document_Link;
@@ -282,6 +288,7 @@ void EntryWindow::cmdSave_Click()
     WaitCursor busy;
     if (m_rules.keyBeforeStoring()) {
         m_result.newNodeKey = EntryRules::nodeKey(record);
+        m_result.newNode = record;
     }
     const EntryRules::Outcome outcome = m_rules.store(record);
     busy.release();
@@ -298,12 +305,14 @@ void EntryWindow::cmdSave_Click()
     m_result.saved = true;
     if (m_rules.keyAfterStoring()) {
         m_result.newNodeKey = EntryRules::nodeKey(record);
+        m_result.newNode = record;
     }
     if (m_rules.isRename()) {
         m_result.entry = m_rules.updatedEntry(record);
         accept();
         return;
     }
+    m_result.entry = record;
     offerAnother();
 }
 
@@ -396,6 +405,8 @@ void EntryWindow::cmdBrowse_Click()
     dialog.lHwnd = this;
     dialog.setFilter(QStringLiteral("All Files (*.*)|*.*"));
     dialog.setFileMustExist(1);
+    // A link is only recorded, never opened from here: an "Open as read-only" box would mean nothing.
+    dialog.Flags |= CDialog::kHideReadOnly;
     if (m_link.Link.HadDocumentLink) {
         dialog.InitDir = m_link.Link.Directory;
     }
@@ -408,12 +419,8 @@ void EntryWindow::cmdBrowse_Click()
                     MessageIcon::Critical);
         return;
     }
-    if (EncodeName(chosen.Document_Link).size() > kDocumentLinkCapacity) {
-        showMessage(kUserErrorTitle,
-                    QStringLiteral("The path of the file is too long to be recorded. Please choose a file whose "
-                                   "path is at most ") +
-                        QString::number(kDocumentLinkCapacity) + QStringLiteral(" characters long."),
-                    MessageIcon::Critical);
+    if (const QString problem = EntryRules::linkPathProblem(chosen.Document_Link); !problem.isEmpty()) {
+        showMessage(kUserErrorTitle, problem, MessageIcon::Critical);
         return;
     }
     m_link = chosen;

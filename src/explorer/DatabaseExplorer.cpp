@@ -8,6 +8,7 @@
 #include "core/WaitCursor.h"
 #include "db/DataFileUpkeep.h"
 #include "db/DatabaseAccess.h"
+#include "db/TextMatching.h"
 #include "db/TreeBuilder.h"
 #include "explorer/CommandStates.h"
 #include "explorer/DocumentList.h"
@@ -213,12 +214,55 @@ bool DatabaseExplorer::PopulateTree()
 
 bool DatabaseExplorer::refreshTree(const QString& selectKey, const QString& fallbackKey, Siblings siblings)
 {
+    return refreshTreeTo(targetOf(selectKey), targetOf(fallbackKey), siblings);
+}
+
+DatabaseExplorer::NodeTarget DatabaseExplorer::targetOf(const QString& key) const
+{
+    NodeTarget target{key, {}};
+    if (const TreeNode* node = key.isEmpty() ? nullptr : m_nodes.find(key)) {
+        RecordData path;
+        GetNodePath(node, &path);
+        target.path = path;
+    }
+    return target;
+}
+
+TreeNode* DatabaseExplorer::findTarget(const NodeTarget& target) const
+{
+    if (!target.path) {
+        return target.key.isEmpty() ? nullptr : m_nodes.find(target.key);
+    }
+    TreeNode* node = m_nodes.root();
+    // A document's node is its file folder's.
+    const Level level = target.path->Level == Level::Document ? Level::FileFolder : target.path->Level;
+    for (int depth = 1; isEntryLevel(level) && depth <= depthOf(level) && node; ++depth) {
+        const QString& name = pathName(*target.path, levelAt(depth));
+        TreeNode* exact = nullptr;
+        TreeNode* caseless = nullptr;
+        for (const auto& child : node->children) {
+            if (child->text == name) {
+                exact = child.get();
+                break;
+            }
+            // The names as stored may differ in letter case from what was typed; they name the same entry.
+            if (!caseless && sameNames(child->text, name)) {
+                caseless = child.get();
+            }
+        }
+        node = exact ? exact : caseless;
+    }
+    return node;
+}
+
+bool DatabaseExplorer::refreshTreeTo(const NodeTarget& select, const NodeTarget& fallback, Siblings siblings)
+{
     if (!PopulateTree()) {
         return false;
     }
-    TreeNode* node = m_nodes.find(selectKey);
+    TreeNode* node = findTarget(select);
     if (!node) {
-        node = m_nodes.find(fallbackKey);
+        node = findTarget(fallback);
     }
     if (!node) {
         node = m_nodes.root();

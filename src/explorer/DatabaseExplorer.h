@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QEvent;
 class QKeyEvent;
@@ -184,6 +185,21 @@ private:
     void mnuPrint_Click();
 
     // Tree and list.
+    // A node to select after a rebuild. Two paths can share one key ("AnnH" + "ome" and "Ann" + "Home"), and the
+    // rebuild hands out the keys anew, so a node is found again by its path (level and names) where that is known,
+    // by its key only where it is not (a key read from the settings, one no node had before the rebuild).
+    struct NodeTarget
+    {
+        QString key;
+        std::optional<RecordData> path;
+    };
+    // The target of the node that has `key` now, by its path; by the key alone when no node has it.
+    NodeTarget targetOf(const QString& key) const;
+    static NodeTarget targetOfPath(const RecordData& path) { return {{}, path}; }
+    TreeNode* findTarget(const NodeTarget& target) const;
+    bool refreshTreeTo(const NodeTarget& select, const NodeTarget& fallback, Siblings siblings);
+    // Selects the list's document of that name and scrolls to it; nothing when the list has none.
+    void selectDocumentNamed(const QString& name);
     void TimerPopulateTree();
     // Makes `node` current and selected, opening its ancestors, and runs the click handling.
     void selectNode(TreeNode* node);

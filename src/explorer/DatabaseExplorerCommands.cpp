@@ -11,6 +11,7 @@
 #include "db/DatabaseAccess.h"
 #include "db/RecordOperations.h"
 #include "db/RecordReads.h"
+#include "db/TextMatching.h"
 #include "entry/EntryForms.h"
 #include "explorer/DocumentList.h"
 #include "explorer/TreeLabelEdit.h"
@@ -119,7 +120,7 @@ void DatabaseExplorer::newFolderEntry(Level level)
 {
     WaitCursor busy;
     const TreeNode* node = m_nodes.selectedNode();
-    const QString remembered = node ? node->key : kRootKey;
+    const NodeTarget remembered = targetOf(node ? node->key : kRootKey);
     RecordData selected;
     if (node) {
         GetNodePath(node, &selected);
@@ -132,7 +133,8 @@ void DatabaseExplorer::newFolderEntry(Level level)
     busy.release();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const EntryResult result = EntryForms::open(this, EntryRequest::add(selected, level));
-    refreshTree(result.newNodeKey, remembered);
+    refreshTreeTo(result.newNodeKey.isEmpty() ? NodeTarget{} : targetOfPath(result.newNode), remembered,
+                  Siblings::SortedByText);
 }
 
 void DatabaseExplorer::mnuNewDocument_Click()
@@ -147,8 +149,11 @@ void DatabaseExplorer::mnuNewDocument_Click()
         return;
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    EntryForms::open(this, EntryRequest::add(folder, Level::Document));
+    const EntryResult result = EntryForms::open(this, EntryRequest::add(folder, Level::Document));
     ShowDocuments(folder);
+    if (result.saved) {
+        selectDocumentNamed(result.entry.Document);
+    }
 }
 
 void DatabaseExplorer::mnuRename_Click()
@@ -174,10 +179,35 @@ void DatabaseExplorer::modifyDocument()
     }
     // The document window reads the stored link itself.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    EntryForms::open(this, EntryRequest::rename(document));
+    const EntryResult result = EntryForms::open(this, EntryRequest::rename(document));
     RecordData folder = document;
     folder.Level = Level::FileFolder;
     ShowDocuments(folder);
+    // The refilled list keeps the document in view, under its new name when it has one.
+    selectDocumentNamed(result.saved ? result.entry.Document : document.Document);
+}
+
+void DatabaseExplorer::selectDocumentNamed(const QString& name)
+{
+    int found = -1;
+    for (int row = 0; row < m_listModel->rowCount() && found < 0; ++row) {
+        if (m_listModel->rowAt(row).document == name) {
+            found = row;
+        }
+    }
+    // Names are unique in a folder without regard to letter case; the stored one may differ from the typed one.
+    for (int row = 0; row < m_listModel->rowCount() && found < 0; ++row) {
+        if (sameNames(m_listModel->rowAt(row).document, name)) {
+            found = row;
+        }
+    }
+    if (found < 0) {
+        return;
+    }
+    const QModelIndex index = m_listModel->index(found, 0);
+    m_ui->ListView1->selectionModel()->setCurrentIndex(index,
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_ui->ListView1->scrollTo(index);
 }
 
 void DatabaseExplorer::tv1_AfterLabelEdit(const QString& key, const QString& text)

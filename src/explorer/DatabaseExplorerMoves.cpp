@@ -163,7 +163,8 @@ bool DatabaseExplorer::PasteEntries()
     const TreeNode* node = m_nodes.selectedNode();
     // The key outlives the node, which the refresh replaces.
     const QString targetKey = node ? node->key : QString();
-    setMediaContent(QString());
+    // The strip above the list is left alone: a paste that does not happen leaves the list showing its folder, and
+    // one that does refreshes both.
     RecordData target;
     GetNodePath(node, &target);
     switch (m_clipboard.pasteDecision(target, isTreeActive(), !selectedDocuments().isEmpty())) {

@@ -2,13 +2,12 @@
 
 #include "db/DatabaseAccess.h"
 #include "db/RecordReads.h"
+#include "links/DesktopOpener.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -84,11 +83,16 @@ bool OpenLinkedFile(const QString& path, QString* errorText, const ProgramChoose
         reason = QStringLiteral("File not found.");
     } else if (!file.isReadable()) {
         reason = QStringLiteral("Access denied.");
-    } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())) &&
-               // No program for the file: the user may pick one in the desktop's chooser, where the desktop
-               // has one; only where it has none is the file reported as without association.
-               !(chooseProgram && chooseProgram(file.absoluteFilePath()))) {
-        reason = QStringLiteral("No association for file extension.");
+    } else {
+        const OpenerAnswer answer = openWithDesktop(file.absoluteFilePath());
+        if (answer.outcome == OpenerAnswer::Outcome::Failed) {
+            reason = answer.reason;
+        } else if (answer.outcome == OpenerAnswer::Outcome::NoProgram &&
+                   // No program for the file: the user may pick one in the desktop's chooser, where the desktop
+                   // has one; only where it has none is the file reported as without association.
+                   !(chooseProgram && chooseProgram(file.absoluteFilePath()))) {
+            reason = QStringLiteral("No association for file extension.");
+        }
     }
     if (errorText) {
         *errorText = reason;

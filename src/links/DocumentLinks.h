@@ -39,10 +39,10 @@ using ProgramChooser = std::function<bool(const QString& path)>;
 // where there is none.
 bool ShowProgramChooser(const QString& path);
 
-// Opens the file with the program the desktop associates with it, as a local file URL. When no program is
-// associated, `chooseProgram` lets the user pick one, and that counts as opened. On failure *errorText
-// says why: "Path not found", "File not found.", "Access denied." or, when no chooser could be shown
-// either, "No association for file extension.".
+// Opens the file with the program the desktop associates with it (DesktopOpener.h), waiting for the opener's
+// answer. When no program is associated, `chooseProgram` lets the user pick one, and that counts as opened. On
+// failure *errorText says why: "Path not found", "File not found.", "Access denied.", when no chooser could be
+// shown either "No association for file extension.", else what the opener answered.
 bool OpenLinkedFile(const QString& path, QString* errorText, const ProgramChooser& chooseProgram = &ShowProgramChooser);
 
 // Reads a file's creation, last-access and last-write times, in UTC or, with `toLocalTime`, in local time.

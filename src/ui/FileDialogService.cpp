@@ -5,7 +5,15 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace dossaro {
 
@@ -16,6 +24,47 @@ bool isReadOnly(const QFileInfo& info)
     // The permission bits themselves: what the current user may do says nothing for an administrator.
     constexpr auto writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !(info.permissions() & writable);
+}
+
+// Qt's own dialog gives its detail columns fixed widths that cut long names, types and dates. Once a folder is read,
+// each column is made as wide as what it shows, and the dialog as wide as the columns need, within the screen.
+void fitDetailColumns(QFileDialog* dialog)
+{
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    if (!view || !files) {
+        return;
+    }
+    const auto fit = [dialog, view] {
+        QHeaderView* header = view->header();
+        // What a column's cells need; QTreeView hides it where QAbstractItemView shows it.
+        const QAbstractItemView* cells = view;
+        int wanted = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column)) {
+                continue;
+            }
+            const int width = std::max(cells->sizeHintForColumn(column), header->sectionSizeHint(column));
+            header->resizeSection(column, width);
+            wanted += width;
+        }
+        const int missing = wanted - view->viewport()->width();
+        if (missing <= 0) {
+            return;
+        }
+        int width = dialog->width() + missing + view->verticalScrollBar()->sizeHint().width();
+        if (const QScreen* screen = dialog->screen()) {
+            width = std::min(width,
+                             screen->availableGeometry().width() - (dialog->frameGeometry().width() - dialog->width()));
+        }
+        if (width > dialog->width()) {
+            dialog->resize(width, dialog->height());
+        }
+    };
+    fit();
+    // Again each time a folder is read, once the view has taken its rows.
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, dialog,
+                     [dialog, fit] { QTimer::singleShot(0, dialog, fit); });
 }
 
 // The dialog's own caption, as the system dialogs title their refusals.
@@ -67,6 +116,8 @@ public:
                 grid->addWidget(readOnly, grid->rowCount(), 0, 1, grid->columnCount());
             }
         }
+        // Qt's own dialog has its widgets once it is shown.
+        QTimer::singleShot(0, &dialog, [&dialog] { fitDetailColumns(&dialog); });
         FileDialogAnswer answer;
         while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             if (takes(request, dialog.selectedFiles())) {

@@ -88,8 +88,20 @@ private Q_SLOTS:
         QTest::newRow("name of a sibling") << entry(QStringLiteral("A/B/K")) << QStringLiteral("H") << QStringList();
         QTest::newRow("name of a sibling in another letter case")
             << entry(QStringLiteral("A/C")) << QStringLiteral("b") << QStringList();
+        // Its own name, not a sibling's: renamed, at every level.
         QTest::newRow("own name in another letter case")
-            << entry(QStringLiteral("A/C")) << QStringLiteral("c") << QStringList();
+            << entry(QStringLiteral("A/C")) << QStringLiteral("c") << QStringList{QStringLiteral("A/C>A/c")};
+        QTest::newRow("a cabinet's own name in another letter case, every row below")
+            << entry(QStringLiteral("a/B")) << QStringLiteral("b")
+            << QStringList{QStringLiteral("A/B/H/F/d1>A/b/H/F/d1"), QStringLiteral("A/B/H/F>A/b/H/F"),
+                           QStringLiteral("A/B/H>A/b/H"), QStringLiteral("A/B/K>A/b/K"), QStringLiteral("A/B>A/b")};
+        QTest::newRow("a hanging folder's own name in another letter case")
+            << entry(QStringLiteral("A/B/H")) << QStringLiteral("h")
+            << QStringList{QStringLiteral("A/B/H/F/d1>A/B/h/F/d1"), QStringLiteral("A/B/H/F>A/B/h/F"),
+                           QStringLiteral("A/B/H>A/B/h")};
+        QTest::newRow("a file folder's own name in another letter case")
+            << entry(QStringLiteral("A/B/H/F")) << QStringLiteral("f")
+            << QStringList{QStringLiteral("A/B/H/F/d1>A/B/H/f/d1"), QStringLiteral("A/B/H/F>A/B/H/f")};
         QTest::newRow("name used in another cabinet only")
             << entry(QStringLiteral("D/B/H")) << QStringLiteral("K") << QStringList{QStringLiteral("D/B/H>D/B/K")};
         QTest::newRow("free name") << entry(QStringLiteral("A/B/H/F")) << QStringLiteral("G")
@@ -124,6 +136,9 @@ private Q_SLOTS:
         QTest::newRow("an owner without its own row gets one")
             << QStringList{QStringLiteral("E/X")} << QStringLiteral("E") << QStringLiteral("Z")
             << QStringList{QStringLiteral(">Z"), QStringLiteral("E/X>Z/X")};
+        QTest::newRow("its own name in another letter case")
+            << QStringList() << QStringLiteral("D") << QStringLiteral("d")
+            << QStringList{QStringLiteral("D/B/H>d/B/H"), QStringLiteral("D/B>d/B"), QStringLiteral("D>d")};
         QTest::newRow("an owner with two rows keeps one")
             << QStringList{QStringLiteral("D")} << QStringLiteral("D") << QStringLiteral("Z")
             << QStringList{QStringLiteral("D/B/H>Z/B/H"), QStringLiteral("D/B>Z/B"), QStringLiteral("D>"),
@@ -229,7 +244,7 @@ private Q_SLOTS:
         RecordData record = same;
         QTest::newRow("nothing changed") << record << QString();
         record.Document = QStringLiteral("D1");
-        QTest::newRow("only the letter case of the name") << record << QString();
+        QTest::newRow("only the letter case of the name") << record << QStringLiteral("D1|2020-01-02|YES|c1");
         record.Document = QStringLiteral("d2");
         QTest::newRow("name of another document in the folder") << record << QString();
         record.Document = QStringLiteral("d3");

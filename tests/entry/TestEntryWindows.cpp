@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace dossaro;
 using namespace dossaro::test;
@@ -337,6 +339,56 @@ private Q_SLOTS:
         QCOMPARE(everything(folder()), before);
     }
 
+    // Comments typed are at most 4,000 characters; longer ones stored by other means stay while unchanged.
+    void commentsHaveALimit_data()
+    {
+        QTest::addColumn<bool>("modify"); // of a document whose comments are 5,000 characters long
+        QTest::addColumn<int>("typed");   // characters typed into the box; -1 leaves it as shown
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("new, at the limit") << false << 4000 << false;
+        QTest::newRow("new, one more") << false << 4001 << true;
+        QTest::newRow("modified, long comments left as stored") << true << -1 << false;
+        QTest::newRow("modified, long comments changed") << true << 4500 << true;
+    }
+    void commentsHaveALimit()
+    {
+        QFETCH(bool, modify);
+        QFETCH(int, typed);
+        QFETCH(bool, refused);
+        const QString stored(5000, QLatin1Char('s'));
+        QVERIFY(folder().exec(QStringLiteral("UPDATE Records SET Comments = ? WHERE Document = 'd1'"), {stored}));
+        QCOMPARE(writeSetting(setting::AddMoreData, QStringLiteral("False")), 0);
+        RecordData current = storedDocument();
+        current.Comments = stored;
+        auto window = modify ? renameWindow(current) : addWindow(Level::Document, QStringLiteral("A/B/H/F"));
+        if (!modify) {
+            own(*window, Level::Document)->setText(QStringLiteral("d2"));
+        } else {
+            // Something else changes, so that the edit is one.
+            child<QCheckBox>(window.get(), "mChkActive")->setChecked(false);
+        }
+        auto* comments = child<QPlainTextEdit>(window.get(), "mComments");
+        if (typed >= 0) {
+            comments->setPlainText(QString(typed, QLatin1Char('c')));
+        }
+        const QStringList before = everything(folder());
+        clickSave(*window);
+        if (!refused) {
+            QCOMPARE(messages().count(), 0);
+            QVERIFY(window->entryResult().saved);
+            return;
+        }
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(messages().last().title, QStringLiteral("User Error!"));
+        QCOMPARE(messages().last().icon, MessageIcon::Critical);
+        QCOMPARE(messages().last().text, QStringLiteral("You have exceeded the allowable length for the comments which "
+                                                        "must be less or equal to: 4000 characters."));
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->focusWidget(), comments);
+        QCOMPARE(comments->textCursor().selectedText().size(), typed);
+        QCOMPARE(everything(folder()), before);
+    }
+
     void parentFieldsAreCheckedToo()
     {
         // A parent path that cannot be stored is refused at its own field, though that field is disabled.
@@ -476,8 +528,9 @@ private Q_SLOTS:
                               << QStringLiteral("d9|2020-01-02|YES|c1");
         QTest::newRow("nothing changed") << QStringLiteral("d1") << QStringLiteral("01/02/2020") << true
                                          << QStringLiteral("  c1 ") << QString();
-        QTest::newRow("only the letter case")
-            << QStringLiteral("D1") << QStringLiteral("01/02/2020") << true << QStringLiteral("c1") << QString();
+        // Its own name in another letter case is no duplicate: the name is changed.
+        QTest::newRow("only the letter case") << QStringLiteral("D1") << QStringLiteral("01/02/2020") << true
+                                              << QStringLiteral("c1") << QStringLiteral("D1|2020-01-02|YES|c1");
     }
     void modifyingADocument()
     {
@@ -595,6 +648,102 @@ private Q_SLOTS:
         clickSave(*window);
         QCOMPARE(messages().count(), 1);
         QCOMPARE(linkColumns(folder(), QStringLiteral("d1")), linked);
+    }
+
+    // The link column keeps at most 255 characters of the path as stored, where an apostrophe takes four: the
+    // refusal says so, with what the chosen path takes.
+    void theElectronicVersionsPathIsMeasuredAsStored_data()
+    {
+        QTest::addColumn<int>("length"); // of the path as shown
+        QTest::addColumn<bool>("quote"); // an apostrophe in its file name
+        QTest::addColumn<int>("stored"); // its length as stored; 0 when it is taken
+        QTest::newRow("255 plain characters") << 255 << false << 0;
+        QTest::newRow("252 characters with an apostrophe") << 252 << true << 0;
+        QTest::newRow("253 characters with an apostrophe") << 253 << true << 256;
+        QTest::newRow("256 plain characters") << 256 << false << 256;
+    }
+    void theElectronicVersionsPathIsMeasuredAsStored()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, quote);
+        QFETCH(int, stored);
+        QTemporaryDir files;
+        const QString folder = files.filePath(QString(100, QLatin1Char('d')));
+        QVERIFY(QDir().mkpath(folder));
+        const QString start = folder + QStringLiteral("/") + (quote ? QStringLiteral("it's ") : QString());
+        const QString path = start + QString(length - start.size() - 4, QLatin1Char('x')) + QStringLiteral(".pdf");
+        QCOMPARE(path.size(), length);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        ScriptedFileDialogs dialogs;
+        auto window = addWindow(Level::Document, QStringLiteral("A/B/H/F"));
+        dialogs.pushFiles({path});
+        QTest::mouseClick(child<QPushButton>(window.get(), "cmdBrowse"), Qt::LeftButton);
+        // A link is recorded, not opened: the dialog has no "Open as read-only" box.
+        QVERIFY(!dialogs.requests().first().readOnlyBox);
+        if (stored == 0) {
+            QCOMPARE(messages().count(), 0);
+            QCOMPARE(child<QLineEdit>(window.get(), "mDocumentLink")->text(), path);
+            return;
+        }
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(messages().last().title, QStringLiteral("User Error!"));
+        QCOMPARE(messages().last().icon, MessageIcon::Critical);
+        QCOMPARE(messages().last().text,
+                 QStringLiteral("The path of the file is too long to be recorded: stored, it takes ") +
+                     QString::number(stored) +
+                     QStringLiteral(" characters, and at most 255 are allowed.\r\n This may be due to the internal "
+                                    "conversion of special characters.\r\nPlease choose a file with a shorter path."));
+        QVERIFY(child<QLineEdit>(window.get(), "mDocumentLink")->text().isEmpty());
+    }
+
+    // The dialog itself: no read-only box, and its detail columns as wide as what they show.
+    void theElectronicVersionDialogShowsItsColumnsWhole()
+    {
+        QTemporaryDir files;
+        for (const QString& name :
+             QStringList{QString(70, QLatin1Char('n')) + QStringLiteral(".pdf"), QStringLiteral("a.txt")}) {
+            QFile file(files.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("some text");
+        }
+        // The document's link is in that folder, so that the dialog opens on the two files.
+        QVERIFY(folder().exec(QStringLiteral("UPDATE Records SET Document_Link_HadDocumentLink = 1, Document_Link = ?,"
+                                             " Document_Link_Directory = ? WHERE Document = 'd1'"),
+                              {files.filePath(QStringLiteral("a.txt")), files.path()}));
+        auto window = renameWindow(storedDocument());
+        bool readOnlyBox = true;
+        QStringList cut;
+        int tries = 0;
+        auto* poll = new QTimer(this);
+        poll->setInterval(20);
+        connect(poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* view = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+            if (!view || view->model()->rowCount(view->rootIndex()) < 2) {
+                return;
+            }
+            cut.clear();
+            // What the column's cells need; QTreeView hides it where QAbstractItemView shows it.
+            const QAbstractItemView* cells = view;
+            for (int column = 0; column < view->header()->count(); ++column) {
+                if (view->header()->sectionSize(column) < cells->sizeHintForColumn(column)) {
+                    cut << view->model()->headerData(column, Qt::Horizontal).toString();
+                }
+            }
+            if (!cut.isEmpty() && ++tries < 50) {
+                return;
+            }
+            readOnlyBox = dialog->findChild<QCheckBox*>(QStringLiteral("chkReadOnly")) != nullptr;
+            poll->stop();
+            poll->deleteLater();
+            dialog->reject();
+        });
+        poll->start();
+        QTest::mouseClick(child<QPushButton>(window.get(), "cmdBrowse"), Qt::LeftButton);
+        QCOMPARE(cut, QStringList());
+        QVERIFY(!readOnlyBox);
     }
 
     void aFailedSaveWritesNeitherRowNorLink()

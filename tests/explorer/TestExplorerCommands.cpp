@@ -5,6 +5,7 @@
 #include "explorer/TreeLabelEdit.h"
 #include "support/ChildFinder.h"
 #include "support/ExplorerFixture.h"
+#include "support/FakeOpener.h"
 #include "support/RecordingMessageService.h"
 #include "support/RowHelpers.h"
 #include "support/UrlCatcher.h"
@@ -397,6 +398,13 @@ private Q_SLOTS:
         QTest::newRow("a hanging folder, by F2")
             << k2024 << QStringLiteral("F2") << QStringLiteral(" 2022 ") << QString() << QString() << kTaxes
             << QStringList{QStringLiteral("2022"), QStringLiteral("2023")};
+        // Another letter case of the entry's own name is no duplicate.
+        QTest::newRow("a cabinet in another letter case, by F2")
+            << kTaxes << QStringLiteral("F2") << QStringLiteral("TAXES") << QString() << QString() << kOwner
+            << QStringList{QStringLiteral("Bills"), QStringLiteral("TAXES")};
+        QTest::newRow("an owner in another letter case, from the menu")
+            << kLonely << QStringLiteral("menu") << QStringLiteral("lonely") << QString() << QString()
+            << QStringLiteral("db") << QStringList{QStringLiteral("lonely"), QStringLiteral("O'Brien")};
         // Stored, "Obama" comes before "Och39Brien"; shown, after "O'Brien": the root's children are sorted.
         QTest::newRow("an owner, by double-click")
             << kLonely << QStringLiteral("double-click") << QStringLiteral("Obama") << QString() << QString()
@@ -474,6 +482,7 @@ private Q_SLOTS:
         QTest::newRow("no link") << QStringLiteral("none") << QStringLiteral("menu");
         QTest::newRow("a linked file") << QStringLiteral("file") << QStringLiteral("popup");
         QTest::newRow("a moved file") << QStringLiteral("missing") << QStringLiteral("menu");
+        QTest::newRow("a file the opener cannot open") << QStringLiteral("refused") << QStringLiteral("menu");
         QTest::newRow("no document selected") << QStringLiteral("no document") << QStringLiteral("menu");
     }
     void openTheElectronicVersion()
@@ -488,7 +497,7 @@ private Q_SLOTS:
         file.write("%PDF");
         file.close();
         const QString stored = link == QLatin1String("missing") ? files.filePath(QStringLiteral("moved.pdf")) : path;
-        if (link == QLatin1String("file") || link == QLatin1String("missing")) {
+        if (link == QLatin1String("file") || link == QLatin1String("missing") || link == QLatin1String("refused")) {
             QVERIFY(m_folder->exec(QStringLiteral("UPDATE Records SET Document_Link_HadDocumentLink = 1,"
                                                   " Document_Link = ? WHERE Document = 'Bakery'"),
                                    QVariantList{QVariant(QStringLiteral("  ") + stored + QStringLiteral(" "))}));
@@ -500,6 +509,10 @@ private Q_SLOTS:
             list()->clearSelection();
         }
         QVERIFY(action("mnuOpen")->isVisible());
+        // The desktop's opener command refuses the file where the row says so; elsewhere there is none and
+        // QDesktopServices is asked.
+        const bool refused = link == QLatin1String("refused");
+        const FakeOpener opener(4, "gio: No application is registered as handling this file", refused);
         test::UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         RecordingMessageService messages;
@@ -526,6 +539,12 @@ private Q_SLOTS:
             QCOMPARE(messages.last().icon, MessageIcon::Critical);
             QCOMPARE(messages.last().text, QStringLiteral("Unable to open the electronic version ") + stored +
                                                QStringLiteral(". File not found."));
+        } else if (refused) {
+            QCOMPARE(opener.arguments(), QStringList{path});
+            QCOMPARE(messages.last().icon, MessageIcon::Critical);
+            QCOMPARE(messages.last().text,
+                     QStringLiteral("Unable to open the electronic version ") + path +
+                         QStringLiteral(". gio: No application is registered as handling this file"));
         } else {
             QCOMPARE(messages.last().icon, MessageIcon::Information);
             QCOMPARE(messages.last().text, QStringLiteral("You must select a document in order to open it."));
@@ -793,6 +812,125 @@ private Q_SLOTS:
         QCOMPARE(m_folder->rows(QStringLiteral("SELECT Document_Link_HadDocumentLink, Document_Link FROM Records"
                                                " WHERE Document = 'Hardware ch35 12'")),
                  QStringList{QStringLiteral("1|/scans/hardware.pdf")});
+    }
+
+    // In a long folder the document just added or modified is selected and scrolled into view; after a cancelled
+    // Modify the document stays selected.
+    void theSavedDocumentIsSelectedInTheList_data()
+    {
+        QTest::addColumn<QString>("command"); // "new" or "modify" (of the first document, Bakery)
+        QTest::addColumn<QString>("typed");   // the name typed; empty: Cancel
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("new") << QStringLiteral("new") << QStringLiteral("Zebra") << QStringLiteral("Zebra");
+        QTest::newRow("modified, renamed")
+            << QStringLiteral("modify") << QStringLiteral("zz Bakery") << QStringLiteral("zz Bakery");
+        QTest::newRow("modify cancelled") << QStringLiteral("modify") << QString() << QStringLiteral("Bakery");
+    }
+    void theSavedDocumentIsSelectedInTheList()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, typed);
+        QFETCH(QString, selected);
+        addSample(*m_folder);
+        QVERIFY(m_folder->exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299)"
+                           " INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document,"
+                           " Active_Document, Document_Date, Comments)"
+                           " SELECT 'Och39Brien', 'Taxes', '2024', 'Receipts', printf('Doc %03d', i), 'YES',"
+                           " '2024-01-01', '' FROM n")));
+        writeSetting(setting::AddMoreData, QStringLiteral("False"));
+        QVERIFY(open());
+        clickNode(kReceipts);
+        clickDocument(0);
+        RecordingMessageService messages;
+        bool driven = false;
+        driveEntryWindow("frmAddDocument", [&](QDialog* entry) {
+            auto* name = child<QLineEdit>(entry, "mDocument");
+            if (typed.isEmpty()) {
+                QTest::mouseClick(child<QPushButton>(entry, "cmdCancel"), Qt::LeftButton);
+            } else {
+                name->selectAll();
+                QTest::keyClicks(name, typed);
+                save(entry);
+            }
+            driven = true;
+        });
+        action(command == QLatin1String("new") ? "mnuNewDocument" : "mnuRename")->trigger();
+        QTRY_VERIFY(driven);
+        QCOMPARE(messages.count(), 0);
+        const QModelIndexList rows = list()->selectionModel()->selectedRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().data().toString(), selected);
+        QCOMPARE(list()->currentIndex().row(), rows.first().row());
+        QVERIFY(list()->viewport()->rect().contains(list()->visualRect(rows.first())));
+    }
+
+    // "Ann" + "Home" and "AnnH" + "ome" make the same key. The cabinet just saved is what gets selected, and the next
+    // New goes under it.
+    void aSavedEntryIsSelectedByItsPathWhenKeysCollide()
+    {
+        for (const char* path : {"Ann", "Ann/Home", "AnnH"}) {
+            QVERIFY(addStoredRow(*m_folder, QString::fromUtf8(path)));
+        }
+        writeSetting(setting::AddMoreData, QStringLiteral("False"));
+        QVERIFY(open());
+        clickNode(QStringLiteral("Folder Owner: AnnH"));
+        RecordingMessageService messages;
+        driveEntryWindow("frmAddFileCabinet", [](QDialog* entry) {
+            QTest::keyClicks(child<QLineEdit>(entry, "mFile_Cabinet"), QStringLiteral("ome"));
+            save(entry);
+        });
+        action("mnuNewFileCabinet")->trigger();
+        const TreeNode* selected = m_window->nodeTree().selectedNode();
+        QVERIFY(selected);
+        QCOMPARE(selected->text, QStringLiteral("ome"));
+        QCOMPARE(selected->parent->text, QStringLiteral("AnnH"));
+        QCOMPARE(tree()->currentIndex().data(TreeModelAdapter::KeyRole).toString(), selected->key);
+        bool driven = false;
+        driveEntryWindow("frmAddHangingFolder", [&](QDialog* entry) {
+            QCOMPARE(child<QLineEdit>(entry, "mFolder_Owner")->text(), QStringLiteral("AnnH"));
+            QCOMPARE(child<QLineEdit>(entry, "mFile_Cabinet")->text(), QStringLiteral("ome"));
+            QTest::keyClicks(child<QLineEdit>(entry, "mHanging_Folder"), QStringLiteral("2024"));
+            save(entry);
+            driven = true;
+        });
+        action("mnuNewHangingFolder")->trigger();
+        QVERIFY(driven);
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(m_folder->rows(QStringLiteral("SELECT Folder_Owner, File_Cabinet FROM Records"
+                                               " WHERE Hanging_Folder IS NOT NULL")),
+                 QStringList{QStringLiteral("AnnH|ome")});
+        selected = m_window->nodeTree().selectedNode();
+        QCOMPARE(selected->text, QStringLiteral("2024"));
+        QCOMPARE(selected->parent->text, QStringLiteral("ome"));
+        QCOMPARE(selected->parent->parent->text, QStringLiteral("AnnH"));
+    }
+
+    // A rebuild hands the keys out anew: when another entry's key now comes first, the selected entry is still the
+    // one selected afterwards.
+    void aRefreshFindsTheSelectedEntryWhenItsKeyMoves()
+    {
+        for (const char* path : {"Ann", "Ann/Home", "AnnH", "AnnH/ome", "Zed", "Zed/Box", "Zed/Box/Hang"}) {
+            QVERIFY(addStoredRow(*m_folder, QString::fromUtf8(path)));
+        }
+        QVERIFY(open());
+        clickNode(QStringLiteral("Hanging Folder: ZedBoxHang"));
+        action("mnuCut")->trigger();
+        const TreeNode* ome = m_window->nodeTree().find(QStringLiteral("Folder Owner: AnnH"))->children.front().get();
+        QCOMPARE(ome->text, QStringLiteral("ome"));
+        clickNode(ome->key);
+        // Written meanwhile by another window: "An" + "nHome" sorts before both.
+        QVERIFY(addStoredRow(*m_folder, QStringLiteral("An/nHome")));
+        RecordingMessageService messages;
+        messages.pushAnswer(MessageAnswer::Yes);
+        action("mnuPaste")->trigger();
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(m_folder->rows(QStringLiteral("SELECT Folder_Owner, File_Cabinet FROM Records"
+                                               " WHERE Hanging_Folder = 'Hang'")),
+                 QStringList{QStringLiteral("AnnH|ome")});
+        const TreeNode* selected = m_window->nodeTree().selectedNode();
+        QCOMPARE(selected->text, QStringLiteral("ome"));
+        QCOMPARE(selected->parent->text, QStringLiteral("AnnH"));
     }
 
     void modifyNeedsADocument()

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPalette>
@@ -387,6 +388,49 @@ private Q_SLOTS:
         QCOMPARE(everything(), before);
         QVERIFY(action("mnuPaste")->isEnabled());
         QVERIFY(m_window->nodeTree().find(kTaxes2024));
+    }
+
+    // A paste that does not happen leaves the list as it was, and the strip above it still names its folder.
+    void aPasteThatDoesNotHappenKeepsTheListsCaption_data()
+    {
+        QTest::addColumn<QString>("taken"); // the node cut first; "document" for Bakery from the list
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("fromList"); // Paste run with the list active
+        QTest::addColumn<int>("answer");    // to the question, when one is asked
+        QTest::newRow("refused") << kTaxes2024 << kReceipts << false << int(MessageAnswer::Yes);
+        QTest::newRow("cancelled in the list")
+            << QStringLiteral("document") << kReceipts << true << int(MessageAnswer::Yes);
+        QTest::newRow("declined") << QStringLiteral("document") << kBillsReceipts << false << int(MessageAnswer::No);
+    }
+    void aPasteThatDoesNotHappenKeepsTheListsCaption()
+    {
+        QFETCH(QString, taken);
+        QFETCH(QString, target);
+        QFETCH(bool, fromList);
+        QFETCH(int, answer);
+        addSample(*m_folder);
+        QVERIFY(open());
+        if (taken == QLatin1String("document")) {
+            clickNode(kReceipts);
+            clickDocument(kBakery);
+        } else {
+            clickNode(taken);
+        }
+        action("mnuCut")->trigger();
+        clickNode(target);
+        if (fromList) {
+            clickDocument(kHardware);
+        }
+        auto* strip = child<QLabel>(m_window.get(), "StatusBarListViewTop");
+        const QString caption = strip->text();
+        QVERIFY2(caption.startsWith(QStringLiteral("Contents of: A\\")), qPrintable(caption));
+        const QStringList rows = modelRows(*list()->model());
+        RecordingMessageService messages;
+        messages.pushAnswer(static_cast<MessageAnswer>(answer));
+        Q_EMIT action("mnuPaste")->triggered();
+        QCOMPARE(modelRows(*list()->model()), rows);
+        QCOMPARE(strip->text(), caption);
+        QCOMPARE(child<QLabel>(m_window.get(), "lblMediaContent")->text(), caption);
     }
 
     // The target's Bakery is newer than the pasted one; the pasted one is what remains, as the question says.

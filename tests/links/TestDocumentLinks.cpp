@@ -1,8 +1,11 @@
 #include "db/RecordFixture.h"
+#include "links/DesktopOpener.h"
 #include "links/DocumentLinks.h"
+#include "support/FakeOpener.h"
 #include "support/UrlCatcher.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -219,7 +222,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
 
-        // Stands in for the desktop's opener: records what it was asked to open.
+        // Where the desktop has no opener command, QDesktopServices is asked; this records what it was asked to open.
+        const FakeOpener noOpenerCommand(0, {}, false);
         UrlCatcher opener;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
         QString error = QStringLiteral("not cleared");
@@ -229,6 +233,66 @@ private Q_SLOTS:
         QVERIFY(error.isEmpty());
         QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
         QCOMPARE(opener.opened.first().toLocalFile(), path);
+    }
+
+    // The desktop's opener command is run on the file and its answer waited for: a failure is reported, not taken
+    // for success.
+    void theOpenersAnswerDecides_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("said"); // on its error output
+        QTest::addColumn<bool>("chooser");    // whether the desktop shows its chooser of a program
+        QTest::addColumn<QString>("reason");  // empty: opened
+        QTest::newRow("opened") << 0 << QByteArray() << false << QString();
+        QTest::newRow("no program, no chooser") << 3 << QByteArray("xdg-open: no method available") << false
+                                                << QStringLiteral("No association for file extension.");
+        QTest::newRow("no program, the chooser shown") << 3 << QByteArray() << true << QString();
+        QTest::newRow("failed, saying why")
+            << 4 << QByteArray("gio: No application is registered as handling this file") << true
+            << QStringLiteral("gio: No application is registered as handling this file");
+        QTest::newRow("failed without a word") << 4 << QByteArray() << false << QStringLiteral("Unknown error.");
+        QTest::newRow("the file went meanwhile") << 2 << QByteArray() << false << QStringLiteral("File not found.");
+    }
+    void theOpenersAnswerDecides()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, said);
+        QFETCH(bool, chooser);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("it's a \"scan\" #1 50% & $(rm -rf).xyz"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const FakeOpener opener(exitCode, said);
+        QStringList chosen;
+        QString error = QStringLiteral("not cleared");
+        const bool opened = OpenLinkedFile(path, &error, [&](const QString& given) {
+            chosen << given;
+            return chooser;
+        });
+        QCOMPARE(opened, reason.isEmpty());
+        QCOMPARE(error, reason);
+        QCOMPARE(opener.arguments(), QStringList{path});
+        QCOMPARE(chosen, exitCode == 3 ? QStringList{path} : QStringList());
+    }
+
+    void anOpenerStillRunningHasOpenedTheFile()
+    {
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("opener"));
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        // Like a plain desktop's xdg-open, which waits for the program it started.
+        script.write("#!/bin/sh\nexec sleep 2\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QElapsedTimer clock;
+        clock.start();
+        const OpenerAnswer answer = runOpener(program, dir.filePath(QStringLiteral("scan.pdf")), 100);
+        QVERIFY(clock.elapsed() < 1500);
+        QCOMPARE(answer.outcome, OpenerAnswer::Outcome::Opened);
+        QCOMPARE(answer.reason, QString());
     }
 
     void openLinkedFileSaysWhyItFailed_data()
