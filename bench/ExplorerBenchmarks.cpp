@@ -3,11 +3,11 @@
 #include "db/Database.h"
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
-#include "db/RecordReads.h"
-#include "explorer/DocumentList.h"
-#include "explorer/ExplorerIcons.h"
 #include "db/NodeTree.h"
+#include "db/RecordReads.h"
 #include "db/TreeBuilder.h"
+#include "explorer/DocumentList.h"
+#include "ui/ExplorerIcons.h"
 #include "ui/TreeModelAdapter.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,11 @@
 #include "db/Database.h"
 #include "db/DatabaseAccess.h"
 #include "db/FindReads.h"
+#include "db/NameEncoding.h"
+#include "db/RecordOperations.h"
 #include "find/FindResultsModel.h"
 #include "find/FindRules.h"
+#include "ui/StepProgress.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -164,6 +167,99 @@ void fillItemModel(benchmark::State& state)
     }
 }
 
+// 10,000 documents of one file folder under an owner of their own, put in before each timed delete and gone after
+// it, so that the kept bench database ends as it began.
+constexpr int kDeleteRows = 10000;
+const QString kDeleteOwner = QStringLiteral("Bench Delete");
+
+RecordData deleteHit(int i)
+{
+    RecordData entry;
+    entry.Level = Level::Document;
+    entry.Folder_Owner = kDeleteOwner;
+    entry.File_Cabinet = QStringLiteral("Cabinet");
+    entry.Hanging_Folder = QStringLiteral("Hanging");
+    entry.File_Folder = QStringLiteral("Folder");
+    entry.Document = QStringLiteral("Receipt ") + QString::number(i);
+    entry.Active_Document = QStringLiteral("YES");
+    entry.Document_Date = QDate(2020, 1, 1).addDays(i % 365);
+    entry.Comments = QStringLiteral("paid");
+    return entry;
+}
+
+bool putDeleteRows(Database& db, const QList<RecordData>& hits, EngineError* error)
+{
+    if (!db.execute(QStringLiteral("DELETE FROM Records WHERE Folder_Owner = ?"), {EncodeName(kDeleteOwner)}, error) ||
+        !db.begin(error)) {
+        return false;
+    }
+    for (const RecordData& hit : hits) {
+        if (!db.execute(QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder,"
+                                       " Document, Active_Document, Document_Date, Comments)"
+                                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {EncodeName(hit.Folder_Owner), EncodeName(hit.File_Cabinet), EncodeName(hit.Hanging_Folder),
+                         EncodeName(hit.File_Folder), EncodeName(hit.Document), hit.Active_Document, hit.Document_Date,
+                         EncodeName(hit.Comments)},
+                        error)) {
+            db.rollback();
+            return false;
+        }
+    }
+    return db.commit(error);
+}
+
+// Find's delete of a selection: the record operation with the window's progress dialog (which stays hidden when the
+// work ends within 0.4 s); the search that follows is timed as Find/Document.
+void deleteSelection(benchmark::State& state)
+{
+    QList<RecordData> hits;
+    for (int i = 0; i < kDeleteRows; ++i) {
+        hits << deleteHit(i);
+    }
+    EngineError error;
+    std::unique_ptr<Database> db = Database::openFile(g_databasePath, false, false, &error);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!db || !putDeleteRows(*db, hits, &error)) {
+            state.SkipWithError(qPrintable(error.description));
+            break;
+        }
+        state.ResumeTiming();
+        StepProgress progress(nullptr, QStringLiteral("Deleting"), hits.size());
+        if (!DeleteEntriesConfirmed(hits, false, progress.callback())) {
+            state.SkipWithError("the delete failed");
+            break;
+        }
+    }
+    state.counters["rows"] = double(hits.size());
+}
+
+// The same rows gone by one statement in one transaction.
+void deleteRaw(benchmark::State& state)
+{
+    QList<RecordData> hits;
+    for (int i = 0; i < kDeleteRows; ++i) {
+        hits << deleteHit(i);
+    }
+    EngineError error;
+    std::unique_ptr<Database> db = Database::openFile(g_databasePath, false, false, &error);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!db || !putDeleteRows(*db, hits, &error)) {
+            state.SkipWithError(qPrintable(error.description));
+            break;
+        }
+        state.ResumeTiming();
+        if (!db->begin(&error) ||
+            !db->execute(QStringLiteral("DELETE FROM Records WHERE Folder_Owner = ?"), {EncodeName(kDeleteOwner)},
+                         &error) ||
+            !db->commit(&error)) {
+            state.SkipWithError(qPrintable(error.description));
+            break;
+        }
+    }
+}
+
 } // namespace
 
 void registerFindBenchmarks(const QString& programFolder)
@@ -181,6 +277,8 @@ void registerFindBenchmarks(const QString& programFolder)
     }
     benchmark::RegisterBenchmark("FindResults/fill_10000", fillResults)->Unit(ms);
     benchmark::RegisterBenchmark("FindResults/item_model_10000", fillItemModel)->Unit(ms);
+    benchmark::RegisterBenchmark("FindResults/delete_10000", deleteSelection)->Unit(ms);
+    benchmark::RegisterBenchmark("FindResults/delete_10000_raw", deleteRaw)->Unit(ms);
 }
 
 } // namespace dossaro::bench

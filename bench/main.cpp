@@ -76,6 +76,7 @@ const std::vector<dossaro::bench::Figure>& figures()
         {"Find Comments in Documents", "Find/Comments", "raw LIKE scan", "Find/Comments_raw_like"},
         {"Find results list, 10 000 hits", "FindResults/fill_10000", "standard item model",
          "FindResults/item_model_10000"},
+        {"Find delete, 10 000 selected rows", "FindResults/delete_10000", "raw DELETE", "FindResults/delete_10000_raw"},
         {"Document labels, 10 000 to PDF", "Print/labels_10000_pdf", "raw query", "Print/labels_raw_query"},
         {"Document index, 1 000 pages to PDF", "Print/document_index_1000_pages_pdf", "raw query",
          "Print/document_index_raw_query"},

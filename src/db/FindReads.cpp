@@ -137,7 +137,12 @@ bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* f
         }
         if (level == Level::Document) {
             entry.Active_Document = rows.text(5);
-            entry.Document_Date = storedDay(rows.utf8(6));
+            const QByteArrayView date = rows.utf8(6);
+            entry.Document_Date = storedDay(date);
+            if (date.size() != 10 || !entry.Document_Date.isValid()) {
+                // Not a plain day: the row is found again by this text.
+                entry.storedDateText = QString::fromUtf8(date);
+            }
             entry.Comments = DecodeName(rows.text(7));
         }
         found->append(entry);

@@ -47,6 +47,9 @@ struct RecordData
     QDate Document_Date;
     QString Comments;
     dossaro::Level Level = dossaro::Level::Root;
+    // The document's date as its row held it when read, where that is not just Document_Date's day: another
+    // program may have written a day that does not exist or a time of day. Empty otherwise.
+    QString storedDateText;
 };
 
 // The path name of `record` at `level`, one of the five entry levels.

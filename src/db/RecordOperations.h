@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // Every operation that adds, checks, renames, moves, marks or deletes entries of the Records table. Each takes
 // display names and encodes them itself, runs its change in a transaction of its own, shows its own
 // messages (questions, refusals, the transaction message on an engine error) through the message service
@@ -80,10 +82,19 @@ bool SaveDocumentEditWithLink(const RecordData& oldRecord, const RecordData& new
 // ---- Delete and clean-up
 
 // Deletes the entry with everything below it (a document: only rows matching its date, active flag and
-// comments too).
+// comments too). An entry that no row matches any more says so ("no longer exists") and answers false.
 bool DeleteEntry(const RecordData& record);
 // For a cabinet, hanging folder, file folder or document: asks first when `askFirst` is set; on No false.
 bool DeleteEntryConfirmed(const RecordData& record, bool askFirst);
+// Deletes several entries, each as DeleteEntry does, in one transaction: an engine error leaves every row. Entries
+// that no row matches any more (and whose rows no earlier entry of the list took) are named by their number in one
+// message after the others were deleted, and the answer is false. `progress`, when given, hears how many entries are
+// done after each one. False, with nothing changed, for an empty list or an entry of no entry level.
+bool DeleteEntries(const QList<RecordData>& records, const std::function<void(qsizetype done)>& progress = {});
+// The selection of a list: asks DeleteEntryConfirmed's question about the first entry, once, when `askFirst` is
+// set (on No false, nothing deleted), then DeleteEntries.
+bool DeleteEntriesConfirmed(const QList<RecordData>& records, bool askFirst,
+                            const std::function<void(qsizetype done)>& progress = {});
 // The same for a folder owner, with the owner's own question.
 bool DeleteFolderOwnerConfirmed(const RecordData& record, bool askFirst);
 // Removes, level by level from the cabinets down, every row whose path another newer row also has. Owner

@@ -117,9 +117,13 @@ bool readFolderDocuments(Database& db, const RecordData& folder, QList<FolderDoc
     }
     documents->clear();
     while (query.next()) {
-        documents->append(FolderDocument{DecodeName(query.text(0)), query.text(1),
-                                         QDate::fromString(query.text(2).left(10), Qt::ISODate),
-                                         DecodeName(query.text(3))});
+        const QString date = query.text(2);
+        FolderDocument document{DecodeName(query.text(0)), query.text(1), record_sql::storedDay(date),
+                                DecodeName(query.text(3))};
+        if (date.size() != 10 || !document.date.isValid()) {
+            document.storedDateText = date;
+        }
+        documents->append(std::move(document));
     }
     return stepped(query, error);
 }

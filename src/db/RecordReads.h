@@ -60,6 +60,8 @@ struct FolderDocument
     QString active;
     QDate date;
     QString comments;
+    // The date's text where it is not just `date`'s day (RecordData::storedDateText).
+    QString storedDateText = {};
 };
 
 // Every document row of the file folder `folder` names (owner to file folder), ordered by document name.

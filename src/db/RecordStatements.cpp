@@ -32,6 +32,20 @@ QVariant storedDate(const QDate& date)
     return date.isValid() ? QVariant(date) : QVariant();
 }
 
+QDate storedDay(const QString& storedText)
+{
+    return QDate::fromString(storedText.left(10), Qt::ISODate);
+}
+
+QVariant identityDate(const RecordData& document)
+{
+    // A record changed after the read (a new date) no longer stands for the text it was read with.
+    if (!document.storedDateText.isEmpty() && storedDay(document.storedDateText) == document.Document_Date) {
+        return document.storedDateText;
+    }
+    return storedDate(document.Document_Date);
+}
+
 void appendPath(Statement* statement, const RecordData& record, Level own, const QString& ownName)
 {
     for (Level level = own; isEntryLevel(level); level = parentLevel(level)) {
@@ -62,7 +76,7 @@ void appendDocumentIdentity(Statement* statement, const RecordData& record)
     statement->sql += QStringLiteral(" AND Document_Date IS ?"
                                      " AND IFNULL(Active_Document, '') = ? COLLATE UNICODE_NOCASE"
                                      " AND IFNULL(Comments, '') = ? COLLATE UNICODE_NOCASE");
-    statement->params << storedDate(record.Document_Date) << record.Active_Document << storedName(record.Comments);
+    statement->params << identityDate(record) << record.Active_Document << storedName(record.Comments);
 }
 
 Statement insertStatement(const RecordData& record)

@@ -25,6 +25,12 @@ QVariant storedName(const QString& name);
 // A document date as stored; NULL for an invalid date.
 QVariant storedDate(const QDate& date);
 
+// The day of a stored date text ("yyyy-MM-dd", perhaps followed by a time of day); invalid when it names none.
+QDate storedDay(const QString& storedText);
+// The value that finds the document's row by its date: the text read from the row while it still stands for the
+// record's date, else the record's date as stored.
+QVariant identityDate(const RecordData& document);
+
 // Appends "<level column> = ? AND ... AND Folder_Owner = ?" for the columns from the entry level `own` up to
 // the owner, with `ownName` at `own` and the record's names above it. Every row at or below that path matches.
 void appendPath(Statement* statement, const RecordData& record, Level own, const QString& ownName);

@@ -12,8 +12,8 @@
 #include "db/TreeBuilder.h"
 #include "explorer/CommandStates.h"
 #include "explorer/DocumentList.h"
-#include "explorer/ExplorerIcons.h"
 #include "maintenance/StartupTasks.h"
+#include "ui/ExplorerIcons.h"
 #include "ui/TreeModelAdapter.h"
 #include "ui/WindowPlacement.h"
 

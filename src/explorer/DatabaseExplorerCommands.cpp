@@ -17,6 +17,7 @@
 #include "explorer/TreeLabelEdit.h"
 #include "links/DocumentLinks.h"
 #include "ui/ElectronicVersion.h"
+#include "ui/StepProgress.h"
 #include "ui/TreeModelAdapter.h"
 
 #include <QCoreApplication>
@@ -101,6 +102,7 @@ bool DatabaseExplorer::selectedDocument(RecordData* record) const
     record->Document = row.document;
     record->Active_Document = row.active;
     record->Document_Date = row.storedDate;
+    record->storedDateText = row.storedDateText;
     record->Comments = row.comments;
     return true;
 }
@@ -247,14 +249,19 @@ void DatabaseExplorer::mnuDelete_Click()
     const QString refusal = QStringLiteral("You must select an entry to delete it.") + kCrLf +
                             QStringLiteral("The entry cannot be the database.");
     if (!isTreeActive()) {
-        RecordData document;
-        if (!selectedDocument(&document)) {
+        const QList<RecordData> documents = selectedDocuments();
+        if (documents.isEmpty()) {
             busy.release();
             notice(kUserErrorTitle, refusal);
             return;
         }
-        DeleteEntryConfirmed(document, true);
-        RecordData folder = document;
+        {
+            // The question names no document: it asks once for the whole selection, deleted in one transaction.
+            StepProgress progress(this, QStringLiteral("Deleting the selected documents. Please wait..."),
+                                  documents.size());
+            DeleteEntriesConfirmed(documents, true, progress.callback());
+        }
+        RecordData folder = documents.first();
         folder.Level = Level::FileFolder;
         ShowDocuments(folder);
         SetCommandStates(folder);

@@ -5,9 +5,10 @@
 
 #include "core/Settings.h"
 #include "explorer/DocumentList.h"
-#include "explorer/ExplorerIcons.h"
-#include "ui/StatusClock.h"
 #include "explorer/Twips.h"
+#include "ui/ExplorerIcons.h"
+#include "ui/ListColumns.h"
+#include "ui/StatusClock.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -161,7 +162,7 @@ void DatabaseExplorer::setupListColumns()
 void DatabaseExplorer::resetListColumnWidths()
 {
     QHeaderView* header = m_ui->ListView1->header();
-    const int quarter = qMax(48, m_ui->ListView1->viewport()->width() / 4);
+    const int quarter = qMax(48, columnsWidth(m_ui->ListView1) / 4);
     const bool preserve = isTrueText(readSetting(setting::PreserveLookAndFeel));
     for (int column = 0; column < m_listModel->columnCount(); ++column) {
         int width = quarter;

@@ -91,6 +91,7 @@ QList<RecordData> DatabaseExplorer::selectedDocuments() const
         document.Document = shown.document;
         document.Active_Document = shown.active;
         document.Document_Date = shown.storedDate;
+        document.storedDateText = shown.storedDateText;
         document.Comments = shown.comments;
         documents << document;
     }

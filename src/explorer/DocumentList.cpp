@@ -37,7 +37,8 @@ QList<DocumentRow> documentRows(QList<FolderDocument> documents)
     for (FolderDocument& document : documents) {
         const QString date = document.date.isValid() ? document.date.toString(QStringLiteral("MM/dd/yyyy")) : QString();
         rows.append(DocumentRow{std::move(document.document), std::move(document.active), date,
-                                std::move(document.comments), document.date});
+                                std::move(document.comments), document.date, false,
+                                std::move(document.storedDateText)});
     }
     return rows;
 }

@@ -18,7 +18,8 @@ struct DocumentRow
     QString date; // "MM/dd/yyyy"
     QString comments;
     QDate storedDate;
-    bool ghosted = false; // shown dimmed: the document of a pending Cut
+    bool ghosted = false;        // shown dimmed: the document of a pending Cut
+    QString storedDateText = {}; // the date's text where it is not just storedDate's day
 };
 
 // The list's rows of a file folder's documents, in the same order.

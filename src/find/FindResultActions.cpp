@@ -13,7 +13,9 @@
 #include "find/FindRules.h"
 #include "links/DocumentLinks.h"
 #include "ui/ElectronicVersion.h"
+#include "ui/StepProgress.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -25,6 +27,11 @@ namespace dossaro {
 namespace {
 
 const QString kSelectionTitle = QStringLiteral("User Error.");
+
+bool isMenuFocusReason(const QFocusEvent* event)
+{
+    return event->reason() == Qt::PopupFocusReason || event->reason() == Qt::MenuBarFocusReason;
+}
 
 } // namespace
 
@@ -51,19 +58,20 @@ void FindWindow::mnuPopupDelete_Click()
         return;
     }
     busy.release();
-    bool deletedFolder = false;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        // One question, for the first row: No deletes none of them.
-        if (!DeleteEntryConfirmed(m_results->entry(rows[i]), i == 0)) {
-            if (i == 0) {
-                break;
-            }
-            continue;
-        }
-        m_results->setGreyed(rows[i]);
-        deletedFolder = deletedFolder || m_results->entry(rows[i]).Level != Level::Document;
+    QList<RecordData> entries;
+    entries.reserve(rows.size());
+    for (int row : rows) {
+        entries << m_results->entry(row);
     }
-    if (deletedFolder) {
+    // One question, for the first row (No deletes none of them); then every row in one transaction.
+    StepProgress progress(this, QStringLiteral("Deleting the selected entries. Please wait..."), entries.size());
+    if (DeleteEntriesConfirmed(entries, true, progress.callback())) {
+        for (int row : rows) {
+            m_results->setGreyed(row);
+        }
+    }
+    progress.finish();
+    if (!find_rules::isDocumentKind(m_results->kind())) {
         PopulateTree();
     }
     cmdRun_Click();
@@ -82,6 +90,8 @@ void FindWindow::mnuPopupRename_Click()
     if (result.saved) {
         RecordData after = result.entry;
         after.Level = before.Level;
+        // The saved row holds the date as this program writes it.
+        after.storedDateText.clear();
         m_results->setEntry(row, after);
     }
     PopulateTree();
@@ -113,7 +123,15 @@ void FindWindow::ListView1_GotFocus()
 
 void FindWindow::ListView1_MouseDown(const QPoint& viewportPos)
 {
-    if (m_ui->ListView1->selectionModel()->selectedRows().isEmpty()) {
+    // The menu acts on the row under the pointer: it becomes the selection, unless it is already one of the
+    // selected rows, which then stay selected together.
+    QItemSelectionModel* selection = m_ui->ListView1->selectionModel();
+    const QModelIndex under = m_ui->ListView1->indexAt(viewportPos);
+    if (under.isValid() && !selection->isRowSelected(under.row())) {
+        selection->setCurrentIndex(under, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    m_ui->ListView1->setFocus(Qt::MouseFocusReason);
+    if (selection->selectedRows().isEmpty()) {
         if (m_results->rowCount() > 0) {
             showMessage(kSelectionTitle, QStringLiteral("Please select a record."), MessageIcon::Critical);
         }
@@ -134,7 +152,8 @@ bool FindWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (list && event->type() == QEvent::FocusIn) {
         ListView1_GotFocus();
-    } else if (list && event->type() == QEvent::FocusOut) {
+    } else if (list && event->type() == QEvent::FocusOut && !isMenuFocusReason(static_cast<QFocusEvent*>(event))) {
+        // The results menu taking the focus leaves its caption as the list set it.
         m_mnuPopupRename->setText(QStringLiteral("Rename"));
     } else if (watched == m_ui->ListView1->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -7,6 +7,13 @@
 
 namespace dossaro {
 
+namespace {
+
+// The last of the document searches' columns.
+constexpr int kCommentsColumn = 7;
+
+} // namespace
+
 void FindResultsModel::setResults(SearchKind kind, QList<RecordData> entries)
 {
     beginResetModel();
@@ -54,8 +61,18 @@ QVariant FindResultsModel::data(const QModelIndex& index, int role) const
         return {};
     }
     switch (role) {
-    case Qt::DisplayRole:
-        return find_rules::resultCells(m_kind, m_entries.at(index.row())).value(index.column());
+    case Qt::DisplayRole: {
+        QString text = find_rules::resultCells(m_kind, m_entries.at(index.row())).value(index.column());
+        if (index.column() == kCommentsColumn && find_rules::isDocumentKind(m_kind)) {
+            // As in the explorer list: a comment's line breaks would make the row tall; one line, joined by blanks.
+            text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+        return text;
+    }
+    case Qt::ToolTipRole:
+        return index.column() == kCommentsColumn && find_rules::isDocumentKind(m_kind)
+                   ? QVariant(m_entries.at(index.row()).Comments)
+                   : QVariant();
     case Qt::DecorationRole:
         return index.column() == 0 ? QVariant(m_icon) : QVariant();
     case Qt::ForegroundRole:

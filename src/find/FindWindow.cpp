@@ -8,7 +8,9 @@
 #include "db/TreeBuilder.h"
 #include "find/FindResultsModel.h"
 #include "find/FindRules.h"
+#include "ui/ExplorerIcons.h"
 #include "ui/HelpViewer.h"
+#include "ui/ListColumns.h"
 #include "ui/StatusClock.h"
 #include "ui/TreeModelAdapter.h"
 
@@ -16,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
-#include <QStyle>
 
 namespace dossaro {
 
@@ -42,25 +43,25 @@ FindWindow::FindWindow(QWidget* parent)
     m_ui->DTStart->setDate(today);
     m_ui->DTEnd->setDate(today);
 
-    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
-    const QIcon rootIcon = style()->standardIcon(QStyle::SP_DriveHDIcon);
-    m_treeModel->setIconProvider([folderIcon, rootIcon](const QString& imageKey) {
-        return imageKey == QLatin1String("Database") ? rootIcon : folderIcon;
-    });
+    // The explorer's level icons, so that the two trees look alike.
+    m_treeModel->setIconProvider(&explorerIcon);
     m_ui->tv1->setModel(m_treeModel);
     m_ui->tv1->installEventFilter(this);
     connect(m_ui->tv1->selectionModel(), &QItemSelectionModel::currentChanged, this, &FindWindow::tv1_NodeClick);
 
-    m_results->setRowIcon(folderIcon);
+    m_results->setRowIcon(explorerIcon(QStringLiteral("FolderOwner")));
     m_ui->ListView1->setModel(m_results);
     m_ui->ListView1->installEventFilter(this);
     m_ui->ListView1->viewport()->installEventFilter(this);
     m_ui->ListView1->header()->setStretchLastSection(false);
     connect(m_ui->ListView1, &QAbstractItemView::doubleClicked, this, &FindWindow::mnuPopupRename_Click);
 
+    m_ui->mlocate->setPlaceholderText(QStringLiteral("Use * for any text, e.g. *Tax*"));
+
     cmbFolderType_Click();
     PopulateTree();
     ShowSearchLocation();
+    m_ui->mlocate->setFocus();
 }
 
 FindWindow::~FindWindow() = default;
@@ -200,6 +201,8 @@ void FindWindow::cmbFolderType_Click()
         break;
     }
     m_results->clear();
+    m_ui->lblObjectCount->clear();
+    m_statusText->clear();
 }
 
 void FindWindow::cmdRun_Click()
@@ -260,7 +263,7 @@ bool FindWindow::RunSearch(SearchKind kind, const QString& text, const QDate& st
     const QString count = find_rules::objectCountText(found.size());
     m_results->setResults(kind, std::move(found));
     const int columns = m_results->columnCount();
-    const int width = m_ui->ListView1->viewport()->width();
+    const int width = columnsWidth(m_ui->ListView1);
     for (int column = 0; column < columns; ++column) {
         m_ui->ListView1->setColumnWidth(column, width / columns);
     }

@@ -1,5 +1,6 @@
 #include "db/RecordFixture.h"
 #include "db/RecordOperations.h"
+#include "db/RecordReads.h"
 
 #include <QTest>
 
@@ -46,15 +47,150 @@ private Q_SLOTS:
         QTest::newRow("document whose active flag differs")
             << document(QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("NO"), QStringLiteral("c1"))
             << QStringList();
+        QTest::newRow("folder that is gone") << entry(QStringLiteral("A/X")) << QStringList();
     }
     void deleteEntry()
     {
         QFETCH(RecordData, record);
         QFETCH(QStringList, deleted);
         const auto before = table(folder());
-        QVERIFY(DeleteEntry(record));
+        // A delete that finds no row says so instead of reporting success.
+        QCOMPARE(DeleteEntry(record), !deleted.isEmpty());
         QCOMPARE(changes(before, table(folder())), deleted);
+        if (deleted.isEmpty()) {
+            QCOMPARE(messages().count(), 1);
+            QCOMPARE(messages().last().title, QStringLiteral("User Error."));
+            QCOMPARE(messages().last().text, QStringLiteral("The entry to delete no longer exists: it was renamed, "
+                                                            "moved, changed or deleted after it was shown."));
+            QCOMPARE(messages().last().icon, MessageIcon::Information);
+        } else {
+            QCOMPARE(messages().count(), 0);
+        }
+    }
+
+    // Another program may write a day that does not exist, or a time of day: the row read is deleted by its text.
+    void deleteDocumentReadWithAnyStoredDate_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QDate>("shown");
+        QTest::newRow("day that does not exist") << QVariant(QStringLiteral("2024-02-30")) << QDate();
+        QTest::newRow("time of day") << QVariant(QStringLiteral("2024-01-01 10:30:00")) << QDate(2024, 1, 1);
+        QTest::newRow("date and time with T") << QVariant(QStringLiteral("2024-01-01T10:30:00")) << QDate(2024, 1, 1);
+        QTest::newRow("no date") << QVariant() << QDate();
+        QTest::newRow("plain day") << QVariant(QStringLiteral("2024-01-01")) << QDate(2024, 1, 1);
+    }
+    void deleteDocumentReadWithAnyStoredDate()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QDate, shown);
+        QVERIFY(folder().exec(QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder,"
+                                             " File_Folder, Document, Active_Document, Document_Date, Comments)"
+                                             " VALUES ('A', 'B', 'H', 'F', 'odd', 'YES', ?, 'x')"),
+                              {stored}));
+        QList<FolderDocument> documents;
+        EngineError error;
+        QVERIFY(readFolderDocuments(entry(QStringLiteral("A/B/H/F")), &documents, &error));
+        QCOMPARE(documents.size(), 2);
+        const FolderDocument& odd = documents.last();
+        QCOMPARE(odd.document, QStringLiteral("odd"));
+        QCOMPARE(odd.date, shown);
+        RecordData record = document(QStringLiteral("A/B/H/F/odd"), odd.date, odd.active, odd.comments);
+        record.storedDateText = odd.storedDateText;
+        QVERIFY(DeleteEntry(record));
         QCOMPARE(messages().count(), 0);
+        QCOMPARE(folder().rows(QStringLiteral("SELECT Document FROM Records WHERE Document IS NOT NULL")),
+                 QStringList{QStringLiteral("d1")});
+    }
+
+    // A record whose date was changed after the read no longer stands for the text it was read with.
+    void aChangedDateIsNotMatchedByTheOldText()
+    {
+        QVERIFY(folder().exec(QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder,"
+                                             " File_Folder, Document, Active_Document, Document_Date, Comments)"
+                                             " VALUES ('A', 'B', 'H', 'F', 'd1', 'YES', '2020-01-02 08:00', 'c1')")));
+        RecordData record = storedDocument();
+        record.storedDateText = QStringLiteral("2020-01-02 08:00");
+        record.Document_Date = QDate(2020, 1, 2);
+        const auto before = table(folder());
+        QVERIFY(DeleteEntry(record));
+        QCOMPARE(changes(before, table(folder())), QStringList{QStringLiteral("A/B/H/F/d1>")});
+        QCOMPARE(folder().rows(QStringLiteral("SELECT Document_Date FROM Records WHERE Document IS NOT NULL")),
+                 QStringList{QStringLiteral("2020-01-02")});
+        // Read as of another day, then given the plain row's date: the text no longer counts.
+        record.storedDateText = QStringLiteral("2020-01-05 08:00");
+        QVERIFY(DeleteEntry(record));
+        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document IS NOT NULL")), 0);
+    }
+
+    void deleteEntriesInOneTransaction()
+    {
+        addRow(folder(), QStringLiteral("A/B/H/F/d2"), QDate(2020, 1, 3), QStringLiteral("NO"), QStringLiteral("c2"));
+        addRow(folder(), QStringLiteral("A/B/H/F/d3"), QDate(2020, 1, 4), QStringLiteral("NO"), QStringLiteral("c3"));
+        const QList<RecordData> documents{
+            storedDocument(),
+            document(QStringLiteral("A/B/H/F/d2"), QDate(2020, 1, 3), QStringLiteral("NO"), QStringLiteral("c2")),
+            document(QStringLiteral("A/B/H/F/d3"), QDate(2020, 1, 4), QStringLiteral("NO"), QStringLiteral("c3"))};
+
+        // A refusal of the last one leaves the first two as well.
+        failEvery(QStringLiteral("DELETE"), QStringLiteral("OLD.Document = 'd3'"));
+        const QStringList before = everything(folder());
+        QVERIFY(!DeleteEntries(documents));
+        QCOMPARE(everything(folder()), before);
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(messages().last().text, transactionMessage(kRefusedByTest));
+        QVERIFY(folder().exec(QStringLiteral("DROP TRIGGER refuse_DELETE")));
+
+        QList<qsizetype> heard;
+        QVERIFY(DeleteEntries(documents, [&heard](qsizetype done) { heard << done; }));
+        QCOMPARE(heard, (QList<qsizetype>{1, 2, 3}));
+        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document IS NOT NULL")), 0);
+        QCOMPARE(messages().count(), 1);
+        QVERIFY(!DeleteEntries({}));
+    }
+
+    void deleteEntriesSaysWhichAreGone_data()
+    {
+        QTest::addColumn<QList<RecordData>>("records");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("message");
+        const RecordData gone = entry(QStringLiteral("A/X"));
+        QTest::newRow("a folder and what it holds")
+            << QList<RecordData>{entry(QStringLiteral("A/B/H")), entry(QStringLiteral("a/b/h/f")), storedDocument()}
+            << true << QString();
+        QTest::newRow("the same row twice")
+            << QList<RecordData>{storedDocument(), storedDocument()} << true << QString();
+        QTest::newRow("one gone among others")
+            << QList<RecordData>{entry(QStringLiteral("A/C")), gone, entry(QStringLiteral("D/B"))} << false
+            << QStringLiteral("1 of the entries to delete no longer exists: it was renamed, moved, changed or deleted "
+                              "after it was shown. The others were deleted.");
+        QTest::newRow("all gone") << QList<RecordData>{gone, entry(QStringLiteral("D/Y"))} << false
+                                  << QStringLiteral("2 of the entries to delete no longer exist: they were renamed, "
+                                                    "moved, changed or deleted after they were shown.");
+    }
+    void deleteEntriesSaysWhichAreGone()
+    {
+        QFETCH(QList<RecordData>, records);
+        QFETCH(bool, answer);
+        QFETCH(QString, message);
+        QCOMPARE(DeleteEntries(records), answer);
+        QCOMPARE(messages().count(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) {
+            QCOMPARE(messages().last().text, message);
+        }
+    }
+
+    void deleteEntriesConfirmedAsksOnceAboutTheFirst()
+    {
+        const QList<RecordData> folders{entry(QStringLiteral("A/C")), entry(QStringLiteral("D/B"))};
+        const QStringList before = everything(folder());
+        messages().pushAnswer(MessageAnswer::No);
+        QVERIFY(!DeleteEntriesConfirmed(folders, true));
+        QCOMPARE(everything(folder()), before);
+        QCOMPARE(messages().last().text, QStringLiteral("Are you sure you want to delete C, with all its contents?"));
+        messages().pushAnswer(MessageAnswer::Yes);
+        QVERIFY(DeleteEntriesConfirmed(folders, true));
+        QCOMPARE(messages().count(), 2);
+        QCOMPARE(folder().count(), before.size() - 3);
     }
 
     void deleteEntryTellsDocumentsApartByTheirDetails()

@@ -369,6 +369,51 @@ private Q_SLOTS:
         QVERIFY(m_window->commandStates() == commandStatesFor(Level::FileFolder, true));
     }
 
+    void deleteSeveralDocumentsFromTheList()
+    {
+        addSample(*m_folder);
+        QVERIFY(addStoredRow(*m_folder, QStringLiteral("Och39Brien/Taxes/2024/Receipts/Coal"),
+                             QStringLiteral("2024-01-07"), QStringLiteral("YES"), QString()));
+        QVERIFY(open());
+        clickNode(kReceipts);
+        clickDocument(0);
+        clickDocument(2, Qt::ControlModifier);
+        RecordingMessageService messages;
+        messages.pushAnswer(MessageAnswer::Yes);
+        runDelete(QStringLiteral("key"), list());
+        // One question, both documents gone, the one between them kept.
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().text, QStringLiteral("Are you sure you want to delete the selected document(s)?"));
+        QCOMPARE(modelRows(*list()->model()), QStringList{QStringLiteral("Coal|YES|01/07/2024|")});
+        QCOMPARE(m_folder->count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document IS NOT NULL")), 1);
+    }
+
+    // A row another program wrote with a day that does not exist, or a time of day, is deleted as read.
+    void deleteADocumentWhoseDateIsNoPlainDay_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no such day") << QStringLiteral("2024-02-30") << QString();
+        QTest::newRow("time of day") << QStringLiteral("2024-01-01 10:30:00") << QStringLiteral("01/01/2024");
+    }
+    void deleteADocumentWhoseDateIsNoPlainDay()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QVERIFY(addStoredRow(*m_folder, QStringLiteral("Lonely/C/H/F")));
+        QVERIFY(addStoredRow(*m_folder, QStringLiteral("Lonely/C/H/F/Odd"), stored, QStringLiteral("NO"), QString()));
+        QVERIFY(open());
+        clickNode(QStringLiteral("File Folder: LonelyCHF"));
+        QCOMPARE(modelRows(*list()->model()), QStringList{QStringLiteral("Odd|NO|") + shown + QLatin1Char('|')});
+        clickDocument(0);
+        RecordingMessageService messages;
+        messages.pushAnswer(MessageAnswer::Yes);
+        runDelete(QStringLiteral("key"), list());
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(list()->model()->rowCount(), 0);
+        QCOMPARE(m_folder->count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document IS NOT NULL")), 0);
+    }
+
     void renameByLabelEdit_data()
     {
         QTest::addColumn<QString>("key");

@@ -10,6 +10,7 @@
 #include "support/ScriptedFileDialogs.h"
 #include "support/UrlCatcher.h"
 #include "ui/HelpViewer.h"
+#include "ui/ListColumns.h"
 #include "ui/StatusClock.h"
 #include "ui/TreeModelAdapter.h"
 
@@ -281,7 +282,8 @@ private Q_SLOTS:
         const int twoInches = twipsToPixels(m_window.get(), 2880);
         QCOMPARE(width == twoInches, applied);
         if (!applied) {
-            QCOMPARE(width, qMax(48, list()->viewport()->width() / 4));
+            // A quarter of the width the columns have beside the vertical scroll bar.
+            QCOMPARE(width, qMax(48, columnsWidth(list()) / 4));
         }
     }
 
@@ -572,6 +574,24 @@ private Q_SLOTS:
         QCOMPARE(list()->currentIndex().row(), selectedAfter.first());
         QTRY_VERIFY(popup()->isVisible());
         popup()->close();
+    }
+
+    void manyDocumentsFitBesideTheScrollBar()
+    {
+        addSample(*m_folder);
+        QList<QStringList> many;
+        for (int i = 0; i < 80; ++i) {
+            many << QStringList{QStringLiteral("Och39Brien/Taxes/2024/Receipts/Receipt ") + QString::number(i),
+                                QStringLiteral("2024-01-01"), QStringLiteral("YES"), QStringLiteral("paid")};
+        }
+        QVERIFY(addStoredRows(*m_folder, many));
+        QVERIFY(open());
+        clickNode(kReceipts);
+        QTRY_VERIFY(list()->verticalScrollBar()->isVisible());
+        QHeaderView* header = list()->header();
+        const int last = header->count() - 1;
+        QVERIFY(!list()->horizontalScrollBar()->isVisible());
+        QVERIFY(header->sectionViewportPosition(last) + header->sectionSize(last) <= list()->viewport()->width());
     }
 
     void toolbarContextMenuKeepsTheViewItemInStep()

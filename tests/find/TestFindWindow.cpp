@@ -5,6 +5,7 @@
 #include "find/FindResultsModel.h"
 #include "support/ChildFinder.h"
 #include "support/RowHelpers.h"
+#include "ui/ExplorerIcons.h"
 #include "ui/TreeModelAdapter.h"
 
 #include "db/RecordFixture.h"
@@ -13,11 +14,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -279,6 +282,9 @@ private Q_SLOTS:
         auto* types = child<QComboBox>(&window(), "cmbFolderType");
         types->setCurrentIndex(types->findText(QStringLiteral("File Cabinet")));
         QCOMPARE(window().results()->rowCount(), 0);
+        // ... and its count with it.
+        QCOMPARE(countText(), QString());
+        QCOMPARE(child<QLabel>(&window(), "StatusBar1Panel1")->text(), QString());
     }
 
     void deleteSeveral()
@@ -325,6 +331,149 @@ private Q_SLOTS:
         window().mnuPopupDelete_Click();
         QCOMPARE(window().results()->rowCount(), 0);
         QCOMPARE(countText(), QStringLiteral("0 object found."));
+        // The delete found nothing to delete, and says so.
+        QCOMPARE(messages().count(), 2);
+        QCOMPARE(messages().last().text, QStringLiteral("The entry to delete no longer exists: it was renamed, moved, "
+                                                        "changed or deleted after it was shown."));
+    }
+
+    // Rows written by another program: a day that does not exist, a time of day.
+    void deleteRowsWhoseDateIsNoPlainDay()
+    {
+        for (const QString& date : {QStringLiteral("2024-02-30"), QStringLiteral("2024-01-01 10:30:00")}) {
+            QVERIFY(addStoredRow(folder(), QStringLiteral("Ann/Home/Taxes/Tax/Odd ") + date, date,
+                                 QStringLiteral("YES"), QStringLiteral("x")));
+        }
+        search(QStringLiteral("Document"), QStringLiteral("Odd"));
+        QCOMPARE(window().results()->rowCount(), 2);
+        selectRows({0, 1});
+        messages().pushAnswer(MessageAnswer::Yes);
+        window().mnuPopupDelete_Click();
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(window().results()->rowCount(), 0);
+        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document LIKE 'Odd%'")), 0);
+    }
+
+    // The selection goes in one transaction: a refused row leaves every row.
+    void deleteOfASelectionIsOneChange()
+    {
+        search(QStringLiteral("Document"), QStringLiteral("*Tax"));
+        selectRows({0, 1, 2, 3});
+        failEvery(QStringLiteral("DELETE"), QStringLiteral("OLD.Document = 'Old Tax'"));
+        messages().pushAnswer(MessageAnswer::Yes);
+        window().mnuPopupDelete_Click();
+        QCOMPARE(messages().count(), 2);
+        QCOMPARE(messages().last().text, transactionMessage(kRefusedByTest));
+        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document IS NOT NULL")), 5);
+        QCOMPARE(window().results()->rowCount(), 4);
+    }
+
+    void rightPressActsOnTheRowUnderThePointer()
+    {
+        search(QStringLiteral("Document"), QStringLiteral("*Tax"));
+        const int old = rowOf(QStringLiteral("Old Tax"));
+        const int taxes = rowOf(QStringLiteral("Taxes 2021"));
+        selectRows({old});
+        QTest::mouseClick(list()->viewport(), Qt::RightButton, {},
+                          list()->visualRect(window().results()->index(taxes, 0)).center());
+        QTRY_VERIFY(window().popupMenu()->isVisible());
+        window().popupMenu()->close();
+        messages().pushAnswer(MessageAnswer::Yes);
+        window().popupMenu()->findChild<QAction*>(QStringLiteral("mnuPopupDelete"))->trigger();
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(rows(), sorted({kBobTax, kOldTax, kTax2020}));
+
+        // A row already among the selected ones keeps the selection.
+        const int bob = rowOf(QStringLiteral("Bob|"));
+        const int tax2020 = rowOf(QStringLiteral("Tax 2020"));
+        selectRows({bob, tax2020});
+        QTest::mouseClick(list()->viewport(), Qt::RightButton, {},
+                          list()->visualRect(window().results()->index(tax2020, 0)).center());
+        QTRY_VERIFY(window().popupMenu()->isVisible());
+        window().popupMenu()->close();
+        QCOMPARE(list()->selectionModel()->selectedRows().size(), 2);
+    }
+
+    void menuCaptionWhileTheMenuIsOpen_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("documents") << QStringLiteral("Document") << QStringLiteral("Old") << QStringLiteral("Modify");
+        QTest::newRow("comments") << QStringLiteral("Comments in Documents") << QStringLiteral("old")
+                                  << QStringLiteral("Modify");
+        QTest::newRow("cabinets") << QStringLiteral("File Cabinet") << QStringLiteral("Home")
+                                  << QStringLiteral("Rename");
+    }
+    void menuCaptionWhileTheMenuIsOpen()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        QApplication::setActiveWindow(&window());
+        QVERIFY(QTest::qWaitForWindowActive(&window()));
+        search(type, text);
+        const QPoint row = list()->visualRect(window().results()->index(0, 0)).center();
+        // A first click gives the list the focus; the menu then takes it.
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, row);
+        QTRY_VERIFY(list()->hasFocus());
+        QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, row);
+        QTRY_VERIFY(window().popupMenu()->isVisible());
+        QCOMPARE(window().popupMenu()->findChild<QAction*>(QStringLiteral("mnuPopupRename"))->text(), caption);
+        window().popupMenu()->close();
+    }
+
+    void commentLineBreaksShowAsBlanks()
+    {
+        QVERIFY(addStoredRows(folder(),
+                              {{QStringLiteral("Ann/Home/Taxes/Tax/Two lines"), QStringLiteral("2020-04-01"),
+                                QStringLiteral("YES"), QStringLiteral("line one\r\nline two\nthree")}},
+                              NameForm::Display));
+        search(QStringLiteral("Document"), QStringLiteral("Two"));
+        const QModelIndex comments = window().results()->index(0, 7);
+        QCOMPARE(comments.data().toString(), QStringLiteral("line one line two three"));
+        QCOMPARE(comments.data(Qt::ToolTipRole).toString(), QStringLiteral("line one\r\nline two\nthree"));
+    }
+
+    void lookInShowsTheLevelIcons()
+    {
+        auto* adapter = qobject_cast<TreeModelAdapter*>(child<QTreeView>(&window(), "tv1")->model());
+        const std::pair<const char*, const char*> nodes[] = {{"db", "Database"},
+                                                             {"Folder Owner: Ann", "FolderOwner"},
+                                                             {"File Cabinet: AnnHome", "FileCabinet"},
+                                                             {"Hanging Folder: AnnHomeTaxes", "HangingFolder"},
+                                                             {"File Folder: AnnHomeTaxesTax", "FileFolder"}};
+        for (const auto& [key, image] : nodes) {
+            const TreeNode* node = window().nodeTree().find(QString::fromLatin1(key));
+            QVERIFY2(node, key);
+            const QIcon shown = adapter->indexOf(node).data(Qt::DecorationRole).value<QIcon>();
+            QCOMPARE(shown.cacheKey(), explorerIcon(QString::fromLatin1(image)).cacheKey());
+        }
+    }
+
+    void manyRowsFitBesideTheScrollBar()
+    {
+        QList<QStringList> many;
+        for (int i = 0; i < 80; ++i) {
+            many << QStringList{QStringLiteral("Ann/Home/Hanging ") + QString::number(i)};
+        }
+        QVERIFY(addStoredRows(folder(), many));
+        search(QStringLiteral("Hanging Folder"), QStringLiteral("Hanging"));
+        QCOMPARE(window().results()->rowCount(), 80);
+        QTRY_VERIFY(list()->verticalScrollBar()->isVisible());
+        QHeaderView* header = list()->header();
+        const int last = header->count() - 1;
+        QCOMPARE(header->model()->headerData(last, Qt::Horizontal).toString(), QStringLiteral("Hanging Folder"));
+        QVERIFY(!list()->horizontalScrollBar()->isVisible());
+        QVERIFY(header->sectionViewportPosition(last) + header->sectionSize(last) <= list()->viewport()->width());
+        QVERIFY(header->sectionSize(last) >= header->fontMetrics().horizontalAdvance(QStringLiteral("Hanging Folder")));
+    }
+
+    void opensReadyForTheName()
+    {
+        auto* named = child<QLineEdit>(&window(), "mlocate");
+        QCOMPARE(window().focusWidget(), named);
+        QVERIFY(named->placeholderText().contains(QLatin1Char('*')));
     }
 
     void rightClick()
@@ -333,7 +482,8 @@ private Q_SLOTS:
         QCOMPARE(messages().count(), 0);
         search(QStringLiteral("File Cabinet"), QStringLiteral("*"));
         list()->clearSelection();
-        QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+        // Below the rows: no row to select.
+        QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, QPoint(10, list()->viewport()->height() - 5));
         QCOMPARE(messages().count(), 1);
         QCOMPARE(messages().last().title, QStringLiteral("User Error."));
         QCOMPARE(messages().last().text, QStringLiteral("Please select a record."));

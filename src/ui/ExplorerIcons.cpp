@@ -1,11 +1,11 @@
-#include "explorer/ExplorerIcons.h"
+#include "ui/ExplorerIcons.h"
 
 #include <QFile>
 #include <QHash>
 
-static void initExplorerResources()
+static void initIconResources()
 {
-    Q_INIT_RESOURCE(explorer);
+    Q_INIT_RESOURCE(icons);
 }
 
 namespace dossaro {
@@ -14,7 +14,7 @@ QIcon explorerIcon(const QString& imageKey)
 {
     static QHash<QString, QIcon> cache;
     static const bool loaded = [] {
-        initExplorerResources();
+        initIconResources();
         return true;
     }();
     Q_UNUSED(loaded);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace dossaro {
+
+// The shipped icon of an image key ("Database", "FolderOwner", "FileCabinet", "HangingFolder", "FileFolder",
+// "Document", "Cut", "Copy", "Paste", "Delete", "Find", "Print", "Help", ...); the explorer and Find show the same.
+QIcon explorerIcon(const QString& imageKey);
+
+} // namespace dossaro
