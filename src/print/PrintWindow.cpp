@@ -74,7 +74,13 @@ PrintWindow::PrintWindow(const RecordData& currentEntry, const QString& selectio
     Form_Load();
 }
 
-PrintWindow::~PrintWindow() = default;
+PrintWindow::~PrintWindow()
+{
+    // The preview goes with this window: it no longer closes it.
+    if (m_preview) {
+        disconnect(m_preview, nullptr, this, nullptr);
+    }
+}
 
 void PrintWindow::connectControls()
 {
@@ -333,6 +339,21 @@ void PrintWindow::cmdCancel_Click()
 
 void PrintWindow::done(int result)
 {
+    // No window is destroyed under its own dialog: while the preview's runs, this window closes after the preview.
+    if (m_preview && m_preview->runsDialog()) {
+        m_preview->close();
+        if (!m_closingAfterPreview) {
+            m_closingAfterPreview = true;
+            // From the event loop, once the preview is gone.
+            connect(m_preview, &QObject::destroyed, this, [this, result] {
+                m_preview.clear();
+                m_closingAfterPreview = false;
+                QMetaObject::invokeMethod(
+                    this, [this, result] { done(result); }, Qt::QueuedConnection);
+            });
+        }
+        return;
+    }
     releasePreview();
     UnmarkAllEntries();
     QDialog::done(result);

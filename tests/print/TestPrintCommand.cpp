@@ -11,14 +11,17 @@
 #include "support/RowHelpers.h"
 #include "support/ScriptedFileDialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace dossaro;
@@ -330,6 +333,51 @@ private Q_SLOTS:
         QCOMPARE(dialogs.requests().size(), 1);
         QCOMPARE(dialogs.requests().first().title, QStringLiteral("Save Exported File As"));
         QCOMPARE(m_messages->last().text, QStringLiteral("The Export operation is canceled."));
+    }
+
+    // Closing the preview, or the print window under it, while the preview's save dialog runs: the preview is not
+    // destroyed under its dialog; both close once the dialog has ended.
+    void closeWhileTheExportDialogRuns_data()
+    {
+        QTest::addColumn<bool>("printWindow");
+        QTest::newRow("the preview's Close") << false;
+        QTest::newRow("the print window's Cancel") << true;
+    }
+    void closeWhileTheExportDialogRuns()
+    {
+        QFETCH(bool, printWindow);
+        open(QStringLiteral("Ann/Home/Taxes"));
+        click("optSelection");
+        select({QStringLiteral("Ann|Home|Taxes|Y2020")});
+        click("cmdPrint");
+        QPointer<PreviewWindow> preview = m_window->preview();
+        QVERIFY(preview);
+        QString dialogTitle;
+        bool openUnderTheDialog = false;
+        // While the real save dialog runs: close as assistive technology does, then let the dialog's own event
+        // loop run on before the user cancels it.
+        QTimer::singleShot(0, this, [&] {
+            QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            dialogTitle = dialog ? dialog->windowTitle() : QString();
+            if (printWindow) {
+                get<QPushButton>("cmdCancel")->click();
+            } else {
+                child<QAction>(preview.data(), "actClose")->trigger();
+            }
+            QTimer::singleShot(20, this, [&, dialog] {
+                openUnderTheDialog = preview && preview->isVisible() && dialog;
+                if (dialog) {
+                    dialog->reject();
+                }
+            });
+        });
+        child<QAction>(preview.data(), "actExport")->trigger();
+        QCOMPARE(dialogTitle, QStringLiteral("Save Exported File As"));
+        QVERIFY(openUnderTheDialog);
+        QCOMPARE(m_messages->last().text, QStringLiteral("The Export operation is canceled."));
+        QTRY_VERIFY(!preview);
+        QCOMPARE(m_window->isVisible(), !printWindow);
+        QCOMPARE(markedRows(*m_folder), printWindow ? 0 : 3);
     }
 };
 
