@@ -184,13 +184,14 @@ void PrintWindow::ApplyDefaultKind(const RecordData& entry)
 
 void PrintWindow::cmbType_Click()
 {
+    // Every label run may start on a partly used sheet; reports never use the start.
     const PrintKind kind = currentKind();
     if (isLabelKind(kind)) {
         SetLabelGrid(static_cast<int>(kind));
-    } else if (kind == PrintKind::FileCabinetReport) {
+    } else {
         resetStartPosition();
-        setStartPositionEnabled(false);
     }
+    setStartPositionEnabled(isLabelKind(kind));
 }
 
 void PrintWindow::SetLabelGrid(int kind)
@@ -229,7 +230,6 @@ void PrintWindow::optAll_Click()
     optMultipleLabels_Click();
     m_ui->optSingleLabel->setEnabled(false);
     resetStartPosition();
-    setStartPositionEnabled(false);
     m_ui->fraSelection->setEnabled(false);
 }
 
@@ -237,13 +237,11 @@ void PrintWindow::optSelection_Click()
 {
     m_ui->optSingleLabel->setEnabled(true);
     resetStartPosition();
-    setStartPositionEnabled(true);
     m_ui->fraSelection->setEnabled(true);
 }
 
 void PrintWindow::optSingleLabel_Click()
 {
-    setStartPositionEnabled(true);
     m_ui->ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_ui->ListView1->clearSelection();
 }
@@ -251,7 +249,6 @@ void PrintWindow::optSingleLabel_Click()
 void PrintWindow::optMultipleLabels_Click()
 {
     resetStartPosition();
-    setStartPositionEnabled(false);
     m_ui->ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 

@@ -74,6 +74,9 @@ void PrintWindow::cmdPrint_Click()
         refuse(kPrintingErrorTitle, accessErrorText(error.description), MessageIcon::Critical);
         return;
     }
+    if (isLabelKind(kind)) {
+        print_rules::sortLabelsInTreeOrder(rows);
+    }
     if (rows.isEmpty()) {
         UnmarkAllEntries();
         refuse(kPrintingTitle, QStringLiteral("No records found to print."), MessageIcon::Information);

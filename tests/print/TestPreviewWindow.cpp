@@ -139,12 +139,11 @@ private Q_SLOTS:
         QVERIFY2(accessible->role() == QAccessible::Window || accessible->role() == QAccessible::Dialog,
                  qPrintable(QString::number(accessible->role())));
         const QRect area = window->screen()->availableGeometry();
-        QVERIFY2(area.contains(window->frameGeometry()),
-                 qPrintable(QStringLiteral("%1x%2 in %3x%4")
-                                .arg(window->frameGeometry().width())
-                                .arg(window->frameGeometry().height())
-                                .arg(area.width())
-                                .arg(area.height())));
+        QVERIFY2(area.contains(window->frameGeometry()), qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                                                                        .arg(window->frameGeometry().width())
+                                                                        .arg(window->frameGeometry().height())
+                                                                        .arg(area.width())
+                                                                        .arg(area.height())));
         auto* toolBar = child<QToolBar>(window.get(), "tbPreview");
         QVERIFY(toolBar);
         for (QAction* action : toolBar->actions()) {

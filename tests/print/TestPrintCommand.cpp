@@ -285,6 +285,62 @@ private Q_SLOTS:
         QCOMPARE(m_window->lastJob().report->exportRows().size(), 1);
     }
 
+    // All labels and a selection on several labels start where chosen on a partly used sheet.
+    void labelRunsStartOnAPartlyUsedSheet_data()
+    {
+        QTest::addColumn<bool>("selection");
+        QTest::newRow("all items") << false;
+        QTest::newRow("selected items on multiple labels") << true;
+    }
+    void labelRunsStartOnAPartlyUsedSheet()
+    {
+        QFETCH(bool, selection);
+        open(QStringLiteral("Ann/Home/Taxes"));
+        if (selection) {
+            click("optSelection");
+            select({QStringLiteral("Ann|Home|Taxes|Y2020"), QStringLiteral("Ann|Home|Taxes|Y2021")});
+        }
+        QVERIFY(get<QRadioButton>("optMultipleLabels")->isChecked());
+        QVERIFY(get<QSpinBox>("UpDnRow")->isEnabled());
+        QVERIFY(get<QSpinBox>("UpDnColumn")->isEnabled());
+        get<QSpinBox>("UpDnRow")->setValue(4);
+        get<QSpinBox>("UpDnColumn")->setValue(1);
+        click("cmdPrint");
+        QVERIFY(m_window->preview());
+        QCOMPARE(m_window->lastJob().startRow, 4);
+        QCOMPARE(m_window->lastJob().startColumn, 1);
+        // File folder labels lie two to a row: nine labels of the first sheet stay blank.
+        QCOMPARE(m_window->lastJob().report->skippedLabelCount(), 9);
+        QCOMPARE(m_window->lastJob().report->exportRows().size(), 2);
+    }
+
+    // Labels print in the tree's order, the same whether all items or a selection of the same rows print.
+    void labelsInTheTreeOrder()
+    {
+        for (const char* name : {"zeta", "Alpha", "\u00c9mile", "beta", "Delta", "ella"}) {
+            QVERIFY(addStoredRow(*m_folder, QStringLiteral("Ann/Work/") + QString::fromUtf8(name)));
+        }
+        const QStringList treeOrder = {QStringLiteral("Alpha"),         QStringLiteral("beta"),
+                                       QStringLiteral("Delta"),         QStringLiteral("ella"),
+                                       QString::fromUtf8("\u00c9mile"), QStringLiteral("zeta")};
+        const auto printed = [this] {
+            QStringList names;
+            for (const QStringList& row : m_window->lastJob().report->exportRows()) {
+                names << row.first();
+            }
+            return names;
+        };
+        open(QStringLiteral("Ann/Work"));
+        click("cmdPrint");
+        QVERIFY(m_window->preview());
+        QCOMPARE(printed(), treeOrder);
+        click("optSelection");
+        list()->selectAll();
+        click("cmdPrint");
+        QVERIFY(m_window->preview());
+        QCOMPARE(printed(), treeOrder);
+    }
+
     // All labels mark nothing; a second preview replaces the first.
     void allLabelsAndASecondPreview()
     {
