@@ -432,7 +432,8 @@ private Q_SLOTS:
         QVERIFY(openUnderTheDialog);
         QCOMPARE(m_messages->last().text, QStringLiteral("The Export operation is canceled."));
         QTRY_VERIFY(!preview);
-        QCOMPARE(m_window->isVisible(), !printWindow);
+        // The print window closes after the preview, from the event loop.
+        QTRY_COMPARE(m_window->isVisible(), !printWindow);
         QCOMPARE(markedRows(*m_folder), printWindow ? 0 : 3);
     }
 };
