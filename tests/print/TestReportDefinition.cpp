@@ -177,12 +177,11 @@ private Q_SLOTS:
         QTest::newRow("page too small") << labels(QStringLiteral("page"), QStringLiteral("0.5 x 11")) << 3;
         QTest::newRow("page too large") << labels(QStringLiteral("page"), QStringLiteral("8.5 x 100")) << 3;
         QTest::newRow("label too small") << labels(QStringLiteral("label"), QStringLiteral("0.01 x 2")) << 4;
-        QTest::newRow("grid of 100 x 100")
-            << QString(big)
-                   .replace(QStringLiteral("3.5 x 2"), QStringLiteral("0.25 x 0.25"))
-                   .replace(QStringLiteral("3.5, 2.0"), QStringLiteral("0.25, 0.25"))
-                   .replace(QStringLiteral("2 x 5"), QStringLiteral("100 x 100"))
-            << 5;
+        QTest::newRow("grid of 100 x 100") << QString(big)
+                                                  .replace(QStringLiteral("3.5 x 2"), QStringLiteral("0.25 x 0.25"))
+                                                  .replace(QStringLiteral("3.5, 2.0"), QStringLiteral("0.25, 0.25"))
+                                                  .replace(QStringLiteral("2 x 5"), QStringLiteral("100 x 100"))
+                                           << 5;
         QTest::newRow("too many labels on a sheet")
             << QString(big)
                    .replace(QStringLiteral("3.5 x 2"), QStringLiteral("0.5 x 0.5"))
@@ -191,8 +190,7 @@ private Q_SLOTS:
             << 5;
         QTest::newRow("origin off any page") << labels(QStringLiteral("origin"), QStringLiteral("100, 0.5")) << 6;
         QTest::newRow("pitch of 400 digits") << labels(QStringLiteral("pitch"), huge + QStringLiteral(", 2")) << 7;
-        QTest::newRow("3,000 label lines") << kLabels + QStringLiteral("line = {Document}\n").repeated(3000)
-                                           << 8 + 12;
+        QTest::newRow("3,000 label lines") << kLabels + QStringLiteral("line = {Document}\n").repeated(3000) << 8 + 12;
         QTest::newRow("bold lines") << kLabels + QStringLiteral("boldlines = 99\n") << 9;
         QTest::newRow("corner beyond half the label") << kLabels + QStringLiteral("corner = 1.5\n") << 9;
         QTest::newRow("long line") << kLabels + QStringLiteral("line = ") + QString(300, QLatin1Char('x')) +
@@ -201,14 +199,13 @@ private Q_SLOTS:
         QTest::newRow("font of 400 digits") << kLabels + QStringLiteral("font = ") + huge + QStringLiteral("\n") << 9;
         QTest::newRow("column share of 400 digits")
             << kReport + QStringLiteral("column = Notes | Comments | ") + huge + QStringLiteral("\n") << 5;
-        QTest::newRow("column share no number")
-            << kReport + QStringLiteral("column = Notes | Comments | ") + huge + QLatin1Char('/') + huge +
-                   QStringLiteral("\n")
-            << 5;
+        QTest::newRow("column share no number") << kReport + QStringLiteral("column = Notes | Comments | ") + huge +
+                                                       QLatin1Char('/') + huge + QStringLiteral("\n")
+                                                << 5;
         QTest::newRow("column too narrow to print")
             << kReport + QStringLiteral("column = Notes | Comments | 1000\n") << 4;
-        QTest::newRow("many heading lines") << kReport + QStringLiteral("heading = {Folder_Owner}\n").repeated(11)
-                                            << 5 + 10;
+        QTest::newRow("many heading lines")
+            << kReport + QStringLiteral("heading = {Folder_Owner}\n").repeated(11) << 5 + 10;
     }
 
     void outOfBounds()
