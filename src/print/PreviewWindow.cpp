@@ -192,7 +192,7 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const PrintedReport> report, const 
     connect(pageSetupAction, &QAction::triggered, this, &PreviewWindow::setUpPage);
     connect(calibrateAction, &QAction::triggered, this, &PreviewWindow::calibratePrinter);
     connect(exportAction, &QAction::triggered, this, [this] {
-        const DialogScope dialog(this);
+        const DialogScope running(this);
         Q_EMIT exportButtonClicked();
     });
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
@@ -331,7 +331,7 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
 
 void PreviewWindow::print()
 {
-    const DialogScope dialog(this);
+    const DialogScope running(this);
     const PrinterChoice choice = PrinterDialogs::instance().choosePrinter(d->printer, pageCount(), this);
     if (!choice.accepted) {
         return;
@@ -348,7 +348,7 @@ void PreviewWindow::print()
 
 void PreviewWindow::setUpPage()
 {
-    const DialogScope dialog(this);
+    const DialogScope running(this);
     PrinterDialogs::instance().setUpPage(d->printer, this);
 }
 
