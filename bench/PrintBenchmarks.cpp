@@ -7,9 +7,14 @@
 #include "print/PrintedReport.h"
 #include "print/ReportDefinition.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <benchmark/benchmark.h>
 
@@ -146,6 +151,87 @@ void printToPdf(benchmark::State& state, int kind, PrintRange range)
     state.counters["pdf_MB"] = double(QFileInfo(pdf).size()) / 1e6;
 }
 
+// Paints page `page` into a PDF held in memory, as printing and the PDF export paint it.
+void paintToPdf(const PrintedReport& report, int page)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(1200);
+    writer.setPageLayout(QPageLayout(QPageSize(report.pageSize(), QPageSize::Point), QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    QPainter painter(&writer);
+    painter.scale(1200 / 72.0, 1200 / 72.0);
+    report.paintPage(painter, page);
+}
+
+// A document index whose one comment is 100 000 characters without a blank, among ordinary rows: laid out and
+// its first page painted.
+void longComment(benchmark::State& state)
+{
+    ReportError reportError;
+    const auto definition = readReportDefinition(
+        QStringLiteral(DOSSARO_PROGRAM_DIR "/") + reportFileName(PrintKind::DocumentIndexReport), &reportError);
+    if (!definition) {
+        state.SkipWithError(qPrintable(reportErrorMessage(reportError)));
+        return;
+    }
+    const RecordData folder = reportFolder();
+    QList<PrintRow> rows;
+    for (int i = 0; i < 20; ++i) {
+        PrintRow row{folder.Folder_Owner,
+                     folder.File_Cabinet,
+                     folder.Hanging_Folder,
+                     folder.File_Folder,
+                     QStringLiteral("Statement %1").arg(i),
+                     QStringLiteral("YES"),
+                     QDate(2020, 1, 1),
+                     QStringLiteral("paid by transfer")};
+        if (i == 3) {
+            row.Comments = QString(100000, QLatin1Char('x'));
+        }
+        rows << row;
+    }
+    for (auto _ : state) {
+        const PrintedReport report(*definition, rows, 0, 0, ReportTexts{QString(), QString(), QDate(2026, 12, 12)});
+        paintToPdf(report, 0);
+    }
+}
+
+// The fullest label page a definition may ask for: 400 labels of 12 lines of 200 characters each.
+void labelPageAtTheBounds(benchmark::State& state)
+{
+    ReportDefinition definition;
+    definition.type = ReportDefinition::Type::Labels;
+    LabelStock& stock = definition.stock;
+    stock.pageSize = QSizeF(612, 792);
+    stock.columns = 20;
+    stock.rows = 20;
+    stock.labelSize = QSizeF(0.4 * 72, 0.5 * 72);
+    stock.pitch = stock.labelSize;
+    stock.origin = QPointF(18, 36);
+    const QString line = QStringLiteral("{Document} {File_Folder} {Hanging_Folder} {File_Cabinet} ").repeated(3);
+    for (int i = 0; i < 12; ++i) {
+        definition.labelLines << line.left(200);
+    }
+    definition.boldLines = 12;
+    QList<PrintRow> rows;
+    for (int i = 0; i < 400; ++i) {
+        rows << PrintRow{QString(),
+                         QStringLiteral("Cabinet of records %1").arg(i),
+                         QStringLiteral("Hanging folder %1").arg(i),
+                         QStringLiteral("File folder %1").arg(i),
+                         QStringLiteral("Receipt – Électricité %1").arg(i),
+                         QString(),
+                         QDate(),
+                         QString()};
+    }
+    const PrintedReport report(definition, rows, 0, 0, {});
+    for (auto _ : state) {
+        paintToPdf(report, 0);
+    }
+}
+
 // The same statement stepped through, every column touched.
 void rawQuery(benchmark::State& state, const QString& sql, const QVariantList& params)
 {
@@ -172,13 +258,15 @@ void rawQuery(benchmark::State& state, const QString& sql, const QVariantList& p
 
 void registerPrintBenchmarks()
 {
+    const auto ms = benchmark::kMillisecond;
+    benchmark::RegisterBenchmark("Print/document_index_comment_100000_characters", longComment)->Unit(ms);
+    benchmark::RegisterBenchmark("Print/label_page_400_labels_12_lines", labelPageAtTheBounds)->Unit(ms);
     QString error;
     std::fprintf(stderr, "Generating the printing rows ...\n");
     if (!makeFolder(&error)) {
         std::fprintf(stderr, "dossaro_bench: printing rows: %s\n", qPrintable(error));
         return;
     }
-    const auto ms = benchmark::kMillisecond;
     benchmark::RegisterBenchmark("Print/labels_10000_pdf", printToPdf, 0, PrintRange::Marked)->Unit(ms);
     benchmark::RegisterBenchmark(
         "Print/labels_raw_query", rawQuery,

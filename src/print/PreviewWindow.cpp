@@ -10,18 +10,20 @@
 #include "print/PrinterDialogs.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -71,18 +73,41 @@ struct PreviewWindow::Private
     QAction* previous = nullptr;
     QAction* next = nullptr;
     QAction* last = nullptr;
+    QToolBar* toolBar = nullptr;
+
+    int dialogs = 0; // the window's own dialogs running now
+    bool closeAsked = false;
 };
 
+PreviewWindow::DialogScope::DialogScope(PreviewWindow* window) : m_window(window)
+{
+    ++m_window->d->dialogs;
+}
+
+PreviewWindow::DialogScope::~DialogScope()
+{
+    if (--m_window->d->dialogs == 0 && m_window->d->closeAsked) {
+        m_window->d->closeAsked = false;
+        // From the event loop: whoever ran the dialog returns first.
+        QTimer::singleShot(0, m_window, &QWidget::close);
+    }
+}
+
 PreviewWindow::PreviewWindow(std::shared_ptr<const PrintedReport> report, const QString& title, QWidget* parent)
-    : QWidget(parent), d(std::make_unique<Private>())
+    : QMainWindow(parent), d(std::make_unique<Private>())
 {
     d->report = std::move(report);
     setObjectName(QStringLiteral("repWindow"));
     setWindowFlag(Qt::Window);
     setWindowTitle(title);
+    // The toolbar stays where it is: no menu to hide it, no handle to move it.
+    setContextMenuPolicy(Qt::NoContextMenu);
 
     auto* toolBar = new QToolBar(this);
+    d->toolBar = toolBar;
     toolBar->setObjectName(QStringLiteral("tbPreview"));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
     toolBar->setIconSize(QSize(22, 22));
     const auto addAction = [&](const char* name, const QIcon& icon, const QString& text, const QString& tip,
                                const QList<QKeySequence>& keys, bool showText = false) {
@@ -151,11 +176,8 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const PrintedReport> report, const 
     d->scroll->setWidget(d->view);
     d->scroll->viewport()->installEventFilter(this);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(toolBar);
-    layout->addWidget(d->scroll, 1);
+    addToolBar(Qt::TopToolBarArea, toolBar);
+    setCentralWidget(d->scroll);
 
     connect(d->first, &QAction::triggered, this, [this] { showPage(0); });
     connect(d->previous, &QAction::triggered, this, [this] { showPage(d->page - 1); });
@@ -169,16 +191,41 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const PrintedReport> report, const 
     connect(printAction, &QAction::triggered, this, &PreviewWindow::print);
     connect(pageSetupAction, &QAction::triggered, this, &PreviewWindow::setUpPage);
     connect(calibrateAction, &QAction::triggered, this, &PreviewWindow::calibratePrinter);
-    connect(exportAction, &QAction::triggered, this, &PreviewWindow::exportButtonClicked);
+    connect(exportAction, &QAction::triggered, this, [this] {
+        const DialogScope running(this);
+        Q_EMIT exportButtonClicked();
+    });
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
 
     setFullPageLayout(d->printer, d->report->pageSize());
-    resize(900, 960);
+    fitToScreen();
     showPage(0);
     applyZoom();
 }
 
 PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::fitToScreen()
+{
+    QScreen* shown = parentWidget() ? parentWidget()->screen() : screen();
+    const QRect area = shown ? shown->availableGeometry() : QRect(0, 0, 900, 960);
+    // Room for the window's frame and title bar, which the window system adds around it.
+    const QSize frame(16, 48);
+    QSize size(900, 960);
+    size = size.boundedTo(area.size() - frame).expandedTo(minimumSizeHint());
+    // A toolbar wider than the window hides its last commands (Close among them) in its overflow: the buttons
+    // then show their icons alone.
+    if (d->toolBar->sizeHint().width() > size.width()) {
+        for (QToolButton* button : d->toolBar->findChildren<QToolButton*>()) {
+            if (button->defaultAction() && !button->icon().isNull()) {
+                button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            }
+        }
+    }
+    resize(size);
+    move(area.topLeft() +
+         QPoint((area.width() - size.width()) / 2, (area.height() - frame.height() - size.height()) / 2));
+}
 
 int PreviewWindow::currentPage() const
 {
@@ -193,6 +240,21 @@ int PreviewWindow::pageCount() const
 double PreviewWindow::zoomFactor() const
 {
     return d->zoom;
+}
+
+bool PreviewWindow::runsDialog() const
+{
+    return d->dialogs > 0;
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event)
+{
+    if (d->dialogs > 0) {
+        d->closeAsked = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void PreviewWindow::showPage(int page)
@@ -264,11 +326,12 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
             applyZoom();
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void PreviewWindow::print()
 {
+    const DialogScope running(this);
     const PrinterChoice choice = PrinterDialogs::instance().choosePrinter(d->printer, pageCount(), this);
     if (!choice.accepted) {
         return;
@@ -285,11 +348,13 @@ void PreviewWindow::print()
 
 void PreviewWindow::setUpPage()
 {
+    const DialogScope running(this);
     PrinterDialogs::instance().setUpPage(d->printer, this);
 }
 
 void PreviewWindow::calibratePrinter()
 {
+    const DialogScope running(this);
     QString current = d->printerName;
     if (current.isEmpty()) {
         current = QPrinterInfo::defaultPrinterName();

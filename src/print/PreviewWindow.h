@@ -2,16 +2,17 @@
 
 #include "print/PrintedReport.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 #include <memory>
 
 // The print preview: the pages as they will print (label outlines drawn here only), page navigation, zoom,
 // Print (printer dialog; full page from the paper's edge at 100 %, with the printer's calibration), Page
-// Setup, Export (envelope icon) and Close. Export is left to the owner through exportButtonClicked.
+// Setup, Export (envelope icon) and Close. Export is left to the owner through exportButtonClicked. A window of
+// its own (announced as one to assistive technology), sized to fit the screen's available area.
 namespace dossaro {
 
-class PreviewWindow : public QWidget
+class PreviewWindow : public QMainWindow
 {
     Q_OBJECT
 
@@ -24,12 +25,16 @@ public:
     int pageCount() const;
     // 1 shows the page at its printed size.
     double zoomFactor() const;
+    // While a dialog of its own runs (print, page setup, calibration, export), the window cannot be destroyed
+    // under it: a close asked for meanwhile waits until the dialog ends.
+    bool runsDialog() const;
 
 Q_SIGNALS:
     void exportButtonClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void showPage(int page);
@@ -41,6 +46,20 @@ private:
     void setUpPage();
     void calibratePrinter();
     void printAlignmentTest(const QString& printerName, const Calibration& calibration, QWidget* owner);
+    void fitToScreen();
+
+    // Marks a dialog of the window's as running for its lifetime; a close asked for meanwhile follows it.
+    class DialogScope
+    {
+    public:
+        explicit DialogScope(PreviewWindow* window);
+        ~DialogScope();
+        DialogScope(const DialogScope&) = delete;
+        DialogScope& operator=(const DialogScope&) = delete;
+
+    private:
+        PreviewWindow* m_window;
+    };
 
     struct Private;
     std::unique_ptr<Private> d;

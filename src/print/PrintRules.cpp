@@ -1,6 +1,9 @@
 #include "print/PrintRules.h"
 
+#include "db/TextMatching.h"
 #include "print/StartMargins.h"
+
+#include <algorithm>
 
 namespace dossaro::print_rules {
 
@@ -84,6 +87,19 @@ QStringList recordListCells(PrintKind kind, const PrintRow& row)
                                                          : QString(),
                              row.Comments};
     return all.mid(0, recordListColumns(kind).size());
+}
+
+void sortLabelsInTreeOrder(QList<PrintRow>& rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const PrintRow& a, const PrintRow& b) {
+        for (const auto name : {&PrintRow::Folder_Owner, &PrintRow::File_Cabinet, &PrintRow::Hanging_Folder,
+                                &PrintRow::File_Folder, &PrintRow::Document}) {
+            if (const int order = compareNames(a.*name, b.*name); order != 0) {
+                return order < 0;
+            }
+        }
+        return false;
+    });
 }
 
 RecordData recordForRow(PrintKind kind, const PrintRow& row)

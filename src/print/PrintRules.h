@@ -48,6 +48,10 @@ std::optional<StartPosition> startPosition(PrintKind kind, const QString& rowTex
 // What the user is told when the start position is refused.
 QString startPositionRefusal(PrintKind kind);
 
+// Labels in the tree's order, whether all of them or a selection print: by cabinet, hanging folder, file folder and
+// document, each name as the tree sorts it. Rows that compare equal keep their order.
+void sortLabelsInTreeOrder(QList<PrintRow>& rows);
+
 // The refusal when a label selection has nothing selected.
 QString nothingSelectedText(PrintKind kind);
 // The information shown before the preview opens.

@@ -74,7 +74,13 @@ PrintWindow::PrintWindow(const RecordData& currentEntry, const QString& selectio
     Form_Load();
 }
 
-PrintWindow::~PrintWindow() = default;
+PrintWindow::~PrintWindow()
+{
+    // The preview goes with this window: it no longer closes it.
+    if (m_preview) {
+        disconnect(m_preview, nullptr, this, nullptr);
+    }
+}
 
 void PrintWindow::connectControls()
 {
@@ -178,13 +184,14 @@ void PrintWindow::ApplyDefaultKind(const RecordData& entry)
 
 void PrintWindow::cmbType_Click()
 {
+    // Every label run may start on a partly used sheet; reports never use the start.
     const PrintKind kind = currentKind();
     if (isLabelKind(kind)) {
         SetLabelGrid(static_cast<int>(kind));
-    } else if (kind == PrintKind::FileCabinetReport) {
+    } else {
         resetStartPosition();
-        setStartPositionEnabled(false);
     }
+    setStartPositionEnabled(isLabelKind(kind));
 }
 
 void PrintWindow::SetLabelGrid(int kind)
@@ -223,7 +230,6 @@ void PrintWindow::optAll_Click()
     optMultipleLabels_Click();
     m_ui->optSingleLabel->setEnabled(false);
     resetStartPosition();
-    setStartPositionEnabled(false);
     m_ui->fraSelection->setEnabled(false);
 }
 
@@ -231,13 +237,11 @@ void PrintWindow::optSelection_Click()
 {
     m_ui->optSingleLabel->setEnabled(true);
     resetStartPosition();
-    setStartPositionEnabled(true);
     m_ui->fraSelection->setEnabled(true);
 }
 
 void PrintWindow::optSingleLabel_Click()
 {
-    setStartPositionEnabled(true);
     m_ui->ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_ui->ListView1->clearSelection();
 }
@@ -245,7 +249,6 @@ void PrintWindow::optSingleLabel_Click()
 void PrintWindow::optMultipleLabels_Click()
 {
     resetStartPosition();
-    setStartPositionEnabled(false);
     m_ui->ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
@@ -333,6 +336,21 @@ void PrintWindow::cmdCancel_Click()
 
 void PrintWindow::done(int result)
 {
+    // No window is destroyed under its own dialog: while the preview's runs, this window closes after the preview.
+    if (m_preview && m_preview->runsDialog()) {
+        m_preview->close();
+        if (!m_closingAfterPreview) {
+            m_closingAfterPreview = true;
+            // From the event loop, once the preview is gone.
+            connect(m_preview, &QObject::destroyed, this, [this, result] {
+                m_preview.clear();
+                m_closingAfterPreview = false;
+                QMetaObject::invokeMethod(
+                    this, [this, result] { done(result); }, Qt::QueuedConnection);
+            });
+        }
+        return;
+    }
     releasePreview();
     UnmarkAllEntries();
     QDialog::done(result);

@@ -106,6 +106,7 @@ private:
     QDate m_printDate;
     QList<double> m_columnShares;
     bool m_fitting = false;
+    bool m_closingAfterPreview = false;
 };
 
 } // namespace dossaro

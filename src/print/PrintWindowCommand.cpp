@@ -33,6 +33,10 @@ const QString kPrintingTitle = QStringLiteral("Printing...");
 
 void PrintWindow::cmdPrint_Click()
 {
+    // The preview's own dialog runs: the preview cannot be replaced under it.
+    if (m_preview && m_preview->runsDialog()) {
+        return;
+    }
     WaitCursor busy;
     const auto refuse = [&busy](const QString& title, const QString& text, MessageIcon icon) {
         busy.release();
@@ -69,6 +73,9 @@ void PrintWindow::cmdPrint_Click()
         UnmarkAllEntries();
         refuse(kPrintingErrorTitle, accessErrorText(error.description), MessageIcon::Critical);
         return;
+    }
+    if (isLabelKind(kind)) {
+        print_rules::sortLabelsInTreeOrder(rows);
     }
     if (rows.isEmpty()) {
         UnmarkAllEntries();

@@ -199,42 +199,65 @@ QImage measuringImage()
     return image;
 }
 
-// How much of `word` fits `width`, cut between the characters the reader sees; at least the first of them.
-qsizetype fittingPrefix(const QString& word, const QFontMetricsF& metrics, double width)
+// The longest run of `word` from cut `from` that fits `width`, as the index of its end cut; the cuts lie between
+// the characters the reader sees, and the run takes one at least. The runs tried grow twice as long each time and
+// the last step halves, so that the work is a small multiple of the run found, not of the whole word.
+qsizetype fittingCut(const QString& word, const QList<qsizetype>& cuts, qsizetype from, const QFontMetricsF& metrics,
+                     double width)
 {
-    QList<qsizetype> cuts;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
-    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
-        cuts.append(at);
+    const qsizetype start = cuts[from];
+    const auto fits = [&](qsizetype cut) {
+        return metrics.horizontalAdvance(word.mid(start, cuts[cut] - start)) <= width;
+    };
+    const qsizetype last = cuts.size() - 1;
+    qsizetype low = from + 1; // the first character always counts
+    qsizetype high = last;
+    for (qsizetype step = 1; low + step <= last; step *= 2) {
+        if (!fits(low + step)) {
+            high = low + step - 1;
+            break;
+        }
+        low += step;
     }
-    if (cuts.isEmpty()) {
-        return word.size();
-    }
-    // The widths grow with the cut: the last cut that fits, found by halving.
-    qsizetype low = 0;
-    qsizetype high = cuts.size() - 1;
     while (low < high) {
         const qsizetype middle = (low + high + 1) / 2;
-        if (metrics.horizontalAdvance(word.left(cuts[middle])) <= width) {
+        if (fits(middle)) {
             low = middle;
         } else {
             high = middle - 1;
         }
     }
-    return cuts[low];
+    return low;
+}
+
+// Line breaks and the like print as one blank each: a cell or a label line is one run of text.
+QString oneLine(QString text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\r\\n\\v\\f\\x{85}\\x{2028}\\x{2029}]"));
+    if (text.contains(breaks)) {
+        text.replace(breaks, QStringLiteral(" "));
+    }
+    return text;
+}
+
+QString printedText(const PrintRow& row, const QString& field)
+{
+    return oneLine(fieldText(row, field));
 }
 
 // A cell's text as lines no wider than `width`: broken at blanks, and inside a word only where the word alone is
-// wider.
-QStringList wrapCell(const QString& text, const QFontMetricsF& metrics, double width)
+// wider. At most `limit` lines: the caller keeps no more, so the rest of a long text is never measured.
+QStringList wrapCell(const QString& text, const QFontMetricsF& metrics, double width, qsizetype limit)
 {
     if (metrics.horizontalAdvance(text) <= width) {
         return {text};
     }
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    static const QRegularExpression words(QStringLiteral("\\S+"));
     QStringList pieces;
     QString current;
-    for (QString word : text.split(blanks, Qt::SkipEmptyParts)) {
+    QRegularExpressionMatchIterator next = words.globalMatch(text);
+    while (next.hasNext() && pieces.size() < limit) {
+        QString word = next.next().captured();
         const QString longer = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
         if (metrics.horizontalAdvance(longer) <= width) {
             current = longer;
@@ -242,15 +265,31 @@ QStringList wrapCell(const QString& text, const QFontMetricsF& metrics, double w
         }
         if (!current.isEmpty()) {
             pieces.append(current);
+            current.clear();
         }
-        while (!word.isEmpty() && metrics.horizontalAdvance(word) > width) {
-            const qsizetype cut = fittingPrefix(word, metrics, width);
-            pieces.append(word.left(cut));
-            word.remove(0, cut);
+        if (metrics.horizontalAdvance(word) <= width) {
+            current = word;
+            continue;
         }
-        current = word;
+        // A word wider than the column: its graphemes found once, then cut line by line from where the last ended.
+        QList<qsizetype> cuts{0};
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+        for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+            cuts.append(at);
+        }
+        qsizetype cut = 0; // index into cuts of where the rest starts
+        while (cut + 1 < cuts.size() && pieces.size() < limit) {
+            const qsizetype end = fittingCut(word, cuts, cut, metrics, width);
+            const QString piece = word.mid(cuts[cut], cuts[end] - cuts[cut]);
+            cut = end;
+            if (cut + 1 == cuts.size()) {
+                current = piece; // the word's end starts the next line
+                break;
+            }
+            pieces.append(piece);
+        }
     }
-    if (!current.isEmpty()) {
+    if (!current.isEmpty() && pieces.size() < limit) {
         pieces.append(current);
     }
     return pieces;
@@ -268,18 +307,23 @@ struct LabelLine
     bool bold;
 };
 
-// A line broken at blanks into pieces that fit `width`; a word wider than that stays a piece of its own.
-void wrapLine(const LabelLine& line, const QFontMetricsF& metrics, double width, QList<LabelLine>* pieces)
+// A line broken at blanks into pieces that fit `width`; a word wider than that stays a piece of its own. False as
+// soon as there are more than `limit` pieces: the rest is not measured.
+bool wrapLine(const LabelLine& line, const QFontMetricsF& metrics, double width, qsizetype limit,
+              QList<LabelLine>* pieces)
 {
     if (metrics.horizontalAdvance(line.text) <= width) {
         pieces->append(line);
-        return;
+        return pieces->size() <= limit;
     }
     QString current;
     for (const QString& word : line.text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString longer = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
         if (!current.isEmpty() && metrics.horizontalAdvance(longer) > width) {
             pieces->append(LabelLine{current, line.bold});
+            if (pieces->size() > limit) {
+                return false;
+            }
             current = word;
         } else {
             current = longer;
@@ -288,6 +332,7 @@ void wrapLine(const LabelLine& line, const QFontMetricsF& metrics, double width,
     if (!current.isEmpty()) {
         pieces->append(LabelLine{current, line.bold});
     }
+    return pieces->size() <= limit;
 }
 
 // One label's lines inside its rectangle. Lines too long for the label wrap at blanks while the label has room
@@ -301,7 +346,7 @@ void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& defin
     for (int i = 0; i < definition.labelLines.size(); ++i) {
         const QString& pattern = definition.labelLines[i];
         if (!lineIsEmpty(pattern, row)) {
-            lines.append(LabelLine{fillPlaceholders(pattern, row), i < definition.boldLines});
+            lines.append(LabelLine{oneLine(fillPlaceholders(pattern, row)), i < definition.boldLines});
         }
     }
     if (lines.isEmpty()) {
@@ -320,11 +365,13 @@ void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& defin
     bool fits = false;
     while (true) {
         pieces.clear();
-        for (const LabelLine& line : std::as_const(lines)) {
-            wrapLine(line, fonts.at(size, line.bold).metrics, inner.width(), &pieces);
+        // How many lines the label holds at this size: wrapping stops once there are more.
+        const auto room = static_cast<qsizetype>(std::floor(inner.height() / fonts.at(size, true).metrics.height()));
+        fits = lines.size() <= room;
+        for (qsizetype i = 0; i < lines.size() && fits; ++i) {
+            fits = wrapLine(lines[i], fonts.at(size, lines[i].bold).metrics, inner.width(), room, &pieces);
         }
-        if (pieces.size() * fonts.at(size, true).metrics.height() <= inner.height()) {
-            fits = true;
+        if (fits) {
             break;
         }
         if (size <= kSmallestLabelFont) {
@@ -441,9 +488,11 @@ void PrintedReport::paginateReport()
     auto rowLines = [&](int i) {
         const PrintRow& row = m_rows[i];
         bool fits = true;
+        QStringList texts;
         for (int column = 0; column < columns.size() && fits; ++column) {
-            const QString text = fieldText(row, columns[column].field);
+            const QString text = printedText(row, columns[column].field);
             fits = text.isEmpty() || metrics.horizontalAdvance(text) <= textWidths[column];
+            texts.append(text);
         }
         if (fits) {
             return 1;
@@ -451,8 +500,10 @@ void PrintedReport::paginateReport()
         QList<QStringList> cells;
         int lines = 1;
         for (int column = 0; column < columns.size(); ++column) {
-            const QString text = fieldText(row, columns[column].field);
-            QStringList pieces = text.isEmpty() ? QStringList() : wrapCell(text, metrics, textWidths[column]);
+            const QString text = column < texts.size() ? texts[column] : printedText(row, columns[column].field);
+            // One line more than a row keeps tells that the text goes on.
+            QStringList pieces =
+                text.isEmpty() ? QStringList() : wrapCell(text, metrics, textWidths[column], tallest + 1);
             if (pieces.size() > tallest) {
                 // The last line kept ends in an ellipsis: the text goes on.
                 const QString last = pieces[tallest - 1] + QLatin1Char(' ') + pieces[tallest];
@@ -574,11 +625,11 @@ void PrintedReport::paintReport(QPainter& painter, int page) const
     QStringList header;
     const PrintRow first = m_rows.isEmpty() ? PrintRow{} : m_rows.first();
     for (const QString& line : m_definition.headingLines) {
-        header << fillPlaceholders(line, first);
+        header << oneLine(fillPlaceholders(line, first));
     }
     for (const QString& text : {m_texts.reportOwner, m_texts.selectedRecords}) {
         if (!text.isEmpty()) {
-            header << text;
+            header << oneLine(text);
         }
     }
     for (const QString& line : std::as_const(header)) {
@@ -612,7 +663,7 @@ void PrintedReport::paintReport(QPainter& painter, int page) const
         const PrintRow& row = m_rows[line.row];
         painter.setPen(Qt::black);
         if (line.kind == ReportLine::Kind::GroupHeading) {
-            QString text = m_definition.groupTitle + QStringLiteral(": ") + fieldText(row, m_definition.groupField);
+            QString text = m_definition.groupTitle + QStringLiteral(": ") + printedText(row, m_definition.groupField);
             if (line.continued) {
                 text += QStringLiteral(" (continued)");
             }
@@ -628,7 +679,7 @@ void PrintedReport::paintReport(QPainter& painter, int page) const
             }
         } else {
             for (int column = 0; column < cells.size(); ++column) {
-                drawCellLine(painter, plain, cellBox(column, y), fieldText(row, m_definition.columns[column].field));
+                drawCellLine(painter, plain, cellBox(column, y), printedText(row, m_definition.columns[column].field));
             }
         }
         y += line.lines * layout.lineHeight;

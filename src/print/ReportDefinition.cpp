@@ -2,9 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <initializer_list>
 
 namespace dossaro {
 
@@ -13,7 +17,20 @@ namespace {
 constexpr double kPointsPerInch = 72.0;
 // A definition is a few dozen lines; anything far larger is not one.
 constexpr qint64 kLargestFile = 64 * 1024;
-constexpr int kLargestGrid = 100;
+// What a real sheet can hold. Every number and count of a definition stays within these, so that no definition
+// makes a page slow to paint or a page the printer cannot take.
+constexpr double kSmallestPage = 1;     // inches, either side
+constexpr double kLargestPage = 48;     // inches, either side
+constexpr double kSmallestLabel = 0.25; // inches, either side
+constexpr int kLargestGrid = 40;        // columns or rows
+constexpr int kMostLabels = 400;        // labels on one sheet
+constexpr int kMostLabelLines = 12;
+constexpr int kMostHeadingLines = 10;
+constexpr double kNarrowestColumn = 0.25; // inches on the page
+constexpr double kWidestShare = 1000;     // a column's width share
+constexpr qsizetype kLongestText = 200;   // characters of a text value
+// The report's margin on every side, as the report prints it.
+constexpr double kReportMargin = 0.25;
 
 const QRegularExpression& placeholderPattern()
 {
@@ -39,6 +56,20 @@ private:
         m_error = QStringLiteral("%1: %2").arg(m_fileName, what);
         return false;
     }
+    // A fault found once the whole file is read names the last line that took part in it.
+    bool failOn(std::initializer_list<const char*> keys, const QString& what)
+    {
+        int line = 0;
+        for (const char* key : keys) {
+            line = std::max(line, m_keyLines.value(QLatin1String(key)));
+        }
+        if (line == 0) {
+            return failAtEnd(what);
+        }
+        m_line = line;
+        return fail(what);
+    }
+    bool inRange(double value, double low, double high, const QString& what);
     bool take(const QString& key, const QString& value);
     bool number(const QString& text, double* value);
     bool length(const QString& text, double* points);
@@ -53,7 +84,17 @@ private:
     ReportDefinition m_definition;
     QString m_type;
     QSet<QString> m_seen;
+    QHash<QString, int> m_keyLines; // the line each key was last given on
+    QList<int> m_columnLines;
 };
+
+bool Parser::inRange(double value, double low, double high, const QString& what)
+{
+    if (value >= low && value <= high) {
+        return true;
+    }
+    return fail(QStringLiteral("%1 lies outside %2 to %3").arg(what).arg(low).arg(high));
+}
 
 bool Parser::number(const QString& text, double* value)
 {
@@ -133,6 +174,10 @@ bool Parser::take(const QString& key, const QString& value)
         }
         m_seen.insert(key);
     }
+    m_keyLines.insert(key, m_line);
+    if (value.size() > kLongestText) {
+        return fail(QStringLiteral("the value is longer than %1 characters").arg(kLongestText));
+    }
     ReportDefinition& d = m_definition;
     LabelStock& stock = d.stock;
     if (key == QLatin1String("type")) {
@@ -146,7 +191,9 @@ bool Parser::take(const QString& key, const QString& value)
     if (key == QLatin1String("page")) {
         double width = 0;
         double height = 0;
-        if (!pair(value, QLatin1Char('x'), &width, &height)) {
+        if (!pair(value, QLatin1Char('x'), &width, &height) ||
+            !inRange(width / kPointsPerInch, kSmallestPage, kLargestPage, QStringLiteral("the page width")) ||
+            !inRange(height / kPointsPerInch, kSmallestPage, kLargestPage, QStringLiteral("the page height"))) {
             return false;
         }
         stock.pageSize = QSizeF(width, height);
@@ -165,22 +212,35 @@ bool Parser::take(const QString& key, const QString& value)
     if (key == QLatin1String("label")) {
         double width = 0;
         double height = 0;
-        if (!pair(value, QLatin1Char('x'), &width, &height)) {
+        if (!pair(value, QLatin1Char('x'), &width, &height) ||
+            !inRange(width / kPointsPerInch, kSmallestLabel, kLargestPage, QStringLiteral("the label width")) ||
+            !inRange(height / kPointsPerInch, kSmallestLabel, kLargestPage, QStringLiteral("the label height"))) {
             return false;
         }
         stock.labelSize = QSizeF(width, height);
         return true;
     }
     if (key == QLatin1String("corner")) {
-        return length(value, &stock.cornerRadius);
+        return length(value, &stock.cornerRadius) &&
+               inRange(stock.cornerRadius / kPointsPerInch, 0, kLargestPage / 2, QStringLiteral("the corner radius"));
     }
     if (key == QLatin1String("grid")) {
-        return wholePair(value, &stock.columns, &stock.rows);
+        if (!wholePair(value, &stock.columns, &stock.rows)) {
+            return false;
+        }
+        if (stock.columns < 1 || stock.rows < 1 || stock.columns > kLargestGrid || stock.rows > kLargestGrid) {
+            return fail(QStringLiteral("the grid needs 1 to %1 columns and rows").arg(kLargestGrid));
+        }
+        return stock.columns * stock.rows <= kMostLabels
+                   ? true
+                   : fail(QStringLiteral("the grid has more than %1 labels").arg(kMostLabels));
     }
     if (key == QLatin1String("origin")) {
         double x = 0;
         double y = 0;
-        if (!pair(value, QLatin1Char(','), &x, &y)) {
+        if (!pair(value, QLatin1Char(','), &x, &y) ||
+            !inRange(x / kPointsPerInch, 0, kLargestPage, QStringLiteral("the origin across")) ||
+            !inRange(y / kPointsPerInch, 0, kLargestPage, QStringLiteral("the origin down"))) {
             return false;
         }
         stock.origin = QPointF(x, y);
@@ -189,13 +249,18 @@ bool Parser::take(const QString& key, const QString& value)
     if (key == QLatin1String("pitch")) {
         double across = 0;
         double down = 0;
-        if (!pair(value, QLatin1Char(','), &across, &down)) {
+        if (!pair(value, QLatin1Char(','), &across, &down) ||
+            !inRange(across / kPointsPerInch, kSmallestLabel, kLargestPage, QStringLiteral("the pitch across")) ||
+            !inRange(down / kPointsPerInch, kSmallestLabel, kLargestPage, QStringLiteral("the pitch down"))) {
             return false;
         }
         stock.pitch = QSizeF(across, down);
         return true;
     }
     if (key == QLatin1String("line")) {
+        if (d.labelLines.size() >= kMostLabelLines) {
+            return fail(QStringLiteral("a label has at most %1 lines").arg(kMostLabelLines));
+        }
         d.labelLines << value;
         return fields(value);
     }
@@ -205,7 +270,9 @@ bool Parser::take(const QString& key, const QString& value)
             return fail(QStringLiteral("\"%1\" is not a count of lines").arg(value));
         }
         d.boldLines = value.toInt();
-        return true;
+        return d.boldLines <= kMostLabelLines
+                   ? true
+                   : fail(QStringLiteral("a label has at most %1 lines").arg(kMostLabelLines));
     }
     if (key == QLatin1String("align")) {
         if (value != QLatin1String("left") && value != QLatin1String("center")) {
@@ -219,6 +286,9 @@ bool Parser::take(const QString& key, const QString& value)
         return true;
     }
     if (key == QLatin1String("heading")) {
+        if (d.headingLines.size() >= kMostHeadingLines) {
+            return fail(QStringLiteral("a report has at most %1 heading lines").arg(kMostHeadingLines));
+        }
         d.headingLines << value;
         return fields(value);
     }
@@ -242,10 +312,15 @@ bool Parser::take(const QString& key, const QString& value)
         if (!number(parts[2], &column.width)) {
             return false;
         }
-        if (column.width <= 0) {
+        // Written so that a fraction that is no number (infinity over infinity) fails too.
+        if (!(column.width > 0)) {
             return fail(QStringLiteral("a column's width share must be above 0"));
         }
+        if (!(column.width <= kWidestShare)) {
+            return fail(QStringLiteral("a column's width share must be at most %1").arg(kWidestShare));
+        }
         d.columns << column;
+        m_columnLines << m_line;
         return true;
     }
     return fail(QStringLiteral("unknown key \"%1\"").arg(key));
@@ -280,6 +355,18 @@ bool Parser::check()
         if (d.columns.isEmpty()) {
             return failAtEnd(QStringLiteral("no column"));
         }
+        // Each column holds a few characters at least: the shares also bound how many columns there are.
+        double shares = 0;
+        for (const ReportColumn& column : d.columns) {
+            shares += column.width;
+        }
+        const double table = stock.pageSize.width() - 2 * kReportMargin * kPointsPerInch;
+        for (int i = 0; i < d.columns.size(); ++i) {
+            if (table * d.columns[i].width / shares < kNarrowestColumn * kPointsPerInch) {
+                m_line = m_columnLines[i];
+                return fail(QStringLiteral("the column is narrower than %1 inch on the page").arg(kNarrowestColumn));
+            }
+        }
         return true;
     }
     for (const QString& key : reportKeys) {
@@ -299,24 +386,22 @@ bool Parser::check()
     if (d.labelLines.isEmpty()) {
         return failAtEnd(QStringLiteral("no label line"));
     }
-    if (stock.columns < 1 || stock.rows < 1 || stock.columns > kLargestGrid || stock.rows > kLargestGrid) {
-        return failAtEnd(QStringLiteral("the grid needs 1 to %1 columns and rows").arg(kLargestGrid));
-    }
-    if (stock.labelSize.width() <= 0 || stock.labelSize.height() <= 0) {
-        return failAtEnd(QStringLiteral("the label has no size"));
+    if (stock.cornerRadius * 2 > std::min(stock.labelSize.width(), stock.labelSize.height())) {
+        return failOn({"corner", "label"}, QStringLiteral("the corner radius is more than half the label"));
     }
     // Labels may touch but not overlap, and the whole grid lies on the page (a thousandth of an inch of slack
     // for decimals that round).
     constexpr double slack = kPointsPerInch / 1000;
     if (stock.pitch.width() + slack < stock.labelSize.width() ||
         stock.pitch.height() + slack < stock.labelSize.height()) {
-        return failAtEnd(QStringLiteral("the pitch is smaller than the label"));
+        return failOn({"pitch", "label"}, QStringLiteral("the pitch is smaller than the label"));
     }
     const double right = stock.origin.x() + (stock.columns - 1) * stock.pitch.width() + stock.labelSize.width();
     const double bottom = stock.origin.y() + (stock.rows - 1) * stock.pitch.height() + stock.labelSize.height();
     if (stock.origin.x() < 0 || stock.origin.y() < 0 || right > stock.pageSize.width() + slack ||
         bottom > stock.pageSize.height() + slack) {
-        return failAtEnd(QStringLiteral("the labels do not fit on the page"));
+        return failOn({"page", "label", "grid", "origin", "pitch"},
+                      QStringLiteral("the labels do not fit on the page"));
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "support/RecordingMessageService.h"
 #include "support/TestProgramFolder.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -19,12 +20,14 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 using namespace dossaro;
 using namespace dossaro::test;
@@ -124,6 +127,34 @@ private:
 private Q_SLOTS:
     void init() { m_folders.open(); }
     void cleanup() { m_folders.close(); }
+
+    // A window to assistive technology, inside the screen's available area, every command of its toolbar shown
+    // (none in the toolbar's overflow).
+    void windowOnTheScreen()
+    {
+        const auto window = openPreview(labelReport(70));
+        QVERIFY(window);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window.get());
+        QVERIFY(accessible);
+        QVERIFY2(accessible->role() == QAccessible::Window || accessible->role() == QAccessible::Dialog,
+                 qPrintable(QString::number(accessible->role())));
+        const QRect area = window->screen()->availableGeometry();
+        QVERIFY2(area.contains(window->frameGeometry()), qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                                                                        .arg(window->frameGeometry().width())
+                                                                        .arg(window->frameGeometry().height())
+                                                                        .arg(area.width())
+                                                                        .arg(area.height())));
+        auto* toolBar = child<QToolBar>(window.get(), "tbPreview");
+        QVERIFY(toolBar);
+        for (QAction* action : toolBar->actions()) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            QWidget* button = toolBar->widgetForAction(action);
+            QVERIFY2(button && button->isVisible(), qPrintable(action->objectName()));
+            QVERIFY2(toolBar->rect().contains(button->geometry()), qPrintable(action->objectName()));
+        }
+    }
 
     void titleAndPageCount()
     {

@@ -11,14 +11,17 @@
 #include "support/RowHelpers.h"
 #include "support/ScriptedFileDialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace dossaro;
@@ -282,6 +285,62 @@ private Q_SLOTS:
         QCOMPARE(m_window->lastJob().report->exportRows().size(), 1);
     }
 
+    // All labels and a selection on several labels start where chosen on a partly used sheet.
+    void labelRunsStartOnAPartlyUsedSheet_data()
+    {
+        QTest::addColumn<bool>("selection");
+        QTest::newRow("all items") << false;
+        QTest::newRow("selected items on multiple labels") << true;
+    }
+    void labelRunsStartOnAPartlyUsedSheet()
+    {
+        QFETCH(bool, selection);
+        open(QStringLiteral("Ann/Home/Taxes"));
+        if (selection) {
+            click("optSelection");
+            select({QStringLiteral("Ann|Home|Taxes|Y2020"), QStringLiteral("Ann|Home|Taxes|Y2021")});
+        }
+        QVERIFY(get<QRadioButton>("optMultipleLabels")->isChecked());
+        QVERIFY(get<QSpinBox>("UpDnRow")->isEnabled());
+        QVERIFY(get<QSpinBox>("UpDnColumn")->isEnabled());
+        get<QSpinBox>("UpDnRow")->setValue(4);
+        get<QSpinBox>("UpDnColumn")->setValue(1);
+        click("cmdPrint");
+        QVERIFY(m_window->preview());
+        QCOMPARE(m_window->lastJob().startRow, 4);
+        QCOMPARE(m_window->lastJob().startColumn, 1);
+        // File folder labels lie two to a row: nine labels of the first sheet stay blank.
+        QCOMPARE(m_window->lastJob().report->skippedLabelCount(), 9);
+        QCOMPARE(m_window->lastJob().report->exportRows().size(), 2);
+    }
+
+    // Labels print in the tree's order, the same whether all items or a selection of the same rows print.
+    void labelsInTheTreeOrder()
+    {
+        for (const char* name : {"zeta", "Alpha", "\u00c9mile", "beta", "Delta", "ella"}) {
+            QVERIFY(addStoredRow(*m_folder, QStringLiteral("Ann/Work/") + QString::fromUtf8(name)));
+        }
+        const QStringList treeOrder = {QStringLiteral("Alpha"),         QStringLiteral("beta"),
+                                       QStringLiteral("Delta"),         QStringLiteral("ella"),
+                                       QString::fromUtf8("\u00c9mile"), QStringLiteral("zeta")};
+        const auto printed = [this] {
+            QStringList names;
+            for (const QStringList& row : m_window->lastJob().report->exportRows()) {
+                names << row.first();
+            }
+            return names;
+        };
+        open(QStringLiteral("Ann/Work"));
+        click("cmdPrint");
+        QVERIFY(m_window->preview());
+        QCOMPARE(printed(), treeOrder);
+        click("optSelection");
+        list()->selectAll();
+        click("cmdPrint");
+        QVERIFY(m_window->preview());
+        QCOMPARE(printed(), treeOrder);
+    }
+
     // All labels mark nothing; a second preview replaces the first.
     void allLabelsAndASecondPreview()
     {
@@ -330,6 +389,52 @@ private Q_SLOTS:
         QCOMPARE(dialogs.requests().size(), 1);
         QCOMPARE(dialogs.requests().first().title, QStringLiteral("Save Exported File As"));
         QCOMPARE(m_messages->last().text, QStringLiteral("The Export operation is canceled."));
+    }
+
+    // Closing the preview, or the print window under it, while the preview's save dialog runs: the preview is not
+    // destroyed under its dialog; both close once the dialog has ended.
+    void closeWhileTheExportDialogRuns_data()
+    {
+        QTest::addColumn<bool>("printWindow");
+        QTest::newRow("the preview's Close") << false;
+        QTest::newRow("the print window's Cancel") << true;
+    }
+    void closeWhileTheExportDialogRuns()
+    {
+        QFETCH(bool, printWindow);
+        open(QStringLiteral("Ann/Home/Taxes"));
+        click("optSelection");
+        select({QStringLiteral("Ann|Home|Taxes|Y2020")});
+        click("cmdPrint");
+        QPointer<PreviewWindow> preview = m_window->preview();
+        QVERIFY(preview);
+        QString dialogTitle;
+        bool openUnderTheDialog = false;
+        // While the real save dialog runs: close as assistive technology does, then let the dialog's own event
+        // loop run on before the user cancels it.
+        QTimer::singleShot(0, this, [&] {
+            QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            dialogTitle = dialog ? dialog->windowTitle() : QString();
+            if (printWindow) {
+                get<QPushButton>("cmdCancel")->click();
+            } else {
+                child<QAction>(preview.data(), "actClose")->trigger();
+            }
+            QTimer::singleShot(20, this, [&, dialog] {
+                openUnderTheDialog = preview && preview->isVisible() && dialog;
+                if (dialog) {
+                    dialog->reject();
+                }
+            });
+        });
+        child<QAction>(preview.data(), "actExport")->trigger();
+        QCOMPARE(dialogTitle, QStringLiteral("Save Exported File As"));
+        QVERIFY(openUnderTheDialog);
+        QCOMPARE(m_messages->last().text, QStringLiteral("The Export operation is canceled."));
+        QTRY_VERIFY(!preview);
+        // The print window closes after the preview, from the event loop.
+        QTRY_COMPARE(m_window->isVisible(), !printWindow);
+        QCOMPARE(markedRows(*m_folder), printWindow ? 0 : 3);
     }
 };
 

@@ -202,6 +202,46 @@ private Q_SLOTS:
         QCOMPARE(picture->stock().columns, maxColumn + 1);
     }
 
+    // Every label run may start on a partly used sheet: all items or a selection, on one label or several. The
+    // reports use no start.
+    void startPositionForEveryLabelRun_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<bool>("enabled");
+        const QStringList ranges[] = {
+            {},
+            {QStringLiteral("optSelection")},
+            {QStringLiteral("optSelection"), QStringLiteral("optMultipleLabels")},
+            {QStringLiteral("optSelection"), QStringLiteral("optSingleLabel"), QStringLiteral("optAll")}};
+        for (int kind = 0; kind < kPrintKindCount; ++kind) {
+            for (const QStringList& clicks : ranges) {
+                QTest::addRow("kind %d, %s", kind, qPrintable(clicks.join(QLatin1Char(' '))))
+                    << kind << clicks << (kind <= 3);
+            }
+        }
+    }
+    void startPositionForEveryLabelRun()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, clicks);
+        QFETCH(bool, enabled);
+        open(QStringLiteral("Ann/Home"));
+        get<QComboBox>("cmbType")->setCurrentIndex(kind);
+        for (const QString& name : clicks) {
+            click(name.toLatin1().constData());
+        }
+        QCOMPARE(get<QSpinBox>("UpDnRow")->isEnabled(), enabled);
+        QCOMPARE(get<QSpinBox>("UpDnColumn")->isEnabled(), enabled);
+        QCOMPARE(get<LabelSheetPicture>("picStartPosition")->isEnabled(), enabled);
+        if (enabled) {
+            auto* picture = get<LabelSheetPicture>("picStartPosition");
+            QTest::mouseClick(picture, Qt::LeftButton, {}, picture->labelRectOnWidget(3).center().toPoint());
+            QCOMPARE(get<QSpinBox>("UpDnRow")->value(), 3 / picture->stock().columns);
+            QCOMPARE(get<QSpinBox>("UpDnColumn")->value(), 3 % picture->stock().columns);
+        }
+    }
+
     void cabinetReportTurnsTheStartPositionOff()
     {
         open(QStringLiteral("Ann"));
@@ -220,17 +260,17 @@ private Q_SLOTS:
         // single label enabled, start position enabled, record list frame enabled, multiple labels chosen,
         // list selects several
         QTest::addColumn<QString>("states");
-        QTest::newRow("as loaded") << QStringList{} << QStringLiteral("00011");
+        QTest::newRow("as loaded") << QStringList{} << QStringLiteral("01011");
         QTest::newRow("selection") << QStringList{QStringLiteral("optSelection")} << QStringLiteral("11111");
         QTest::newRow("selection, single")
             << QStringList{QStringLiteral("optSelection"), QStringLiteral("optSingleLabel")} << QStringLiteral("11100");
         QTest::newRow("selection, single, multiple")
             << QStringList{QStringLiteral("optSelection"), QStringLiteral("optSingleLabel"),
                            QStringLiteral("optMultipleLabels")}
-            << QStringLiteral("10111");
+            << QStringLiteral("11111");
         QTest::newRow("selection, single, all")
             << QStringList{QStringLiteral("optSelection"), QStringLiteral("optSingleLabel"), QStringLiteral("optAll")}
-            << QStringLiteral("00011");
+            << QStringLiteral("01011");
         QTest::newRow("selection, multiple, single")
             << QStringList{QStringLiteral("optSelection"), QStringLiteral("optMultipleLabels"),
                            QStringLiteral("optSingleLabel")}
@@ -293,8 +333,8 @@ private Q_SLOTS:
         QVERIFY(colourOf(7 * 3 + 2) != used);
         QCOMPARE(colourOf(8 * 3), QColor(Qt::white));
         QVERIFY(used != QColor(Qt::white));
-        // Disabled with the boxes: a click then changes nothing.
-        click("optMultipleLabels");
+        // Disabled with the boxes (a report uses no start): a click then changes nothing.
+        get<QComboBox>("cmbType")->setCurrentIndex(4);
         QTest::mouseClick(picture, Qt::LeftButton, {}, picture->labelRectOnWidget(5).center().toPoint());
         QCOMPARE(get<QSpinBox>("UpDnRow")->value(), 0);
         QCOMPARE(picture->startRow(), 0);

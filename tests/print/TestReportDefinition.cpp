@@ -156,6 +156,92 @@ private Q_SLOTS:
         QVERIFY(error.text.startsWith(QStringLiteral("test.rpt")));
     }
 
+    // Every number and count of a definition is bounded by what a real sheet holds; a value beyond is malformed
+    // and the error names its line.
+    void outOfBounds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line");
+        const QString huge = QString(400, QLatin1Char('9'));
+        const auto labels = [](const QString& key, const QString& value) {
+            QString text = kLabels;
+            const qsizetype at = text.indexOf(key + QStringLiteral(" = "));
+            const qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+            return text.replace(at, end - at, key + QStringLiteral(" = ") + value);
+        };
+        // A big sheet, so that only the value under test is out of bounds.
+        const QString big = labels(QStringLiteral("page"), QStringLiteral("48 x 48"));
+        QTest::newRow("page of 400 digits") << labels(QStringLiteral("page"), huge + QStringLiteral(" x 11")) << 3;
+        QTest::newRow("page of a fraction of nothing")
+            << labels(QStringLiteral("page"), QStringLiteral("8.5 x 11/") + huge) << 3;
+        QTest::newRow("page too small") << labels(QStringLiteral("page"), QStringLiteral("0.5 x 11")) << 3;
+        QTest::newRow("page too large") << labels(QStringLiteral("page"), QStringLiteral("8.5 x 100")) << 3;
+        QTest::newRow("label too small") << labels(QStringLiteral("label"), QStringLiteral("0.01 x 2")) << 4;
+        QTest::newRow("grid of 100 x 100") << QString(big)
+                                                  .replace(QStringLiteral("3.5 x 2"), QStringLiteral("0.25 x 0.25"))
+                                                  .replace(QStringLiteral("3.5, 2.0"), QStringLiteral("0.25, 0.25"))
+                                                  .replace(QStringLiteral("2 x 5"), QStringLiteral("100 x 100"))
+                                           << 5;
+        QTest::newRow("too many labels on a sheet")
+            << QString(big)
+                   .replace(QStringLiteral("3.5 x 2"), QStringLiteral("0.5 x 0.5"))
+                   .replace(QStringLiteral("3.5, 2.0"), QStringLiteral("0.5, 0.5"))
+                   .replace(QStringLiteral("2 x 5"), QStringLiteral("30 x 30"))
+            << 5;
+        QTest::newRow("origin off any page") << labels(QStringLiteral("origin"), QStringLiteral("100, 0.5")) << 6;
+        QTest::newRow("pitch of 400 digits") << labels(QStringLiteral("pitch"), huge + QStringLiteral(", 2")) << 7;
+        QTest::newRow("3,000 label lines") << kLabels + QStringLiteral("line = {Document}\n").repeated(3000) << 8 + 12;
+        QTest::newRow("bold lines") << kLabels + QStringLiteral("boldlines = 99\n") << 9;
+        QTest::newRow("corner beyond half the label") << kLabels + QStringLiteral("corner = 1.5\n") << 9;
+        QTest::newRow("long line") << kLabels + QStringLiteral("line = ") + QString(300, QLatin1Char('x')) +
+                                          QStringLiteral("\n")
+                                   << 9;
+        QTest::newRow("font of 400 digits") << kLabels + QStringLiteral("font = ") + huge + QStringLiteral("\n") << 9;
+        QTest::newRow("column share of 400 digits")
+            << kReport + QStringLiteral("column = Notes | Comments | ") + huge + QStringLiteral("\n") << 5;
+        QTest::newRow("column share no number") << kReport + QStringLiteral("column = Notes | Comments | ") + huge +
+                                                       QLatin1Char('/') + huge + QStringLiteral("\n")
+                                                << 5;
+        QTest::newRow("column too narrow to print")
+            << kReport + QStringLiteral("column = Notes | Comments | 1000\n") << 4;
+        QTest::newRow("many heading lines")
+            << kReport + QStringLiteral("heading = {Folder_Owner}\n").repeated(11) << 5 + 10;
+    }
+
+    void outOfBounds()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, line);
+        QTemporaryDir dir;
+        ReportError error;
+        const std::optional<ReportDefinition> definition = readReportDefinition(writeFile(dir, text.toUtf8()), &error);
+        QVERIFY2(!definition, "accepted");
+        QCOMPARE(error.code, report_error::Malformed);
+        QVERIFY2(error.text.startsWith(QStringLiteral("test.rpt, line %1: ").arg(line)), qPrintable(error.text));
+    }
+
+    // The bounds leave room for real sheets: round labels, small labels many to a sheet, a large page.
+    void boundsAdmitRealSheets()
+    {
+        QTemporaryDir dir;
+        ReportError error;
+        const QString roundLabels = QStringLiteral("type = labels\n"
+                                                   "page = 8.5 x 11\n"
+                                                   "label = 0.5 x 0.5\n"
+                                                   "corner = 0.25\n"
+                                                   "grid = 15 x 20\n"
+                                                   "origin = 0.25, 0.5\n"
+                                                   "pitch = 0.5, 0.5\n"
+                                                   "line = {Document}\n");
+        QVERIFY2(readReportDefinition(writeFile(dir, roundLabels.toUtf8()), &error), qPrintable(error.text));
+        const QString wideReport = QStringLiteral("type = report\n"
+                                                  "page = 17 x 11\n"
+                                                  "title = Index\n") +
+                                   QStringLiteral("heading = {Folder_Owner}\n").repeated(10) +
+                                   QStringLiteral("column = Document | Document | 1\n").repeated(16);
+        QVERIFY2(readReportDefinition(writeFile(dir, wideReport.toUtf8()), &error), qPrintable(error.text));
+    }
+
     void notUtf8()
     {
         QTemporaryDir dir;

@@ -555,6 +555,45 @@ private Q_SLOTS:
         QVERIFY(cell.size() > 40);
     }
 
+    void lineBreaksInComments_data()
+    {
+        QTest::addColumn<PrintKind>("kind");
+        QTest::addColumn<QString>("lineBreak");
+        const std::pair<const char*, PrintKind> kinds[] = {{"cabinets", PrintKind::FileCabinetReport},
+                                                           {"hanging folders", PrintKind::HangingFolderReport},
+                                                           {"file folders", PrintKind::FileFolderReport},
+                                                           {"documents", PrintKind::DocumentIndexReport}};
+        for (const auto& [name, kind] : kinds) {
+            QTest::addRow("%s, LF", name) << kind << QStringLiteral("\n");
+            QTest::addRow("%s, CR LF", name) << kind << QStringLiteral("\r\n");
+        }
+    }
+
+    // A comment's line break prints as a blank: the words on either side stay apart, in a short cell and in one
+    // that wraps.
+    void lineBreaksInComments()
+    {
+        QFETCH(PrintKind, kind);
+        QFETCH(QString, lineBreak);
+        const QString shortComment = QStringLiteral("line one") + lineBreak + QStringLiteral("line two");
+        const QString longComment = QStringLiteral("first part of a comment long enough to wrap in its cell,") +
+                                    lineBreak + lineBreak +
+                                    QStringLiteral("second part after an empty line, long enough to wrap again");
+        QList<PrintRow> rows = cabinetRows(1, 2);
+        rows[1].Comments = shortComment;
+        rows[2].Comments = longComment;
+        const PrintedReport report(shipped(kind), rows, 0, 0, {});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        QString error;
+        QVERIFY2(report.writePdf(path, &error), qPrintable(error));
+        QList<PdfWord> words;
+        QVERIFY(readPdfWords(path, &words));
+        const QString text = textOfPage(words, 0);
+        QVERIFY2(text.contains(QStringLiteral("line one line two")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("cell, second part")), qPrintable(text));
+    }
+
     // No rows still gives one page with the headings, so that the preview has something to show.
     void emptyReport()
     {
