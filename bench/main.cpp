@@ -80,6 +80,8 @@ const std::vector<dossaro::bench::Figure>& figures()
         {"Document labels, 10 000 to PDF", "Print/labels_10000_pdf", "raw query", "Print/labels_raw_query"},
         {"Document index, 1 000 pages to PDF", "Print/document_index_1000_pages_pdf", "raw query",
          "Print/document_index_raw_query"},
+        {"Document index, one 100 000-character comment", "Print/document_index_comment_100000_characters", "raw query",
+         "Print/document_index_raw_query"},
     };
     return list;
 }
