@@ -4,6 +4,7 @@
 #include "db/DataFileBuilder.h"
 #include "db/DataFileUpkeep.h"
 #include "db/Database.h"
+#include "db/DatabaseCopy.h"
 #include "db/Engine.h"
 #include "maintenance/Compaction.h"
 #include "maintenance/FileOps.h"
