@@ -240,7 +240,7 @@ bool EntryWindow::validNames(QStringList* trimmed)
         if (problem != EntryRules::NameProblem::None) {
             field->selectAll();
             field->setFocus();
-            showMessage(kUserErrorTitle, EntryRules::nameMessage(problem), MessageIcon::Critical);
+            showMessage(kFieldErrorTitle, EntryRules::nameMessage(problem), MessageIcon::Critical);
             return false;
         }
         *trimmed << text;
@@ -258,7 +258,7 @@ bool EntryWindow::validDate(QDate* date)
     }
     m_date->selectAll();
     m_date->setFocus();
-    showMessage(kUserErrorTitle, kInvalidDateMessage, MessageIcon::Critical);
+    showMessage(kFieldErrorTitle, kInvalidDateMessage, MessageIcon::Critical);
     return false;
 }
 
@@ -277,7 +277,7 @@ void EntryWindow::cmdSave_Click()
         if (!EntryRules::commentsFit(m_comments->toPlainText(), m_link.Comments)) {
             m_comments->selectAll();
             m_comments->setFocus();
-            showMessage(kUserErrorTitle, kCommentsTooLongMessage, MessageIcon::Critical);
+            showMessage(kFieldErrorTitle, kCommentsTooLongMessage, MessageIcon::Critical);
             return;
         }
         record.Comments = EntryRules::commentsToStore(m_comments->toPlainText(), m_link.Comments);
@@ -420,7 +420,7 @@ void EntryWindow::cmdBrowse_Click()
         return;
     }
     if (const QString problem = EntryRules::linkPathProblem(chosen.Document_Link); !problem.isEmpty()) {
-        showMessage(kUserErrorTitle, problem, MessageIcon::Critical);
+        showMessage(kFieldErrorTitle, problem, MessageIcon::Critical);
         return;
     }
     m_link = chosen;
