@@ -57,8 +57,10 @@ void checkFile(const QString& root, const QString& relative, QList<Violation>* v
     }
     static const QRegularExpression quoted(QStringLiteral(R"(^\s*#\s*include\s*"([^"/]+)/[^"]*")"));
     static const QRegularExpression sqlite(QStringLiteral(R"(^\s*#\s*include\s*[<"]sqlite3(ext)?\.h[>"])"));
-    // The engine adapter, and the SQL functions it shares with the loadable extension.
-    static const QStringList sqliteFiles{QStringLiteral("db/Database.cpp"), QStringLiteral("db/SqlFunctions.cpp"),
+    // The engine adapter (its connections and its whole-file copies), and the SQL functions it shares with the
+    // loadable extension.
+    static const QStringList sqliteFiles{QStringLiteral("db/Database.cpp"), QStringLiteral("db/DatabaseCopy.cpp"),
+                                         QStringLiteral("db/SqlFunctions.cpp"),
                                          QStringLiteral("db/extension/SqliteExtension.cpp")};
     int line = 0;
     while (!file.atEnd()) {

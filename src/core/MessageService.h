@@ -31,6 +31,13 @@ public:
     static void install(MessageService* service);
 };
 
+// The titles of the user's own mistakes, one text each: a field left empty or too long (with a stop icon), a name
+// that is taken or criteria that are refused, a command given without the selection it needs (mostly with an
+// information icon).
+inline const QString kFieldErrorTitle = QStringLiteral("User Error!");
+inline const QString kUserEntryErrorTitle = QStringLiteral("User Entry Error!");
+inline const QString kSelectionErrorTitle = QStringLiteral("User Error.");
+
 MessageAnswer showMessage(const QString& title, const QString& text, MessageIcon icon = MessageIcon::None,
                           MessageButtons buttons = MessageButtons::Ok);
 

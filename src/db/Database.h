@@ -11,7 +11,6 @@
 #include <memory>
 
 struct sqlite3;
-struct sqlite3_backup;
 struct sqlite3_stmt;
 
 namespace dossaro {
@@ -93,40 +92,12 @@ private:
     static std::unique_ptr<Database> openConnection(const QString& path, int flags, const QString& setup,
                                                     EngineError* error);
 
+    // Every connection that writes: a rollback journal, flushed at each commit.
+    static inline const QString kDurableWrites = QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;");
+
     sqlite3* m_db = nullptr;
     QString m_path;
 };
-
-// Puts the content of one database file in place of another's, inside the target file itself: the target keeps its
-// identity (its links, owner, group and mode), and a crash leaves its old or its new content, never a mix (the
-// engine's journal). From lock() until the object is gone the target is locked exclusively: no other connection
-// reads or writes it meanwhile. The target's old content is never read as a database, so a damaged file, a short
-// one included, can be replaced; the source may change until commit().
-class DatabaseOverwrite
-{
-public:
-    ~DatabaseOverwrite();
-    DatabaseOverwrite(const DatabaseOverwrite&) = delete;
-    DatabaseOverwrite& operator=(const DatabaseOverwrite&) = delete;
-
-    static std::unique_ptr<DatabaseOverwrite> lock(const QString& target, const QString& source, EngineError* error);
-    // Copies every page the source holds now into the target and commits. Once only; the lock ends with it.
-    bool commit(EngineError* error);
-
-private:
-    DatabaseOverwrite() = default;
-
-    std::unique_ptr<Database> m_target;
-    std::unique_ptr<Database> m_source;
-    sqlite3_backup* m_backup = nullptr;
-};
-
-// Copies a consistent snapshot of the database file `source` into `target`, an empty file made by the caller (the
-// engine's online backup: committed content only, whatever other connections hold pending meanwhile; the copy reads
-// under one shared lock, so other connections' commits wait until it ends). `target` holds nothing usable until this
-// answers true; the caller flushes and puts it in place. `progress` hears 0..100.
-bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineError* error,
-                          const std::function<void(int)>& progress = {});
 
 EngineError engineErrorFrom(sqlite3* db, int resultCode);
 // True when the error says that a file's content is damaged or is not a database at all.

@@ -29,7 +29,7 @@ bool addChecked(const RecordData& record, const QString& name, const std::functi
     case NameCheck::Free:
         return insert();
     case NameCheck::Taken:
-        showMessage(QStringLiteral("User Entry Error!"),
+        showMessage(kUserEntryErrorTitle,
                     QStringLiteral("Cannot add ") + name + QStringLiteral(". The name already exists.") +
                         QStringLiteral(" Please specify a different name."),
                     MessageIcon::Critical);

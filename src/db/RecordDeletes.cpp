@@ -75,7 +75,7 @@ void showMissing(qsizetype missing, qsizetype total)
             text += QStringLiteral(" The others were deleted.");
         }
     }
-    showMessage(QStringLiteral("User Error."), text, MessageIcon::Information);
+    showMessage(kSelectionErrorTitle, text, MessageIcon::Information);
 }
 
 } // namespace

@@ -173,7 +173,7 @@ bool readAllRows(const std::function<bool(const TableRow&)>& take, EngineError* 
     return db && readAllRows(*db, take, error);
 }
 
-bool readDocumentLink(RecordData& record, EngineError* error)
+bool readLinkColumns(RecordData& record, EngineError* error)
 {
     record_sql::Statement statement{QStringLiteral("SELECT ") + kLinkColumns.join(QStringLiteral(", ")) +
                                         QStringLiteral(" FROM Records WHERE "),

@@ -87,7 +87,13 @@ bool readAllRows(const std::function<bool(const TableRow&)>& take, EngineError* 
 // Fills the link part of a document record from the first row (by Counter) of its name in its file folder: the
 // link flag always, the rest only when it is set. No such row is an error (engine_error::NoCurrentRecord). The
 // record is changed only when the read succeeds.
-bool readDocumentLink(RecordData& record, EngineError* error);
+bool readLinkColumns(RecordData& record, EngineError* error);
+// The old name, kept only until the explorer calls readLinkColumns; then it goes, so that no name differs from the
+// link layer's ReadDocumentLink by letter case alone.
+inline bool readDocumentLink(RecordData& record, EngineError* error)
+{
+    return readLinkColumns(record, error);
+}
 
 // Whether the entry still has its rows: a folder's path, or a document with its date, active flag and comments.
 bool readEntryExists(const RecordData& record, bool* exists, EngineError* error);

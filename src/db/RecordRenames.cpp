@@ -125,7 +125,7 @@ bool documentEditAccepted(const RecordData& oldRecord, const RecordData& newReco
                    newRecord.Document_Link != oldRecord.Document_Link || newRecord.Comments != oldRecord.Comments;
     }
     if (!accepted) {
-        showMessage(QStringLiteral("User Entry Error!"),
+        showMessage(kUserEntryErrorTitle,
                     QStringLiteral("Cannot rename/edit ") + oldRecord.Document +
                         QStringLiteral(". The exact information you specified for ") + newRecord.Document +
                         QStringLiteral(" already exists. Please edit the information or press Cancel to exit."),

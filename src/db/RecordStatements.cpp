@@ -204,7 +204,7 @@ NameCheck checkName(const RecordData& record, const QString& name)
 
 void showRenameRefused(const QString& currentName, const QString& newName)
 {
-    showMessage(QStringLiteral("User Entry Error!"),
+    showMessage(kUserEntryErrorTitle,
                 QStringLiteral("Cannot rename ") + currentName + QStringLiteral(". The new name you specified, ") +
                     newName + QStringLiteral(", already exists. Please specify a different name."),
                 MessageIcon::Critical);

@@ -13,8 +13,6 @@
 // what they answer.
 namespace dossaro {
 
-inline const QString kUserErrorTitle = QStringLiteral("User Error!");
-inline const QString kUserEntryErrorTitle = QStringLiteral("User Entry Error!");
 inline const QString kMoreDataTitle = QStringLiteral("More Data?");
 inline const QString kEmptyNameMessage = QStringLiteral("Incorrect Entry!.  Please enter a value.");
 inline const QString kNameTooLongMessage =

@@ -11,39 +11,36 @@
 #include "core/WaitCursor.h"
 #include "db/NameEncoding.h"
 #include "links/DocumentLinks.h"
+#include "ui/EditMenu.h"
 #include "ui/FileDialog.h"
 #include "ui/HelpViewer.h"
 #include "ui/WindowPlacement.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QComboBox>
 #include <QFocusEvent>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLayout>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTextDocumentFragment>
 
 namespace dossaro {
 
 namespace {
 
-template <typename Form> std::shared_ptr<void> setUpForm(QDialog* window)
+template <typename Ui> std::unique_ptr<Ui> setUpForm(QDialog* window)
 {
-    auto form = std::make_shared<Form>();
+    auto form = std::make_unique<Ui>();
     form->setupUi(window);
     return form;
 }
 
-std::shared_ptr<void> formFor(Level level, QDialog* window)
+} // namespace
+
+// A window is never opened for the root.
+EntryWindow::Form EntryWindow::formFor(Level level, QDialog* window)
 {
     switch (level) {
     case Level::FolderOwner:
@@ -55,24 +52,66 @@ std::shared_ptr<void> formFor(Level level, QDialog* window)
     case Level::FileFolder:
         return setUpForm<Ui::frmAddFileFolder>(window);
     case Level::Document:
-        return setUpForm<Ui::frmAddDocument>(window);
     case Level::Root:
         break;
     }
-    return {};
+    return setUpForm<Ui::frmAddDocument>(window);
 }
 
-// A text field for the Edit menu: a line edit without an input mask. The masked date field counts as another
-// kind of control, which the Edit menu leaves alone.
-QLineEdit* textLine(QWidget* widget)
-{
-    auto* line = qobject_cast<QLineEdit*>(widget);
-    return line && line->inputMask().isEmpty() ? line : nullptr;
-}
+namespace {
 
-bool isEditMenuKey(const QKeyEvent* key)
+// The controls the window works with, whichever of the five forms it shows.
+struct FormControls
 {
-    return key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste);
+    QMenuBar* menuBar = nullptr;
+    QMenu* editMenu = nullptr;
+    QAction* cut = nullptr;
+    QAction* copy = nullptr;
+    QAction* paste = nullptr;
+    QPushButton* save = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* help = nullptr;
+    // From the folder owner's down to the form's own.
+    QList<QLineEdit*> names;
+    QLineEdit* date = nullptr;
+    QCheckBox* active = nullptr;
+    QPlainTextEdit* comments = nullptr;
+    QLineEdit* linkPath = nullptr;
+    QPushButton* browse = nullptr;
+    QPushButton* removeLink = nullptr;
+};
+
+template <typename Ui> FormControls controlsOf(const Ui& form)
+{
+    FormControls controls;
+    controls.menuBar = form.menuBar;
+    controls.editMenu = form.mnuEdit;
+    controls.cut = form.mnuCut;
+    controls.copy = form.mnuCopy;
+    controls.paste = form.mnuPaste;
+    controls.save = form.cmdSave;
+    controls.cancel = form.cmdCancel;
+    controls.help = form.cmdHelp;
+    controls.names << form.mFolder_Owner;
+    if constexpr (requires { form.mFile_Cabinet; }) {
+        controls.names << form.mFile_Cabinet;
+    }
+    if constexpr (requires { form.mHanging_Folder; }) {
+        controls.names << form.mHanging_Folder;
+    }
+    if constexpr (requires { form.mFile_Folder; }) {
+        controls.names << form.mFile_Folder;
+    }
+    if constexpr (requires { form.mDocument; }) {
+        controls.names << form.mDocument;
+        controls.date = form.mDocumentDate;
+        controls.active = form.mChkActive;
+        controls.comments = form.mComments;
+        controls.linkPath = form.mDocumentLink;
+        controls.browse = form.cmdBrowse;
+        controls.removeLink = form.cmdRemoveLink;
+    }
+    return controls;
 }
 
 // A document edit compares and keeps the electronic version as stored, whatever the opener read.
@@ -90,35 +129,26 @@ EntryWindow::EntryWindow(const EntryRequest& request, QWidget* parent)
     : QDialog(parent), m_form(formFor(request.level(), this)), m_rules(withStoredLink(request))
 {
     setObjectName(EntryRules::windowName(request.level()));
-    if (auto* bar = findChild<QMenuBar*>(QStringLiteral("menuBar"))) {
-        layout()->setMenuBar(bar);
-    }
-    m_editMenu = findChild<QMenu*>(QStringLiteral("mnuEdit"));
-    for (Level level : EntryRules::nameLevels(request.level())) {
-        m_names << findChild<QLineEdit*>(QStringLiteral("m") + levelName(level));
-    }
-    m_date = findChild<QLineEdit*>(QStringLiteral("mDocumentDate"));
-    m_active = findChild<QCheckBox*>(QStringLiteral("mChkActive"));
-    m_comments = findChild<QPlainTextEdit*>(QStringLiteral("mComments"));
-    m_linkPath = findChild<QLineEdit*>(QStringLiteral("mDocumentLink"));
-    m_removeLink = findChild<QPushButton*>(QStringLiteral("cmdRemoveLink"));
+    const FormControls form = std::visit([](const auto& ui) { return controlsOf(*ui); }, m_form);
+    layout()->setMenuBar(form.menuBar);
+    m_editMenu = form.editMenu;
+    m_names = form.names;
+    m_date = form.date;
+    m_active = form.active;
+    m_comments = form.comments;
+    m_linkPath = form.linkPath;
+    m_removeLink = form.removeLink;
 
-    const auto action = [this](const char* name) {
-        return findChild<QAction*>(QString::fromLatin1(name));
-    };
     // On the window too, so that the shortcuts reach the actions wherever the focus is.
-    addActions({action("mnuCut"), action("mnuCopy"), action("mnuPaste")});
-    connect(action("mnuCut"), &QAction::triggered, this, &EntryWindow::mnuCut_Click);
-    connect(action("mnuCopy"), &QAction::triggered, this, &EntryWindow::mnuCopy_Click);
-    connect(action("mnuPaste"), &QAction::triggered, this, &EntryWindow::mnuPaste_Click);
-    const auto button = [this](const char* name) {
-        return findChild<QPushButton*>(QString::fromLatin1(name));
-    };
-    connect(button("cmdSave"), &QPushButton::clicked, this, &EntryWindow::cmdSave_Click);
-    connect(button("cmdCancel"), &QPushButton::clicked, this, &QDialog::reject);
-    connect(button("cmdHelp"), &QPushButton::clicked, this, &EntryWindow::cmdHelp_Click);
+    addActions({form.cut, form.copy, form.paste});
+    connect(form.cut, &QAction::triggered, this, &EntryWindow::mnuCut_Click);
+    connect(form.copy, &QAction::triggered, this, &EntryWindow::mnuCopy_Click);
+    connect(form.paste, &QAction::triggered, this, &EntryWindow::mnuPaste_Click);
+    connect(form.save, &QPushButton::clicked, this, &EntryWindow::cmdSave_Click);
+    connect(form.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(form.help, &QPushButton::clicked, this, &EntryWindow::cmdHelp_Click);
     if (m_linkPath) {
-        connect(button("cmdBrowse"), &QPushButton::clicked, this, &EntryWindow::cmdBrowse_Click);
+        connect(form.browse, &QPushButton::clicked, this, &EntryWindow::cmdBrowse_Click);
         connect(m_removeLink, &QPushButton::clicked, this, &EntryWindow::cmdRemoveLink_Click);
     }
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -204,7 +234,7 @@ void EntryWindow::resizeEvent(QResizeEvent* event)
 
 bool EntryWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride && isEditMenuKey(static_cast<QKeyEvent*>(event))) {
+    if (event->type() == QEvent::ShortcutOverride && edit_menu::isEditMenuKey(static_cast<QKeyEvent*>(event))) {
         // The Edit menu's keys go to the menu, which acts by the kind of the focused control.
         event->ignore();
         return true;
@@ -240,7 +270,7 @@ bool EntryWindow::validNames(QStringList* trimmed)
         if (problem != EntryRules::NameProblem::None) {
             field->selectAll();
             field->setFocus();
-            showMessage(kUserErrorTitle, EntryRules::nameMessage(problem), MessageIcon::Critical);
+            showMessage(kFieldErrorTitle, EntryRules::nameMessage(problem), MessageIcon::Critical);
             return false;
         }
         *trimmed << text;
@@ -258,7 +288,7 @@ bool EntryWindow::validDate(QDate* date)
     }
     m_date->selectAll();
     m_date->setFocus();
-    showMessage(kUserErrorTitle, kInvalidDateMessage, MessageIcon::Critical);
+    showMessage(kFieldErrorTitle, kInvalidDateMessage, MessageIcon::Critical);
     return false;
 }
 
@@ -277,7 +307,7 @@ void EntryWindow::cmdSave_Click()
         if (!EntryRules::commentsFit(m_comments->toPlainText(), m_link.Comments)) {
             m_comments->selectAll();
             m_comments->setFocus();
-            showMessage(kUserErrorTitle, kCommentsTooLongMessage, MessageIcon::Critical);
+            showMessage(kFieldErrorTitle, kCommentsTooLongMessage, MessageIcon::Critical);
             return;
         }
         record.Comments = EntryRules::commentsToStore(m_comments->toPlainText(), m_link.Comments);
@@ -340,62 +370,17 @@ void EntryWindow::readyForNext(bool resetDocumentFields)
 
 void EntryWindow::mnuCopy_Click()
 {
-    QClipboard* clipboard = QApplication::clipboard();
-    clipboard->clear();
-    QWidget* focused = focusWidget();
-    if (QLineEdit* line = textLine(focused)) {
-        clipboard->setText(line->selectedText());
-    } else if (auto* text = qobject_cast<QPlainTextEdit*>(focused)) {
-        clipboard->setText(text->textCursor().selection().toPlainText());
-    } else if (auto* combo = qobject_cast<QComboBox*>(focused)) {
-        clipboard->setText(combo->currentText());
-    } else if (auto* picture = qobject_cast<QLabel*>(focused)) {
-        clipboard->setPixmap(picture->pixmap());
-    } else if (auto* list = qobject_cast<QListWidget*>(focused); list && list->currentItem()) {
-        clipboard->setText(list->currentItem()->text());
-    }
+    edit_menu::copyFrom(focusWidget());
 }
 
 void EntryWindow::mnuCut_Click()
 {
-    mnuCopy_Click();
-    QWidget* focused = focusWidget();
-    if (QLineEdit* line = textLine(focused)) {
-        if (!line->isReadOnly()) {
-            line->insert(QString());
-        }
-    } else if (auto* text = qobject_cast<QPlainTextEdit*>(focused)) {
-        if (!text->isReadOnly()) {
-            text->textCursor().removeSelectedText();
-        }
-    } else if (auto* combo = qobject_cast<QComboBox*>(focused)) {
-        combo->setEditText(QString());
-    } else if (auto* picture = qobject_cast<QLabel*>(focused)) {
-        picture->clear();
-    } else if (auto* list = qobject_cast<QListWidget*>(focused); list && list->currentItem()) {
-        delete list->takeItem(list->currentRow());
-    }
+    edit_menu::cutFrom(focusWidget());
 }
 
 void EntryWindow::mnuPaste_Click()
 {
-    const QClipboard* clipboard = QApplication::clipboard();
-    QWidget* focused = focusWidget();
-    if (QLineEdit* line = textLine(focused)) {
-        if (!line->isReadOnly()) {
-            line->insert(clipboard->text());
-        }
-    } else if (auto* text = qobject_cast<QPlainTextEdit*>(focused)) {
-        if (!text->isReadOnly()) {
-            text->insertPlainText(clipboard->text());
-        }
-    } else if (auto* combo = qobject_cast<QComboBox*>(focused)) {
-        combo->setEditText(clipboard->text());
-    } else if (auto* picture = qobject_cast<QLabel*>(focused)) {
-        picture->setPixmap(clipboard->pixmap());
-    } else if (auto* list = qobject_cast<QListWidget*>(focused)) {
-        list->addItem(clipboard->text());
-    }
+    edit_menu::pasteInto(focusWidget());
 }
 
 void EntryWindow::cmdBrowse_Click()
@@ -420,7 +405,7 @@ void EntryWindow::cmdBrowse_Click()
         return;
     }
     if (const QString problem = EntryRules::linkPathProblem(chosen.Document_Link); !problem.isEmpty()) {
-        showMessage(kUserErrorTitle, problem, MessageIcon::Critical);
+        showMessage(kFieldErrorTitle, problem, MessageIcon::Critical);
         return;
     }
     m_link = chosen;

@@ -6,12 +6,21 @@
 #include <QDialog>
 
 #include <memory>
+#include <variant>
 
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QMenu;
+
+namespace Ui {
+class frmAddFolderOwner;
+class frmAddFileCabinet;
+class frmAddHangingFolder;
+class frmAddFileFolder;
+class frmAddDocument;
+} // namespace Ui
 
 namespace dossaro {
 
@@ -58,7 +67,15 @@ private:
     void readyForNext(bool resetDocumentFields);
     void showLink();
 
-    std::shared_ptr<void> m_form;
+    // The Designer form of the window's level.
+    using Form = std::variant<std::unique_ptr<Ui::frmAddFolderOwner>, std::unique_ptr<Ui::frmAddFileCabinet>,
+                              std::unique_ptr<Ui::frmAddHangingFolder>, std::unique_ptr<Ui::frmAddFileFolder>,
+                              std::unique_ptr<Ui::frmAddDocument>>;
+
+    // The level's form, set up on the window.
+    static Form formFor(Level level, QDialog* window);
+
+    Form m_form;
     EntryRules m_rules;
     EntryResult m_result;
     QString m_helpFilePath;

@@ -26,8 +26,6 @@ namespace dossaro {
 
 namespace {
 
-const QString kSelectionTitle = QStringLiteral("User Error.");
-
 bool isMenuFocusReason(const QFocusEvent* event)
 {
     return event->reason() == Qt::PopupFocusReason || event->reason() == Qt::MenuBarFocusReason;
@@ -54,7 +52,7 @@ void FindWindow::mnuPopupDelete_Click()
     const QList<int> rows = takenRows();
     if (rows.isEmpty()) {
         busy.release();
-        showMessage(kSelectionTitle, QStringLiteral("Please select record(s)."), MessageIcon::Information);
+        showMessage(kSelectionErrorTitle, QStringLiteral("Please select record(s)."), MessageIcon::Information);
         return;
     }
     busy.release();
@@ -81,7 +79,7 @@ void FindWindow::mnuPopupRename_Click()
 {
     const QList<int> rows = takenRows();
     if (rows.isEmpty()) {
-        showMessage(kSelectionTitle, QStringLiteral("Please select an entry."), MessageIcon::Information);
+        showMessage(kSelectionErrorTitle, QStringLiteral("Please select an entry."), MessageIcon::Information);
         return;
     }
     const int row = rows.first();
@@ -101,7 +99,7 @@ void FindWindow::mnuPopupOpen_Click()
 {
     const QList<int> rows = takenRows();
     if (rows.isEmpty() || !find_rules::isDocumentKind(m_results->kind())) {
-        showMessage(kSelectionTitle, QStringLiteral("Please select an entry."), MessageIcon::Information);
+        showMessage(kSelectionErrorTitle, QStringLiteral("Please select an entry."), MessageIcon::Information);
         return;
     }
     RecordData document = m_results->entry(rows.first());
@@ -133,7 +131,7 @@ void FindWindow::ListView1_MouseDown(const QPoint& viewportPos)
     m_ui->ListView1->setFocus(Qt::MouseFocusReason);
     if (selection->selectedRows().isEmpty()) {
         if (m_results->rowCount() > 0) {
-            showMessage(kSelectionTitle, QStringLiteral("Please select a record."), MessageIcon::Critical);
+            showMessage(kSelectionErrorTitle, QStringLiteral("Please select a record."), MessageIcon::Critical);
         }
         return;
     }

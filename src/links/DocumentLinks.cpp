@@ -38,7 +38,7 @@ FileTime fileTimeFrom(const QDateTime& time)
 void ReadDocumentLink(RecordData& record)
 {
     EngineError error;
-    if (!readDocumentLink(record, &error)) {
+    if (!readLinkColumns(record, &error)) {
         showReadError(kErrorTitle, error);
     }
 }

@@ -2,8 +2,8 @@
 
 #include "core/AppInfo.h"
 #include "core/ProgramFolder.h"
-#include "db/Database.h"
 #include "db/DatabaseAccess.h"
+#include "db/DatabaseCopy.h"
 #include "links/DocumentLinks.h"
 #include "maintenance/FileOps.h"
 

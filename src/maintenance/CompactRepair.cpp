@@ -1,8 +1,10 @@
 #include "maintenance/CompactRepair.h"
 
+#include "core/Settings.h"
+#include "db/DataFileUpkeep.h"
+#include "db/Database.h"
 #include "db/DatabaseAccess.h"
 #include "db/Engine.h"
-#include "maintenance/Compaction.h"
 #include "maintenance/DataFilePaths.h"
 #include "maintenance/Salvage.h"
 
@@ -35,6 +37,30 @@ public:
 private:
     bool m_other;
 };
+
+// Compacts the data file in place, opened with the engine's login (a refused login fails like any open): the file
+// keeps its identity (links, owner, group, mode), other connections can neither read nor write it until the end, so
+// no commit of theirs is lost, and every failure or crash leaves it as it was. The workgroup file is only read. No
+// connection may be open.
+bool compactInPlace(const DataFilePaths& files, EngineError* error, const ProgressCallback& progress = {})
+{
+    maintenance::reportProgress(progress, 0);
+    if (Engine::instance().openCount() != 0) {
+        // The routine's callers promise a closed database; an open one means something is still at work on it.
+        *error = maintenance::maintenanceError(QStringLiteral("The database is still open."));
+        return false;
+    }
+    // Earlier versions compacted into a copy; one left by an interrupted run goes.
+    if (!maintenance::removeTemporary(files.compactCopy, error)) {
+        return false;
+    }
+    std::unique_ptr<Database> db = Engine::instance().openDatabase(files.data, databasePassword(), error);
+    if (!db || !upkeep::compactInPlace(*db, error)) {
+        return false;
+    }
+    maintenance::reportProgress(progress, 100);
+    return true;
+}
 
 const QString kInvalidName = QStringLiteral("Not a valid database name.");
 
@@ -86,7 +112,7 @@ bool CompactDataFile(const QString& baseName, QString* message, const ProgressCa
     }
     const EngineLogin login(files);
     EngineError error;
-    if (!maintenance::runCompaction(files, &error, progress)) {
+    if (!compactInPlace(files, &error, progress)) {
         return finish(message, compactFailedText(error.description), false);
     }
     return finish(message, QStringLiteral("Database successfully compacted."), true);
@@ -107,7 +133,7 @@ bool RepairDataFile(const QString& baseName, QString* message, const ProgressCal
     }
     maintenance::reportProgress(progress, 10);
     if (state == maintenance::DataFileState::Sound) {
-        if (!maintenance::runCompaction(files, &error, maintenance::stageProgress(progress, 10, 100))) {
+        if (!compactInPlace(files, &error, maintenance::stageProgress(progress, 10, 100))) {
             return finish(message,
                           QStringLiteral("Repairing the database was successful.") + kCrLf + kCrLf +
                               compactAfterRepairFailedText(error.description),
@@ -120,7 +146,7 @@ bool RepairDataFile(const QString& baseName, QString* message, const ProgressCal
     if (!maintenance::salvageDataFile(files, &salvage, &error, maintenance::stageProgress(progress, 10, 60))) {
         return finish(message, repairFailedText(error.description), false);
     }
-    if (!maintenance::runCompaction(files, &error, maintenance::stageProgress(progress, 60, 100))) {
+    if (!compactInPlace(files, &error, maintenance::stageProgress(progress, 60, 100))) {
         return finish(message, salvageText(salvage) + kCrLf + kCrLf + compactAfterRepairFailedText(error.description),
                       false);
     }

@@ -4,8 +4,8 @@
 #include "db/DataFileBuilder.h"
 #include "db/DataFileUpkeep.h"
 #include "db/Database.h"
+#include "db/DatabaseCopy.h"
 #include "db/Engine.h"
-#include "maintenance/Compaction.h"
 #include "maintenance/FileOps.h"
 
 #include <QDir>
@@ -92,6 +92,23 @@ bool isUnchanged(const QFile& original, const file_ops::FileIdentity& before, En
         return false;
     }
     return true;
+}
+
+// Whether a database file opens with the engine's login and passes the full integrity check; the number of
+// its Records rows. The connection is closed again before it returns.
+bool checkSoundDatabase(const QString& path, qint64* rows, EngineError* error)
+{
+    std::unique_ptr<Database> db = Engine::instance().openDatabase(path, databasePassword(), error);
+    QString problem;
+    if (!db || !upkeep::checkIntegrity(*db, &problem, error)) {
+        return false;
+    }
+    if (!problem.isEmpty()) {
+        *error = maintenanceError(QStringLiteral("The database failed its integrity check (") + problem +
+                                  QStringLiteral(")."));
+        return false;
+    }
+    return upkeep::countRecords(*db, rows, error);
 }
 
 } // namespace

@@ -518,19 +518,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("active");
         QTest::addColumn<QString>("comments");
         QTest::addColumn<QString>("row");
+        QTest::addColumn<QDate>("saved");
         QTest::newRow("comments") << QStringLiteral("d1") << QStringLiteral("01/02/2020") << true
-                                  << QStringLiteral("c2") << QStringLiteral("d1|2020-01-02|YES|c2");
+                                  << QStringLiteral("c2") << QStringLiteral("d1|2020-01-02|YES|c2")
+                                  << QDate(2020, 1, 2);
         QTest::newRow("date") << QStringLiteral("d1") << QStringLiteral("12/31/2021") << true << QStringLiteral("c1")
-                              << QStringLiteral("d1|2021-12-31|YES|c1");
+                              << QStringLiteral("d1|2021-12-31|YES|c1") << QDate(2021, 12, 31);
         QTest::newRow("active flag") << QStringLiteral("d1") << QStringLiteral("01/02/2020") << false
-                                     << QStringLiteral("c1") << QStringLiteral("d1|2020-01-02|NO|c1");
+                                     << QStringLiteral("c1") << QStringLiteral("d1|2020-01-02|NO|c1")
+                                     << QDate(2020, 1, 2);
         QTest::newRow("name") << QStringLiteral("d9") << QStringLiteral("01/02/2020") << true << QStringLiteral("c1")
-                              << QStringLiteral("d9|2020-01-02|YES|c1");
+                              << QStringLiteral("d9|2020-01-02|YES|c1") << QDate(2020, 1, 2);
         QTest::newRow("nothing changed") << QStringLiteral("d1") << QStringLiteral("01/02/2020") << true
-                                         << QStringLiteral("  c1 ") << QString();
+                                         << QStringLiteral("  c1 ") << QString() << QDate();
         // Its own name in another letter case is no duplicate: the name is changed.
-        QTest::newRow("only the letter case") << QStringLiteral("D1") << QStringLiteral("01/02/2020") << true
-                                              << QStringLiteral("c1") << QStringLiteral("D1|2020-01-02|YES|c1");
+        QTest::newRow("only the letter case")
+            << QStringLiteral("D1") << QStringLiteral("01/02/2020") << true << QStringLiteral("c1")
+            << QStringLiteral("D1|2020-01-02|YES|c1") << QDate(2020, 1, 2);
     }
     void modifyingADocument()
     {
@@ -539,6 +543,7 @@ private Q_SLOTS:
         QFETCH(bool, active);
         QFETCH(QString, comments);
         QFETCH(QString, row);
+        QFETCH(QDate, saved);
         const QStringList before = everything(folder());
         auto window = renameWindow(storedDocument());
         QCOMPARE(own(*window, Level::Document)->text(), QStringLiteral("d1"));
@@ -570,7 +575,7 @@ private Q_SLOTS:
         QCOMPARE(result.Document, name);
         QCOMPARE(result.Comments, comments);
         QCOMPARE(result.Active_Document, active ? QStringLiteral("YES") : QStringLiteral("NO"));
-        QCOMPARE(result.Document_Date, EntryRules::parseDate(date));
+        QCOMPARE(result.Document_Date, saved);
     }
 
     void commentsWithAnEarlierVersionsLineBreaksStayAsStored()

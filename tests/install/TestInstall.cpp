@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace dossaro;
@@ -52,6 +53,27 @@ QByteArray digest(const QString& path)
         return {};
     }
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// What shows whether a file was replaced or written: its inode, size, time and content.
+struct FileState
+{
+    bool exists = false;
+    quint64 inode = 0;
+    qint64 size = 0;
+    QDateTime modified;
+    QByteArray content;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState fileState(const QString& path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return {};
+    }
+    return FileState{true, static_cast<quint64>(status.st_ino), QFileInfo(path).size(), QFileInfo(path).lastModified(),
+                     digest(path)};
 }
 
 bool addRow(const QString& database, const QString& owner)
@@ -104,11 +126,20 @@ private Q_SLOTS:
     void rebuildKeepsTheProgramFoldersRows()
     {
         // A relinked generator (any change to the database library) regenerates the empty templates; the
-        // build's own program folder must keep its filing database all the same.
+        // build's own program folder must keep its filing database all the same. That file is only looked at:
+        // the rows go into a copy, which the build's seeding step is then run on.
         const QString database = QStringLiteral(DOSSARO_BINARY_DIR "/bin/Dossaros.mdb");
+        const FileState buildsFileBefore = fileState(database);
+        QVERIFY(buildsFileBefore.exists);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        for (const QString& name : {QStringLiteral("Dossaros.mdb"), QStringLiteral("Dossaros.mdw")}) {
+            QVERIFY(QFile::copy(QStringLiteral(DOSSARO_BINARY_DIR "/bin/") + name, folder.filePath(name)));
+        }
+        const QString copy = folder.filePath(QStringLiteral("Dossaros.mdb"));
         const QString owner =
             QStringLiteral("Rebuild survivor ") + QString::number(QDateTime::currentMSecsSinceEpoch());
-        QVERIFY(addRow(database, owner));
+        QVERIFY(addRow(copy, owner));
         const QString templ = QDir(TestProgramFolder::templateFolder()).filePath(QStringLiteral("Dossaros.mdb"));
         const QDateTime templateBefore = QFileInfo(templ).lastModified();
         QFile generator(QStringLiteral(MKDATA_EXECUTABLE));
@@ -122,10 +153,15 @@ private Q_SLOTS:
                               QProcessEnvironment::systemEnvironment());
         QVERIFY2(build.exitCode == 0, qPrintable(build.output + build.errors));
         QVERIFY2(QFileInfo(templ).lastModified() != templateBefore, "the templates were not regenerated");
-        QCOMPARE(countRows(database, owner), 1);
+        QVERIFY2(fileState(database) == buildsFileBefore, "the build's data file was replaced or written");
 
-        const auto db = Database::openFile(database, false, false, nullptr);
-        QVERIFY(db && db->execute(QStringLiteral("DELETE FROM Records WHERE Folder_Owner = ?"), {owner}));
+        const Run seed = run(QStringLiteral(CMAKE_COMMAND_PATH),
+                             {QStringLiteral("-Dtemplates=") + TestProgramFolder::templateFolder(),
+                              QStringLiteral("-Ddest=") + folder.path(), QStringLiteral("-P"),
+                              QStringLiteral(DOSSARO_SOURCE_DIR "/cmake/SeedDataFiles.cmake")},
+                             QProcessEnvironment::systemEnvironment());
+        QVERIFY2(seed.exitCode == 0, qPrintable(seed.output + seed.errors));
+        QCOMPARE(countRows(copy, owner), 1);
     }
 
     void reinstallKeepsDataFiles_data()
