@@ -112,7 +112,7 @@ void ExplorerMoves::paste()
     }
     // The entry now selected becomes the clipboard's, its rows marked; nothing waits to be pasted.
     const bool copy = m_clipboard.isCopy();
-    if (MarkRecords(copy)) {
+    if (MarkRecords(copy, Marks::AlreadyClear)) {
         m_clipboard.settle(m_clipboard.entry());
     } else {
         m_clipboard.clear();
