@@ -95,14 +95,12 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
         tv1_Click();
     });
     connect(m_ui->tv1, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        if (TreeNode* node = m_treeModel->nodeAt(index)) {
-            node->expanded = true;
+        if (const TreeNode* node = m_treeModel->nodeAt(index)) {
             m_expandedKeys.insert(node->key);
         }
     });
     connect(m_ui->tv1, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
-        if (TreeNode* node = m_treeModel->nodeAt(index)) {
-            node->expanded = false;
+        if (const TreeNode* node = m_treeModel->nodeAt(index)) {
             m_expandedKeys.remove(node->key);
         }
     });

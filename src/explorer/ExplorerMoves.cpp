@@ -53,7 +53,7 @@ ExplorerMoves::ExplorerMoves(ExplorerMovesHost* host, QTreeView* tree, TreeModel
 
 void ExplorerMoves::offerPasteOn(const RecordData& target)
 {
-    m_pasteOffered = m_clipboard.canPasteInto(target);
+    m_pasteOffered = m_clipboard.mayPasteOnto(target);
 }
 
 void ExplorerMoves::setPasteOffered(bool offered)
