@@ -8,7 +8,6 @@
 #include "core/WaitCursor.h"
 #include "db/DataFileUpkeep.h"
 #include "db/DatabaseAccess.h"
-#include "db/TextMatching.h"
 #include "db/TreeBuilder.h"
 #include "explorer/CommandStates.h"
 #include "explorer/DocumentList.h"
@@ -228,26 +227,7 @@ TreeNode* DatabaseExplorer::findTarget(const NodeTarget& target) const
     if (!target.path) {
         return target.key.isEmpty() ? nullptr : m_nodes.find(target.key);
     }
-    TreeNode* node = m_nodes.root();
-    // A document's node is its file folder's.
-    const Level level = target.path->Level == Level::Document ? Level::FileFolder : target.path->Level;
-    for (int depth = 1; isEntryLevel(level) && depth <= depthOf(level) && node; ++depth) {
-        const QString& name = pathName(*target.path, levelAt(depth));
-        TreeNode* exact = nullptr;
-        TreeNode* caseless = nullptr;
-        for (const auto& child : node->children) {
-            if (child->text == name) {
-                exact = child.get();
-                break;
-            }
-            // The names as stored may differ in letter case from what was typed; they name the same entry.
-            if (!caseless && sameNames(child->text, name)) {
-                caseless = child.get();
-            }
-        }
-        node = exact ? exact : caseless;
-    }
-    return node;
+    return ExplorerSelection::nodeOfPath(m_nodes, *target.path);
 }
 
 bool DatabaseExplorer::refreshTreeTo(const NodeTarget& select, const NodeTarget& fallback, Siblings siblings)

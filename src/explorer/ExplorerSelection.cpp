@@ -1,6 +1,7 @@
 #include "explorer/ExplorerSelection.h"
 
 #include "db/NodeTree.h"
+#include "db/TextMatching.h"
 #include "explorer/DocumentList.h"
 
 #include <QAbstractItemView>
@@ -60,6 +61,30 @@ RecordData ExplorerSelection::pathOf(const TreeNode* node)
     RecordData path;
     GetNodePath(node, &path);
     return path;
+}
+
+TreeNode* ExplorerSelection::nodeOfPath(const NodeTree& nodes, const RecordData& path)
+{
+    TreeNode* node = nodes.root();
+    // A document's node is its file folder's.
+    const Level level = path.Level == Level::Document ? Level::FileFolder : path.Level;
+    for (int depth = 1; isEntryLevel(level) && depth <= depthOf(level) && node; ++depth) {
+        const QString& name = pathName(path, levelAt(depth));
+        TreeNode* exact = nullptr;
+        TreeNode* caseless = nullptr;
+        for (const auto& child : node->children) {
+            if (child->text == name) {
+                exact = child.get();
+                break;
+            }
+            // The names as stored may differ in letter case from what was typed; they name the same entry.
+            if (!caseless && sameNames(child->text, name)) {
+                caseless = child.get();
+            }
+        }
+        node = exact ? exact : caseless;
+    }
+    return node;
 }
 
 RecordData ExplorerSelection::documentOf(const RecordData& folder, const DocumentRow& row)

@@ -35,6 +35,9 @@ public:
 
     // The node's path: its five names (display form) and level; level "My Folders" with no names for none.
     static RecordData pathOf(const TreeNode* node);
+    // The node of a path, each name matched exactly before without regard to letter case; a document's is its file
+    // folder's, the root's the root. Null where the tree has no node of that path.
+    static TreeNode* nodeOfPath(const NodeTree& nodes, const RecordData& path);
     // A document shown in the list, with the path of its file folder.
     static RecordData documentOf(const RecordData& folder, const DocumentRow& row);
 
