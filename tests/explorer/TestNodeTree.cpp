@@ -1,6 +1,7 @@
 #include "db/NodeTree.h"
 #include "explorer/CommandStates.h"
 #include "explorer/EntryClipboard.h"
+#include "explorer/ExplorerSelection.h"
 
 #include <QTest>
 
@@ -118,6 +119,46 @@ private Q_SLOTS:
         GetNodePath(second, &r);
         QCOMPARE(r.Folder_Owner, QStringLiteral("a"));
         QCOMPARE(r.File_Cabinet, QStringLiteral("bc"));
+    }
+
+    void nodeOfPathPrefersTheExactName_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("found"); // the found node's key, empty for none
+        // Two cabinets whose names differ in letter case only, the caseless match first.
+        QTest::newRow("exact name after a caseless one") << "File_Cabinet"
+                                                         << "Ann/Taxes"
+                                                         << "File Cabinet: AnnTaxes";
+        QTest::newRow("exact name first") << "File_Cabinet"
+                                          << "Ann/taxes"
+                                          << "File Cabinet: Anntaxes";
+        QTest::newRow("caseless only") << "File_Cabinet"
+                                       << "ANN/TAXES"
+                                       << "File Cabinet: Anntaxes";
+        QTest::newRow("a document's node is its folder's") << "Document"
+                                                           << "Ann/taxes/2024/Receipts/Bakery"
+                                                           << "File Folder: Anntaxes2024Receipts";
+        QTest::newRow("the root") << "My Folders"
+                                  << ""
+                                  << "db";
+        QTest::newRow("off the tree") << "File_Cabinet"
+                                      << "Ann/Home"
+                                      << "";
+    }
+    void nodeOfPathPrefersTheExactName()
+    {
+        QFETCH(QString, level);
+        QFETCH(QString, path);
+        QFETCH(QString, found);
+        NodeTree tree;
+        TreeNode* owner = tree.add(tree.root(), QStringLiteral("Folder Owner: Ann"), QStringLiteral("Ann"));
+        TreeNode* lower = tree.add(owner, QStringLiteral("File Cabinet: Anntaxes"), QStringLiteral("taxes"));
+        tree.add(owner, QStringLiteral("File Cabinet: AnnTaxes"), QStringLiteral("Taxes"));
+        TreeNode* hanging = tree.add(lower, QStringLiteral("Hanging Folder: Anntaxes2024"), QStringLiteral("2024"));
+        tree.add(hanging, QStringLiteral("File Folder: Anntaxes2024Receipts"), QStringLiteral("Receipts"));
+        const TreeNode* node = ExplorerSelection::nodeOfPath(tree, record(level, path));
+        QCOMPARE(node ? node->key : QString(), found);
     }
 
     void selectionAndSorting()
