@@ -294,7 +294,7 @@ qint64 walkModel(const QAbstractItemModel& model, const QModelIndex& parent)
 
 qint64 walkNodes(const TreeNode* node)
 {
-    qint64 seen = 1 + node->text.size() + node->imageKey.size();
+    qint64 seen = 1 + node->text.size() + node->key.size();
     for (const auto& child : node->children) {
         seen += walkNodes(child.get());
     }

@@ -18,13 +18,11 @@ void NodeTree::clear()
     m_root = std::make_unique<TreeNode>();
     m_root->key = kRootKey;
     m_root->text = kRootText;
-    m_root->imageKey = QStringLiteral("Database");
     m_byKey.insert(kRootKey, m_root.get());
     m_order.push_back(m_root.get());
 }
 
-TreeNode* NodeTree::add(TreeNode* parent, const QString& key, const QString& text, const QString& imageKey,
-                        const QString& selectedImageKey)
+TreeNode* NodeTree::add(TreeNode* parent, const QString& key, const QString& text)
 {
     auto node = std::make_unique<TreeNode>();
     node->key = key;
@@ -39,8 +37,6 @@ TreeNode* NodeTree::add(TreeNode* parent, const QString& key, const QString& tex
         target = &m_byKey[node->key];
     }
     node->text = text;
-    node->imageKey = imageKey;
-    node->selectedImageKey = selectedImageKey;
     node->parent = parent;
     node->row = static_cast<int>(parent->children.size());
     TreeNode* added = node.get();
@@ -101,21 +97,6 @@ void GetNodePath(const TreeNode* node, RecordData* record)
         pathName(*record, level) = current->text;
         current = current->parent;
     }
-}
-
-bool CanPasteInto(const RecordData& source, const RecordData& target)
-{
-    const Level parent = parentLevel(source.Level);
-    if (!isEntryLevel(parent) || target.Level != parent) {
-        return false;
-    }
-    // Refused when the target is the source's own parent (names compared exactly).
-    for (Level level = parent; isEntryLevel(level); level = parentLevel(level)) {
-        if (pathName(source, level) != pathName(target, level)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace dossaro

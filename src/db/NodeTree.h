@@ -10,9 +10,9 @@
 #include <vector>
 
 // The node model of the filing trees (the explorer's and Find's "Look in"), apart from any widget: keyed nodes
-// with text, image key, parent and children. Keys have the format of db/NodeKey.h. Two paths can concatenate to the
-// same key ("ab"+"c", "a"+"bc"); the later node then gets the key with "|" and a number appended ("|" never occurs in a
-// stored name), so neither node is lost.
+// with text, parent and children, and the one selected node; the views choose the icons and keep what is open. Keys
+// have the format of db/NodeKey.h. Two paths can concatenate to the same key ("ab"+"c", "a"+"bc"); the later node then
+// gets the key with "|" and a number appended ("|" never occurs in a stored name), so neither node is lost.
 namespace dossaro {
 
 inline const QString kRootText = QStringLiteral("My Folders");
@@ -21,12 +21,9 @@ struct TreeNode
 {
     QString key;
     QString text;
-    QString imageKey;
-    QString selectedImageKey;
     TreeNode* parent = nullptr;
     std::vector<std::unique_ptr<TreeNode>> children;
     int row = 0; // position among the parent's children
-    bool expanded = false;
     bool selected = false;
 };
 
@@ -38,8 +35,7 @@ public:
     // Back to the root alone.
     void clear();
     TreeNode* root() const { return m_root.get(); }
-    TreeNode* add(TreeNode* parent, const QString& key, const QString& text, const QString& imageKey,
-                  const QString& selectedImageKey = {});
+    TreeNode* add(TreeNode* parent, const QString& key, const QString& text);
     TreeNode* find(const QString& key) const { return m_byKey.value(key, nullptr); }
     qsizetype count() const { return m_byKey.size(); }
 
@@ -57,8 +53,5 @@ private:
 
 // Fills the record's five names (display form) and level from the node and its ancestors.
 void GetNodePath(const TreeNode* node, RecordData* record);
-
-// Whether `source` may be pasted or dropped onto `target`: exactly one level below a different parent.
-bool CanPasteInto(const RecordData& source, const RecordData& target);
 
 } // namespace dossaro

@@ -10,8 +10,6 @@ using record_sql::Statement;
 
 namespace {
 
-const QString kClearMarks = QStringLiteral("UPDATE Records SET Record_Marked = 0 WHERE Record_Marked = 1");
-
 // Every column but Counter and the mark.
 const QString kCopiedColumns =
     QStringLiteral("Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, ") + record_sql::detailColumns();
@@ -44,13 +42,13 @@ bool MoveMarkedEntries(const RecordData& destination)
     move.sql += QStringLiteral(", Record_Marked = 0 WHERE Record_Marked = 1 AND ") + levelName(childLevel(level)) +
                 QStringLiteral(" IS NOT NULL");
     return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
-        return db.execute(move.sql, move.params, error) && db.execute(kClearMarks, {}, error);
+        return db.execute(move.sql, move.params, error) && db.execute(record_sql::clearMarks(), {}, error);
     });
 }
 
 bool UnmarkAllEntries()
 {
-    return ExecuteStatement(kClearMarks);
+    return ExecuteStatement(record_sql::clearMarks());
 }
 
 bool CopyMarkedEntries()

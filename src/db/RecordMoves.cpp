@@ -145,8 +145,7 @@ bool PasteEntry(const RecordData& entry, const RecordData& destination, bool cop
     }
     const Statement gather = gatherStatement(entry);
     return runTransaction(kErrorTitle, [&](Database& db, EngineError* error) {
-        return startGathering(db, error) && run(db, gather, error) &&
-               run(db, QStringLiteral("UPDATE Records SET Record_Marked = 0 WHERE Record_Marked = 1"), error) &&
+        return startGathering(db, error) && run(db, gather, error) && run(db, record_sql::clearMarks(), error) &&
                placeGatheredRows(db, destination, copy, error);
     });
 }

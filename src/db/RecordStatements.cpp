@@ -10,6 +10,12 @@
 
 namespace dossaro::record_sql {
 
+const QString& clearMarks()
+{
+    static const QString statement = QStringLiteral("UPDATE Records SET Record_Marked = 0 WHERE Record_Marked = 1");
+    return statement;
+}
+
 const QString& detailColumns()
 {
     // A copy keeps the document's link, as the row it copies does.

@@ -19,6 +19,8 @@ struct Statement
 
 // Every column of a row but Counter, the mark and the five names: what a copy of a row carries besides its path.
 const QString& detailColumns();
+// Clears every mark.
+const QString& clearMarks();
 
 // The encoded form of a name, as stored.
 QVariant storedName(const QString& name);

@@ -11,30 +11,12 @@ namespace dossaro {
 
 namespace {
 
-struct LevelImages
-{
-    QString image;
-    QString selectedImage;
-};
-
 // The four container levels, owner first.
 constexpr int kTreeLevels = 4;
 
-const LevelImages& imagesOf(Level level)
-{
-    static const std::array<LevelImages, kTreeLevels> images{{
-        {QStringLiteral("FolderOwner"), QString()},
-        {QStringLiteral("FileCabinet"), QString()},
-        {QStringLiteral("HangingFolder"), QString()},
-        {QStringLiteral("FileFolder"), QStringLiteral("FileFolder")},
-    }};
-    return images[static_cast<size_t>(depthOf(level) - 1)];
-}
-
 TreeNode* addLevelNode(NodeTree* tree, TreeNode* parent, Level level, const QString& storedPath, const QString& stored)
 {
-    const LevelImages& images = imagesOf(level);
-    return tree->add(parent, nodeKeyPrefix(level) + storedPath, DecodeName(stored), images.image, images.selectedImage);
+    return tree->add(parent, nodeKeyPrefix(level) + storedPath, DecodeName(stored));
 }
 
 bool sameName(QByteArrayView a, const QByteArray& b)

@@ -2,11 +2,13 @@
 
 namespace dossaro {
 
-CommandStates commandStatesFor(Level level, bool treeLoaded)
+CommandStates commandStatesFor(const CommandInputs& inputs)
 {
+    const Level level = inputs.level;
     CommandStates states;
+    states.open = inputs.listFocused;
     if (!isEntryLevel(level)) {
-        states.newFolderOwner = treeLoaded;
+        states.newFolderOwner = inputs.treeLoaded;
         states.find = true;
         return states;
     }
@@ -15,8 +17,11 @@ CommandStates commandStatesFor(Level level, bool treeLoaded)
     states.newFileFolder = level == Level::HangingFolder;
     states.newDocument = level == Level::FileFolder || level == Level::Document;
     states.clipboardKept = true;
+    states.copy = level != Level::FolderOwner;
+    states.cut = states.copy;
+    states.paste = inputs.pasteOffered;
     states.deleteRename = true;
-    states.open = level == Level::Document;
+    states.open = states.open || level == Level::Document;
     states.find = level != Level::Document;
     states.printPreview = true;
     return states;

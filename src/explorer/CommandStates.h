@@ -4,8 +4,20 @@
 
 namespace dossaro {
 
-// Which commands the selected entry allows, by its level. For the clipboard commands "kept" means they
-// keep what the tree's click handling and the clipboard set.
+// What the explorer's commands are computed from.
+struct CommandInputs
+{
+    Level level = Level::Root; // the selected entry's level
+    bool treeLoaded = false;
+    // The list got the focus after the selected entry's states were last set: it offers Open until the next.
+    bool listFocused = false;
+    // The clipboard's offer of Paste: a paste is pending and may go under the selected node, or an entry was
+    // just copied or cut. Cleared by a paste done or a clipboard given up.
+    bool pasteOffered = false;
+};
+
+// Which commands are on. "clipboardKept" is the level's column for Copy, Cut and Paste: where it is off they are
+// off; where it is on, Copy and Cut take any entry but an owner and Paste follows the clipboard's offer.
 struct CommandStates
 {
     bool newFolderOwner = false;
@@ -18,10 +30,19 @@ struct CommandStates
     bool open = false;
     bool find = false;
     bool printPreview = false;
+    bool copy = false;
+    bool cut = false;
+    bool paste = false;
 
     bool operator==(const CommandStates&) const = default;
 };
 
-CommandStates commandStatesFor(Level level, bool treeLoaded);
+// Every command's state: New (five levels), Rename or Modify, Delete, Open, Find, Copy, Cut, Paste, Print Preview.
+CommandStates commandStatesFor(const CommandInputs& inputs);
+// The states of a level with nothing on the clipboard and the list not focused.
+inline CommandStates commandStatesFor(Level level, bool treeLoaded)
+{
+    return commandStatesFor(CommandInputs{level, treeLoaded});
+}
 
 } // namespace dossaro

@@ -8,10 +8,10 @@
 #include "core/WaitCursor.h"
 #include "db/DataFileUpkeep.h"
 #include "db/DatabaseAccess.h"
-#include "db/TextMatching.h"
 #include "db/TreeBuilder.h"
 #include "explorer/CommandStates.h"
 #include "explorer/DocumentList.h"
+#include "explorer/ExplorerSelection.h"
 #include "maintenance/StartupTasks.h"
 #include "ui/ExplorerIcons.h"
 #include "ui/TreeModelAdapter.h"
@@ -42,10 +42,10 @@ bool isMenuFocusReason(Qt::FocusReason reason)
 DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::frmDatabaseExplorer>()),
       m_treeModel(new TreeModelAdapter(&m_nodes, this)), m_listModel(new DocumentListModel(this)),
-      m_timerPopulateTree(new QTimer(this)), m_tmrTreeScroll(new QTimer(this)),
-      m_states(std::make_unique<CommandStates>())
+      m_timerPopulateTree(new QTimer(this))
 {
     m_ui->setupUi(this);
+    m_selection = std::make_unique<ExplorerSelection>(&m_nodes, m_listModel, m_ui->ListView1);
     setWindowTitle(appTitle());
     resize(1000, 660);
 
@@ -79,8 +79,6 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     m_timerPopulateTree->setSingleShot(true);
     m_timerPopulateTree->setInterval(1);
     connect(m_timerPopulateTree, &QTimer::timeout, this, &DatabaseExplorer::TimerPopulateTree);
-    m_tmrTreeScroll->setObjectName(QStringLiteral("TmrTreeScroll"));
-    m_tmrTreeScroll->setInterval(20);
 
     buildToolbar();
     buildStatusBar();
@@ -96,14 +94,12 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
         tv1_Click();
     });
     connect(m_ui->tv1, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        if (TreeNode* node = m_treeModel->nodeAt(index)) {
-            node->expanded = true;
+        if (const TreeNode* node = m_treeModel->nodeAt(index)) {
             m_expandedKeys.insert(node->key);
         }
     });
     connect(m_ui->tv1, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
-        if (TreeNode* node = m_treeModel->nodeAt(index)) {
-            node->expanded = false;
+        if (const TreeNode* node = m_treeModel->nodeAt(index)) {
             m_expandedKeys.remove(node->key);
         }
     });
@@ -221,9 +217,7 @@ DatabaseExplorer::NodeTarget DatabaseExplorer::targetOf(const QString& key) cons
 {
     NodeTarget target{key, {}};
     if (const TreeNode* node = key.isEmpty() ? nullptr : m_nodes.find(key)) {
-        RecordData path;
-        GetNodePath(node, &path);
-        target.path = path;
+        target.path = ExplorerSelection::pathOf(node);
     }
     return target;
 }
@@ -233,26 +227,7 @@ TreeNode* DatabaseExplorer::findTarget(const NodeTarget& target) const
     if (!target.path) {
         return target.key.isEmpty() ? nullptr : m_nodes.find(target.key);
     }
-    TreeNode* node = m_nodes.root();
-    // A document's node is its file folder's.
-    const Level level = target.path->Level == Level::Document ? Level::FileFolder : target.path->Level;
-    for (int depth = 1; isEntryLevel(level) && depth <= depthOf(level) && node; ++depth) {
-        const QString& name = pathName(*target.path, levelAt(depth));
-        TreeNode* exact = nullptr;
-        TreeNode* caseless = nullptr;
-        for (const auto& child : node->children) {
-            if (child->text == name) {
-                exact = child.get();
-                break;
-            }
-            // The names as stored may differ in letter case from what was typed; they name the same entry.
-            if (!caseless && sameNames(child->text, name)) {
-                caseless = child.get();
-            }
-        }
-        node = exact ? exact : caseless;
-    }
-    return node;
+    return ExplorerSelection::nodeOfPath(m_nodes, *target.path);
 }
 
 bool DatabaseExplorer::refreshTreeTo(const NodeTarget& select, const NodeTarget& fallback, Siblings siblings)
@@ -295,13 +270,9 @@ void DatabaseExplorer::tv1_Click()
     if (!node) {
         return;
     }
-    RecordData record;
-    GetNodePath(node, &record);
+    const RecordData record = ExplorerSelection::pathOf(node);
     // Paste is offered wherever the pending entry may go, not only until the first node where it may not.
-    enable(m_ui->mnuPaste, m_clipboard.canPasteInto(record));
-    const bool owner = levelOfKey(node->key) == Level::FolderOwner;
-    enable(m_ui->mnuCopy, !owner);
-    enable(m_ui->mnuCut, !owner);
+    m_moves->offerPasteOn(record);
     setMediaContent(QString());
     setObjectCount(QString());
     if (levelOfKey(node->key) == Level::FileFolder) {
@@ -337,7 +308,7 @@ void DatabaseExplorer::ShowDocuments(const RecordData& folder)
     if (m_sorted) {
         m_listModel->sort(m_sortColumn, m_sortOrder);
     }
-    ghostCutDocument(folder);
+    m_moves->ghostCutDocument(folder);
     setMediaContent(QStringLiteral("Contents of: ") + folder.Folder_Owner + QLatin1Char('\\') + folder.File_Cabinet +
                     QLatin1Char('\\') + folder.Hanging_Folder + QLatin1Char('\\') + folder.File_Folder);
     setObjectCount(QString::number(count) +
@@ -360,37 +331,34 @@ void DatabaseExplorer::ListView1_ColumnClick(int column)
 
 void DatabaseExplorer::SetCommandStates(const RecordData& record)
 {
-    *m_states = commandStatesFor(record.Level, m_treeLoaded);
-    applyCommandStates(*m_states);
+    m_inputs.level = record.Level;
+    m_inputs.treeLoaded = m_treeLoaded;
+    m_inputs.listFocused = false;
+    applyCommandStates();
 }
 
-const CommandStates& DatabaseExplorer::commandStates() const
+void DatabaseExplorer::applyCommandStates()
 {
-    return *m_states;
-}
-
-void DatabaseExplorer::enable(QAction* action, bool on)
-{
-    action->setEnabled(on && m_working.contains(action));
-}
-
-void DatabaseExplorer::applyCommandStates(const CommandStates& states)
-{
-    enable(m_ui->mnuNewFolderOwner, states.newFolderOwner);
-    enable(m_ui->mnuNewFileCabinet, states.newFileCabinet);
-    enable(m_ui->mnuNewHangingFolder, states.newHangingFolder);
-    enable(m_ui->mnuNewFileFolder, states.newFileFolder);
-    enable(m_ui->mnuNewDocument, states.newDocument);
-    if (!states.clipboardKept) {
-        enable(m_ui->mnuCopy, false);
-        enable(m_ui->mnuCut, false);
-        enable(m_ui->mnuPaste, false);
+    m_inputs.pasteOffered = m_moves->isPasteOffered();
+    m_states = commandStatesFor(m_inputs);
+    const std::pair<QAction*, bool> commands[] = {
+        {m_ui->mnuNewFolderOwner, m_states.newFolderOwner},
+        {m_ui->mnuNewFileCabinet, m_states.newFileCabinet},
+        {m_ui->mnuNewHangingFolder, m_states.newHangingFolder},
+        {m_ui->mnuNewFileFolder, m_states.newFileFolder},
+        {m_ui->mnuNewDocument, m_states.newDocument},
+        {m_ui->mnuCopy, m_states.copy},
+        {m_ui->mnuCut, m_states.cut},
+        {m_ui->mnuPaste, m_states.paste},
+        {m_ui->mnuDelete, m_states.deleteRename},
+        {m_ui->mnuRename, m_states.deleteRename},
+        {m_ui->mnuOpen, m_states.open},
+        {m_ui->mnuFindFiles, m_states.find},
+        {m_ui->mnuPrint, m_states.printPreview},
+    };
+    for (const auto& [command, on] : commands) {
+        command->setEnabled(on);
     }
-    enable(m_ui->mnuDelete, states.deleteRename);
-    enable(m_ui->mnuRename, states.deleteRename);
-    enable(m_ui->mnuOpen, states.open);
-    enable(m_ui->mnuFindFiles, states.find);
-    enable(m_ui->mnuPrint, states.printPreview);
     syncPopupTwins();
 }
 
@@ -423,11 +391,11 @@ void DatabaseExplorer::ListView1_GotFocus()
         popupRename->setText(QStringLiteral("Modify"));
     }
     m_ui->mnuOpen->setVisible(true);
-    enable(m_ui->mnuOpen, true);
     if (QAction* popupOpen = m_popup->findChild<QAction*>(QStringLiteral("mnuPopupOpen"))) {
         popupOpen->setVisible(true);
-        popupOpen->setEnabled(m_ui->mnuOpen->isEnabled());
     }
+    m_inputs.listFocused = true;
+    applyCommandStates();
 }
 
 void DatabaseExplorer::ListView1_LostFocus()
@@ -454,7 +422,7 @@ bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
     const bool tree = watched == m_ui->tv1 || watched == m_ui->tv1->viewport();
     const bool list = watched == m_ui->ListView1 || watched == m_ui->ListView1->viewport();
     if (watched == m_ui->tv1->viewport()) {
-        watchTreeDrag(event);
+        m_moves->watchTreeDrag(event);
     }
     if (event->type() == QEvent::FocusIn && watched == m_ui->tv1) {
         tv1_GotFocus();

@@ -3,7 +3,9 @@
 #include "db/EngineError.h"
 #include "db/NodeTree.h"
 #include "db/RecordData.h"
+#include "explorer/CommandStates.h"
 #include "explorer/EntryClipboard.h"
+#include "explorer/ExplorerMoves.h"
 #include "ui/EntryDrag.h"
 
 #include <QMainWindow>
@@ -27,14 +29,15 @@ class frmDatabaseExplorer;
 namespace dossaro {
 
 class DocumentListModel;
+class ExplorerSelection;
 class TreeModelAdapter;
-struct CommandStates;
 struct StartupHooks;
 
 // The main window: menus and toolbar over the tree of the filing system (owners down to file folders)
 // beside the list of the selected file folder's documents. Closing it, or File > Exit, asks the
-// application for the exit sequence (exitRequested); the window never ends the program itself.
-class DatabaseExplorer : public QMainWindow
+// application for the exit sequence (exitRequested); the window never ends the program itself. What is selected is
+// read through ExplorerSelection; the clipboard and drag and drop are ExplorerMoves'.
+class DatabaseExplorer : public QMainWindow, private ExplorerMovesHost
 {
     Q_OBJECT
 
@@ -56,7 +59,7 @@ public:
     enum class Siblings { AsRead, SortedByText };
     bool refreshTree(const QString& selectKey, const QString& fallbackKey = {},
                      Siblings siblings = Siblings::SortedByText);
-    void ShowDocuments(const RecordData& folder);
+    void ShowDocuments(const RecordData& folder) override;
     void SetCommandStates(const RecordData& record);
 
     QString currentNodeKey() const;
@@ -64,8 +67,8 @@ public:
     const NodeTree& nodeTree() const { return m_nodes; }
     DocumentListModel* listModel() const { return m_listModel; }
     bool isTreeLoaded() const { return m_treeLoaded; }
-    // What the selection allows, before commands that are not built yet are held off.
-    const CommandStates& commandStates() const;
+    // What the selection, the focus and the clipboard allow: the states the commands show.
+    const CommandStates& commandStates() const { return m_states; }
     // Stores the list's column widths and the tree pane's width, in twips.
     void saveLayout();
     // Lets the window close without asking for the exit sequence again.
@@ -74,10 +77,10 @@ public:
     // be read, rather than because the user chose to leave.
     bool isFaultExit() const { return m_faultExit; }
     QTimer* populateTimer() const { return m_timerPopulateTree; }
-    QTimer* treeScrollTimer() const { return m_tmrTreeScroll; }
+    QTimer* treeScrollTimer() const;
     // -1 (up) or 1 (down): where the auto-scroll timer scrolls the tree at its next tick.
-    int treeScrollDirection() const { return m_scrollDirection; }
-    const EntryClipboard& clipboard() const { return m_clipboard; }
+    int treeScrollDirection() const;
+    const EntryClipboard& clipboard() const;
 
     // The help topic of this window, the one F1 opens.
     static constexpr int kExplorerHelpTopic = 1;
@@ -136,9 +139,8 @@ private:
     // Commands (DatabaseExplorerCommands.cpp).
     void connectCommands();
     // Whether the tree (or its label editor) has the focus; otherwise commands work on the list.
-    bool isTreeActive() const;
-    // The list's first selected document, with the path of the selected folder; false when none is selected.
-    bool selectedDocument(RecordData* record) const;
+    bool isTreeActive() const override;
+    const ExplorerSelection& selection() const override { return *m_selection; }
     // The refresh after a rename or a delete: the node of `key` (else the root) selected, its children sorted.
     void refreshSortingChildren(const QString& key);
     // New at a folder level: opens the level's entry window, then selects the entry saved last (else the node
@@ -154,31 +156,15 @@ private:
     bool commandKey(QObject* watched, QKeyEvent* key);
     void popupFromKeyboard(bool tree);
 
-    // Cut, copy, paste, drag and drop (DatabaseExplorerMoves.cpp).
+    // Cut, copy, paste and the tree's drop, handed to ExplorerMoves (DatabaseExplorerMoves.cpp).
     void connectMoves();
-    // Puts the selected entry (the tree's node, or the list's document when the list is active) on the clipboard
-    // and marks its rows; false, with nothing changed, when there is no entry to take.
-    bool MarkRecords(bool copy);
-    // Copy (`copy` set) or Cut: MarkRecords, then Paste is offered.
-    bool takeOntoClipboard(bool copy);
     void mnuCopy_Click();
     void mnuCut_Click();
     void mnuPaste_Click();
-    bool PasteEntries();
-    // Gives up the clipboard: no marks, no ghosted document, Paste off.
-    void cancelClipboard();
-    // Shows the document of a pending Cut ghosted, if the list (the documents of `folder`) shows it.
-    void ghostCutDocument(const RecordData& folder);
-    // The list's selected documents, first to last, with the path of the selected folder.
-    QList<RecordData> selectedDocuments() const;
-    // What a drag of this origin carries: the tree's selected node, or the list's selected documents.
-    QList<RecordData> dragSources(entry_drag::Origin origin) const;
-    bool canDropOnto(entry_drag::Origin origin, const TreeNode* target) const;
-    // Drag events over the tree's surface: the auto-scroll zones, and the keyboard state of a drop.
-    void watchTreeDrag(QEvent* event);
     void tv1_OLEDragDrop(const QString& targetKey, entry_drag::Origin origin, Qt::KeyboardModifiers modifiers);
-    void TmrTreeScroll_Timer();
-    void syncPopupTwins();
+    bool refreshTreeAt(const QString& key) override;
+    void clearDocuments() override;
+    void pasteOfferChanged() override;
 
     // Print Preview (DatabaseExplorerPrint.cpp).
     void connectPrint();
@@ -209,15 +195,17 @@ private:
     void ListView1_LostFocus();
     void selectDocumentAt(const QPoint& viewportPos);
     void tv1_GotFocus();
-    void applyCommandStates(const CommandStates& states);
-    void enable(QAction* action, bool on);
+    // Sets every command, and its twins, from the inputs as they stand.
+    void applyCommandStates();
+    void syncPopupTwins();
 
     std::unique_ptr<Ui::frmDatabaseExplorer> m_ui;
     NodeTree m_nodes;
     TreeModelAdapter* m_treeModel = nullptr;
     DocumentListModel* m_listModel = nullptr;
     QTimer* m_timerPopulateTree = nullptr;
-    QTimer* m_tmrTreeScroll = nullptr;
+    std::unique_ptr<ExplorerSelection> m_selection;
+    ExplorerMoves* m_moves = nullptr;
     QMenu* m_popup = nullptr;
     QLabel* m_lblMediaContent = nullptr;
     QLabel* m_lblObjectCount = nullptr;
@@ -225,13 +213,8 @@ private:
     QLabel* m_statusText = nullptr;
     QLabel* m_statusDate = nullptr;
     QLabel* m_statusTime = nullptr;
-    // Commands whose work is built; the others stay disabled whatever the selection allows.
-    QSet<QAction*> m_working;
-    std::unique_ptr<CommandStates> m_states;
-    EntryClipboard m_clipboard;
-    QByteArray m_dragToken;
-    Qt::KeyboardModifiers m_dropModifiers;
-    int m_scrollDirection = 1;
+    CommandInputs m_inputs;
+    CommandStates m_states;
     QString m_savedKey;
     QString m_helpFilePath;
     QSet<QString> m_expandedKeys;

@@ -14,6 +14,7 @@
 #include "db/TextMatching.h"
 #include "entry/EntryForms.h"
 #include "explorer/DocumentList.h"
+#include "explorer/ExplorerSelection.h"
 #include "explorer/TreeLabelEdit.h"
 #include "links/DocumentLinks.h"
 #include "ui/ElectronicVersion.h"
@@ -56,11 +57,6 @@ QString missingParentNotice(Level level)
 
 void DatabaseExplorer::connectCommands()
 {
-    for (QAction* working :
-         {m_ui->mnuNewFolderOwner, m_ui->mnuNewFileCabinet, m_ui->mnuNewHangingFolder, m_ui->mnuNewFileFolder,
-          m_ui->mnuNewDocument, m_ui->mnuRename, m_ui->mnuDelete, m_ui->mnuOpen}) {
-        m_working.insert(working);
-    }
     connect(m_ui->mnuNewFolderOwner, &QAction::triggered, this, [this] { newFolderEntry(Level::FolderOwner); });
     connect(m_ui->mnuNewFileCabinet, &QAction::triggered, this, [this] { newFolderEntry(Level::FileCabinet); });
     connect(m_ui->mnuNewHangingFolder, &QAction::triggered, this, [this] { newFolderEntry(Level::HangingFolder); });
@@ -84,29 +80,6 @@ bool DatabaseExplorer::isTreeActive() const
     return focus && (focus == m_ui->tv1 || m_ui->tv1->isAncestorOf(focus));
 }
 
-bool DatabaseExplorer::selectedDocument(RecordData* record) const
-{
-    const TreeNode* node = m_nodes.selectedNode();
-    int first = -1;
-    for (const QModelIndex& index : m_ui->ListView1->selectionModel()->selectedIndexes()) {
-        if (first < 0 || index.row() < first) {
-            first = index.row();
-        }
-    }
-    if (!node || first < 0 || first >= m_listModel->rowCount()) {
-        return false;
-    }
-    const DocumentRow& row = m_listModel->rowAt(first);
-    GetNodePath(node, record);
-    record->Level = Level::Document;
-    record->Document = row.document;
-    record->Active_Document = row.active;
-    record->Document_Date = row.storedDate;
-    record->storedDateText = row.storedDateText;
-    record->Comments = row.comments;
-    return true;
-}
-
 void DatabaseExplorer::refreshSortingChildren(const QString& key)
 {
     if (!refreshTree(key, kRootKey, Siblings::AsRead)) {
@@ -121,12 +94,9 @@ void DatabaseExplorer::refreshSortingChildren(const QString& key)
 void DatabaseExplorer::newFolderEntry(Level level)
 {
     WaitCursor busy;
-    const TreeNode* node = m_nodes.selectedNode();
+    const TreeNode* node = m_selection->node();
     const NodeTarget remembered = targetOf(node ? node->key : kRootKey);
-    RecordData selected;
-    if (node) {
-        GetNodePath(node, &selected);
-    }
+    const RecordData selected = m_selection->entry();
     if (level != Level::FolderOwner && pathName(selected, parentLevel(level)).isEmpty()) {
         busy.release();
         notice(kUserErrorTitle, missingParentNotice(level));
@@ -141,11 +111,7 @@ void DatabaseExplorer::newFolderEntry(Level level)
 
 void DatabaseExplorer::mnuNewDocument_Click()
 {
-    const TreeNode* node = m_nodes.selectedNode();
-    RecordData folder;
-    if (node) {
-        GetNodePath(node, &folder);
-    }
+    const RecordData folder = m_selection->entry();
     if (folder.File_Folder.isEmpty()) {
         notice(kUserErrorTitle, missingParentNotice(Level::Document));
         return;
@@ -174,11 +140,12 @@ void DatabaseExplorer::mnuRename_Click()
 
 void DatabaseExplorer::modifyDocument()
 {
-    RecordData document;
-    if (!selectedDocument(&document)) {
+    const std::optional<RecordData> selected = m_selection->firstDocument();
+    if (!selected) {
         notice(kUserErrorTitle, QStringLiteral("You must selected an entry in order to modify it."));
         return;
     }
+    const RecordData& document = *selected;
     // The document window reads the stored link itself.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const EntryResult result = EntryForms::open(this, EntryRequest::rename(document));
@@ -234,8 +201,7 @@ void DatabaseExplorer::tv1_AfterLabelEdit(const QString& key, const QString& tex
     }
     WaitCursor busy;
     const QString parentKey = node->parent ? node->parent->key : kRootKey;
-    RecordData record;
-    GetNodePath(node, &record);
+    const RecordData record = ExplorerSelection::pathOf(node);
     const bool renamed = record.Level == Level::FolderOwner ? RenameFolderOwner(record, check.name)
                                                             : RenameEntryIfFree(record, check.name);
     if (renamed) {
@@ -249,7 +215,7 @@ void DatabaseExplorer::mnuDelete_Click()
     const QString refusal = QStringLiteral("You must select an entry to delete it.") + kCrLf +
                             QStringLiteral("The entry cannot be the database.");
     if (!isTreeActive()) {
-        const QList<RecordData> documents = selectedDocuments();
+        const QList<RecordData> documents = m_selection->documents();
         if (documents.isEmpty()) {
             busy.release();
             notice(kUserErrorTitle, refusal);
@@ -267,11 +233,8 @@ void DatabaseExplorer::mnuDelete_Click()
         SetCommandStates(folder);
         return;
     }
-    const TreeNode* node = m_nodes.selectedNode();
-    RecordData record;
-    if (node) {
-        GetNodePath(node, &record);
-    }
+    const TreeNode* node = m_selection->node();
+    const RecordData record = m_selection->entry();
     if (!node || !isEntryLevel(record.Level) || record.Folder_Owner.isEmpty()) {
         SetCommandStates(record);
         busy.release();
@@ -291,12 +254,13 @@ void DatabaseExplorer::mnuDelete_Click()
 void DatabaseExplorer::mnuOpen_Click()
 {
     WaitCursor busy;
-    RecordData document;
-    if (isTreeActive() || !selectedDocument(&document)) {
+    const std::optional<RecordData> selected = isTreeActive() ? std::nullopt : m_selection->firstDocument();
+    if (!selected) {
         busy.release();
         notice(appTitle(), QStringLiteral("You must select a document in order to open it."));
         return;
     }
+    RecordData document = *selected;
     EngineError error;
     if (!readDocumentLink(document, &error)) {
         // Without its row's link the document would be reported as having none.

@@ -91,7 +91,6 @@ void DatabaseExplorer::buildPopupMenu()
         action->setObjectName(QString::fromLatin1(name));
         action->setIcon(main->icon());
         action->setProperty("mainAction", QVariant::fromValue(main));
-        action->setEnabled(main->isEnabled());
         connect(action, &QAction::triggered, main, &QAction::trigger);
         return action;
     };

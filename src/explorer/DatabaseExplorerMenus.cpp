@@ -57,14 +57,12 @@ bool runWithProgress(QWidget* parent, const QString& label, const std::function<
 
 void DatabaseExplorer::connectMenus()
 {
-    for (QAction* working : {m_ui->mnuExit, m_ui->mnuToolbar, m_ui->mnuStatusbar, m_ui->mnuAddMoreData,
-                             m_ui->mnuPlayKAVRASound, m_ui->mnuPreserveLookAndFeel, m_ui->mnuContents, m_ui->mnuSearch,
-                             m_ui->mnuHowToUseHelp, m_ui->mnuRateThisSoftware, m_ui->mnuVisitKAVRADezi,
-                             m_ui->mnuemailsupport, m_ui->mnuAbout, m_ui->mnuCompactDatabase, m_ui->mnuRepairDatabase,
-                             m_ui->mnuBackupDatabase, m_ui->mnuExportDatabase, m_ui->mnuFindFiles,
-                             m_ui->mnuMigrateFromVersion2ToVersion3}) {
-        m_working.insert(working);
-        working->setEnabled(true);
+    for (QAction* item : {m_ui->mnuExit, m_ui->mnuToolbar, m_ui->mnuStatusbar, m_ui->mnuAddMoreData,
+                          m_ui->mnuPlayKAVRASound, m_ui->mnuPreserveLookAndFeel, m_ui->mnuContents, m_ui->mnuSearch,
+                          m_ui->mnuHowToUseHelp, m_ui->mnuRateThisSoftware, m_ui->mnuVisitKAVRADezi,
+                          m_ui->mnuemailsupport, m_ui->mnuAbout, m_ui->mnuCompactDatabase, m_ui->mnuRepairDatabase,
+                          m_ui->mnuBackupDatabase, m_ui->mnuExportDatabase, m_ui->mnuMigrateFromVersion2ToVersion3}) {
+        item->setEnabled(true);
     }
     connect(m_ui->mnuExit, &QAction::triggered, this, &DatabaseExplorer::exitRequested);
     connect(m_ui->mnuContents, &QAction::triggered, this, &DatabaseExplorer::mnuContents_Click);

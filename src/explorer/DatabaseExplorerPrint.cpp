@@ -5,13 +5,13 @@
 
 #include "core/MessageService.h"
 #include "db/NodeKey.h"
+#include "explorer/ExplorerSelection.h"
 #include "print/PrintWindow.h"
 
 namespace dossaro {
 
 void DatabaseExplorer::connectPrint()
 {
-    m_working.insert(m_ui->mnuPrint);
     connect(m_ui->mnuPrint, &QAction::triggered, this, &DatabaseExplorer::mnuPrint_Click);
 }
 
@@ -22,14 +22,13 @@ void DatabaseExplorer::mnuPrint_Click()
         showMessage(title, QStringLiteral("No records to print."), MessageIcon::Information);
         return;
     }
-    const TreeNode* node = m_nodes.selectedNode();
+    const TreeNode* node = m_selection->node();
     if (!node || node->key.compare(kRootKey, Qt::CaseInsensitive) == 0) {
         showMessage(title, QStringLiteral("You must select an item, other then Database to print."),
                     MessageIcon::Information);
         return;
     }
-    RecordData entry;
-    GetNodePath(node, &entry);
+    const RecordData entry = ExplorerSelection::pathOf(node);
     // Nothing was searched for here: the reports say no more about how their records were chosen.
     PrintWindow::showModal(entry, QString(), this);
 }

@@ -23,14 +23,29 @@ void EntryClipboard::clear()
     *this = EntryClipboard();
 }
 
-bool EntryClipboard::canPasteInto(const RecordData& target) const
+bool CanPasteInto(const RecordData& source, const RecordData& target)
+{
+    const Level parent = parentLevel(source.Level);
+    if (!isEntryLevel(parent) || target.Level != parent) {
+        return false;
+    }
+    // Refused when the target is the source's own parent (names compared exactly).
+    for (Level level = parent; isEntryLevel(level); level = parentLevel(level)) {
+        if (pathName(source, level) != pathName(target, level)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool EntryClipboard::mayPasteOnto(const RecordData& target) const
 {
     return m_pending && CanPasteInto(m_entry, target);
 }
 
 PasteDecision EntryClipboard::pasteDecision(const RecordData& target, bool treeActive, bool listItemSelected) const
 {
-    if (canPasteInto(target)) {
+    if (mayPasteOnto(target)) {
         return PasteDecision::Paste;
     }
     if (treeActive) {

@@ -12,6 +12,9 @@
 // is cancelled. Names compare exactly, as CanPasteInto does.
 namespace dossaro {
 
+// Whether `source` may be pasted or dropped onto `target`: exactly one level below a different parent.
+bool CanPasteInto(const RecordData& source, const RecordData& target);
+
 // What Paste does with the node selected in the tree.
 enum class PasteDecision {
     Paste,           // ask whether to replace, then paste
@@ -45,7 +48,7 @@ public:
     void clear();
 
     // Whether Paste can be offered on `target`: a paste is pending and the entry may go there.
-    bool canPasteInto(const RecordData& target) const;
+    bool mayPasteOnto(const RecordData& target) const;
     PasteDecision pasteDecision(const RecordData& target, bool treeActive, bool listItemSelected) const;
     // Whether `document` is the entry of a pending Cut (shown ghosted in the list).
     bool isCutDocument(const RecordData& document) const;

@@ -10,6 +10,24 @@ static void initIconResources()
 
 namespace dossaro {
 
+QString levelImageKey(Level level)
+{
+    switch (level) {
+    case Level::FolderOwner:
+        return QStringLiteral("FolderOwner");
+    case Level::FileCabinet:
+        return QStringLiteral("FileCabinet");
+    case Level::HangingFolder:
+        return QStringLiteral("HangingFolder");
+    case Level::FileFolder:
+        return QStringLiteral("FileFolder");
+    case Level::Document:
+        return QStringLiteral("Document");
+    default:
+        return QStringLiteral("Database");
+    }
+}
+
 QIcon explorerIcon(const QString& imageKey)
 {
     static QHash<QString, QIcon> cache;

@@ -1,6 +1,7 @@
 #include "ui/TreeModelAdapter.h"
 
 #include "db/NodeTree.h"
+#include "ui/ExplorerIcons.h"
 
 #include <QIcon>
 #include <QMimeData>
@@ -93,7 +94,7 @@ QVariant TreeModelAdapter::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return node->text;
     case Qt::DecorationRole:
-        return m_icons ? m_icons(node->imageKey) : QVariant();
+        return m_icons ? m_icons(levelImageKey(levelOfKey(node->key))) : QVariant();
     case KeyRole:
         return node->key;
     default:

@@ -25,7 +25,7 @@ public:
 
     explicit TreeModelAdapter(NodeTree* tree, QObject* parent = nullptr);
 
-    // Icons by image key; the window supplies them.
+    // Icons by image key (a node's is its level's, levelImageKey); the window supplies them.
     void setIconProvider(std::function<QIcon(const QString&)> provider) { m_icons = std::move(provider); }
 
     void setDragToken(const QByteArray& token) { m_dragToken = token; }

@@ -82,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(static_cast<int>(clipboard.pasteDecision(entry(target), treeActive, listItemSelected)), decision);
         // Once pasted, nothing waits: Paste is refused wherever it would have gone.
         clipboard.settle(entry(taken));
-        QVERIFY(!clipboard.canPasteInto(entry(target)));
+        QVERIFY(!clipboard.mayPasteOnto(entry(target)));
     }
 
     void whatCanBeTaken_data()

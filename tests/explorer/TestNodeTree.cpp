@@ -1,5 +1,7 @@
-#include "explorer/CommandStates.h"
 #include "db/NodeTree.h"
+#include "explorer/CommandStates.h"
+#include "explorer/EntryClipboard.h"
+#include "explorer/ExplorerSelection.h"
 
 #include <QTest>
 
@@ -30,14 +32,11 @@ struct SmallTree
     TreeNode* folder;
     SmallTree()
     {
-        owner = tree.add(tree.root(), QStringLiteral("Folder Owner: Och39Neill"), QStringLiteral("O'Neill"),
-                         QStringLiteral("FolderOwner"));
-        cabinet = tree.add(owner, QStringLiteral("File Cabinet: Och39NeillTaxes"), QStringLiteral("Taxes"),
-                           QStringLiteral("FileCabinet"));
-        hanging = tree.add(cabinet, QStringLiteral("Hanging Folder: Och39NeillTaxes2024"), QStringLiteral("2024"),
-                           QStringLiteral("HangingFolder"));
-        folder = tree.add(hanging, QStringLiteral("File Folder: Och39NeillTaxes2024Receipts"),
-                          QStringLiteral("Receipts"), QStringLiteral("FileFolder"), QStringLiteral("FileFolder"));
+        owner = tree.add(tree.root(), QStringLiteral("Folder Owner: Och39Neill"), QStringLiteral("O'Neill"));
+        cabinet = tree.add(owner, QStringLiteral("File Cabinet: Och39NeillTaxes"), QStringLiteral("Taxes"));
+        hanging = tree.add(cabinet, QStringLiteral("Hanging Folder: Och39NeillTaxes2024"), QStringLiteral("2024"));
+        folder =
+            tree.add(hanging, QStringLiteral("File Folder: Och39NeillTaxes2024Receipts"), QStringLiteral("Receipts"));
     }
 };
 
@@ -93,8 +92,7 @@ private Q_SLOTS:
     {
         NodeTree tree;
         // A file folder hung straight under the root: the walk stops there, leaving the rest empty.
-        TreeNode* orphan =
-            tree.add(tree.root(), QStringLiteral("File Folder: x"), QStringLiteral("x"), QStringLiteral("FileFolder"));
+        TreeNode* orphan = tree.add(tree.root(), QStringLiteral("File Folder: x"), QStringLiteral("x"));
         RecordData r;
         r.Folder_Owner = QStringLiteral("stale");
         GetNodePath(orphan, &r);
@@ -106,10 +104,10 @@ private Q_SLOTS:
     void collidingKeysKeepBothNodes()
     {
         NodeTree tree;
-        TreeNode* ab = tree.add(tree.root(), QStringLiteral("Folder Owner: ab"), QStringLiteral("ab"), {});
-        TreeNode* a = tree.add(tree.root(), QStringLiteral("Folder Owner: a"), QStringLiteral("a"), {});
-        TreeNode* first = tree.add(ab, QStringLiteral("File Cabinet: abc"), QStringLiteral("c"), {});
-        TreeNode* second = tree.add(a, QStringLiteral("File Cabinet: abc"), QStringLiteral("bc"), {});
+        TreeNode* ab = tree.add(tree.root(), QStringLiteral("Folder Owner: ab"), QStringLiteral("ab"));
+        TreeNode* a = tree.add(tree.root(), QStringLiteral("Folder Owner: a"), QStringLiteral("a"));
+        TreeNode* first = tree.add(ab, QStringLiteral("File Cabinet: abc"), QStringLiteral("c"));
+        TreeNode* second = tree.add(a, QStringLiteral("File Cabinet: abc"), QStringLiteral("bc"));
         QVERIFY(first != second);
         QCOMPARE(tree.find(QStringLiteral("File Cabinet: abc")), first);
         QCOMPARE(first->text, QStringLiteral("c"));
@@ -123,11 +121,51 @@ private Q_SLOTS:
         QCOMPARE(r.File_Cabinet, QStringLiteral("bc"));
     }
 
+    void nodeOfPathPrefersTheExactName_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("found"); // the found node's key, empty for none
+        // Two cabinets whose names differ in letter case only, the caseless match first.
+        QTest::newRow("exact name after a caseless one") << "File_Cabinet"
+                                                         << "Ann/Taxes"
+                                                         << "File Cabinet: AnnTaxes";
+        QTest::newRow("exact name first") << "File_Cabinet"
+                                          << "Ann/taxes"
+                                          << "File Cabinet: Anntaxes";
+        QTest::newRow("caseless only") << "File_Cabinet"
+                                       << "ANN/TAXES"
+                                       << "File Cabinet: Anntaxes";
+        QTest::newRow("a document's node is its folder's") << "Document"
+                                                           << "Ann/taxes/2024/Receipts/Bakery"
+                                                           << "File Folder: Anntaxes2024Receipts";
+        QTest::newRow("the root") << "My Folders"
+                                  << ""
+                                  << "db";
+        QTest::newRow("off the tree") << "File_Cabinet"
+                                      << "Ann/Home"
+                                      << "";
+    }
+    void nodeOfPathPrefersTheExactName()
+    {
+        QFETCH(QString, level);
+        QFETCH(QString, path);
+        QFETCH(QString, found);
+        NodeTree tree;
+        TreeNode* owner = tree.add(tree.root(), QStringLiteral("Folder Owner: Ann"), QStringLiteral("Ann"));
+        TreeNode* lower = tree.add(owner, QStringLiteral("File Cabinet: Anntaxes"), QStringLiteral("taxes"));
+        tree.add(owner, QStringLiteral("File Cabinet: AnnTaxes"), QStringLiteral("Taxes"));
+        TreeNode* hanging = tree.add(lower, QStringLiteral("Hanging Folder: Anntaxes2024"), QStringLiteral("2024"));
+        tree.add(hanging, QStringLiteral("File Folder: Anntaxes2024Receipts"), QStringLiteral("Receipts"));
+        const TreeNode* node = ExplorerSelection::nodeOfPath(tree, record(level, path));
+        QCOMPARE(node ? node->key : QString(), found);
+    }
+
     void selectionAndSorting()
     {
         NodeTree tree;
         for (const char* name : {"delta", "Alpha", "charlie", "Bravo"}) {
-            tree.add(tree.root(), QStringLiteral("Folder Owner: ") + QLatin1String(name), QLatin1String(name), {});
+            tree.add(tree.root(), QStringLiteral("Folder Owner: ") + QLatin1String(name), QLatin1String(name));
         }
         QCOMPARE(tree.selectedNode(), nullptr);
         tree.select(tree.find(QStringLiteral("Folder Owner: charlie")));
@@ -142,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(tree.selectedNode()->text, QStringLiteral("charlie"));
     }
 
-    void canPasteInto_data()
+    void pasteTargets_data()
     {
         QTest::addColumn<QString>("sourceLevel");
         QTest::addColumn<QString>("source");
@@ -169,7 +207,7 @@ private Q_SLOTS:
         QTest::newRow("empty clipboard") << QString() << "" << fo << "A" << false;
         QTest::newRow("names compare exactly") << fc << "A/B" << fo << "a" << true;
     }
-    void canPasteInto()
+    void pasteTargets()
     {
         QFETCH(QString, sourceLevel);
         QFETCH(QString, source);
