@@ -88,12 +88,6 @@ bool readAllRows(const std::function<bool(const TableRow&)>& take, EngineError* 
 // link flag always, the rest only when it is set. No such row is an error (engine_error::NoCurrentRecord). The
 // record is changed only when the read succeeds.
 bool readLinkColumns(RecordData& record, EngineError* error);
-// The old name, kept only until the explorer calls readLinkColumns; then it goes, so that no name differs from the
-// link layer's ReadDocumentLink by letter case alone.
-inline bool readDocumentLink(RecordData& record, EngineError* error)
-{
-    return readLinkColumns(record, error);
-}
 
 // Whether the entry still has its rows: a folder's path, or a document with its date, active flag and comments.
 bool readEntryExists(const RecordData& record, bool* exists, EngineError* error);

@@ -451,8 +451,7 @@ bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
             if (m_ui->ListView1->selectionModel()->hasSelection()) {
                 m_popup->popup(QPoint(global.x() - m_popup->sizeHint().width() / 2, global.y()));
             } else if (m_listModel->rowCount() > 0) {
-                showMessage(QStringLiteral("User Error."), QStringLiteral("Please select a record."),
-                            MessageIcon::Critical);
+                showMessage(kSelectionErrorTitle, QStringLiteral("Please select a record."), MessageIcon::Critical);
             }
             return true;
         }

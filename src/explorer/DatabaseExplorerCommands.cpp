@@ -29,8 +29,6 @@ namespace dossaro {
 
 namespace {
 
-const QString kUserErrorTitle = QStringLiteral("User Error.");
-
 void notice(const QString& title, const QString& text)
 {
     showMessage(title, text, MessageIcon::Information);
@@ -99,7 +97,7 @@ void DatabaseExplorer::newFolderEntry(Level level)
     const RecordData selected = m_selection->entry();
     if (level != Level::FolderOwner && pathName(selected, parentLevel(level)).isEmpty()) {
         busy.release();
-        notice(kUserErrorTitle, missingParentNotice(level));
+        notice(kSelectionErrorTitle, missingParentNotice(level));
         return;
     }
     busy.release();
@@ -113,7 +111,7 @@ void DatabaseExplorer::mnuNewDocument_Click()
 {
     const RecordData folder = m_selection->entry();
     if (folder.File_Folder.isEmpty()) {
-        notice(kUserErrorTitle, missingParentNotice(Level::Document));
+        notice(kSelectionErrorTitle, missingParentNotice(Level::Document));
         return;
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -132,7 +130,7 @@ void DatabaseExplorer::mnuRename_Click()
     }
     const TreeNode* node = m_nodes.selectedNode();
     if (!node) {
-        notice(kUserErrorTitle, QStringLiteral("You must selected an entry in order to modify it."));
+        notice(kSelectionErrorTitle, QStringLiteral("You must selected an entry in order to modify it."));
         return;
     }
     m_ui->tv1->edit(m_treeModel->indexOf(node));
@@ -142,7 +140,7 @@ void DatabaseExplorer::modifyDocument()
 {
     const std::optional<RecordData> selected = m_selection->firstDocument();
     if (!selected) {
-        notice(kUserErrorTitle, QStringLiteral("You must selected an entry in order to modify it."));
+        notice(kSelectionErrorTitle, QStringLiteral("You must selected an entry in order to modify it."));
         return;
     }
     const RecordData& document = *selected;
@@ -189,7 +187,7 @@ void DatabaseExplorer::tv1_AfterLabelEdit(const QString& key, const QString& tex
         return;
     }
     if (!node || node == m_nodes.root()) {
-        notice(kUserErrorTitle, QStringLiteral("You must select an entry to rename it."));
+        notice(kSelectionErrorTitle, QStringLiteral("You must select an entry to rename it."));
         return;
     }
     if (check.outcome == LabelEditCheck::Outcome::Refused) {
@@ -218,7 +216,7 @@ void DatabaseExplorer::mnuDelete_Click()
         const QList<RecordData> documents = m_selection->documents();
         if (documents.isEmpty()) {
             busy.release();
-            notice(kUserErrorTitle, refusal);
+            notice(kSelectionErrorTitle, refusal);
             return;
         }
         {
@@ -238,7 +236,7 @@ void DatabaseExplorer::mnuDelete_Click()
     if (!node || !isEntryLevel(record.Level) || record.Folder_Owner.isEmpty()) {
         SetCommandStates(record);
         busy.release();
-        notice(kUserErrorTitle, refusal);
+        notice(kSelectionErrorTitle, refusal);
         return;
     }
     const QString parentKey = node->parent ? node->parent->key : kRootKey;
@@ -262,7 +260,7 @@ void DatabaseExplorer::mnuOpen_Click()
     }
     RecordData document = *selected;
     EngineError error;
-    if (!readDocumentLink(document, &error)) {
+    if (!readLinkColumns(document, &error)) {
         // Without its row's link the document would be reported as having none.
         busy.release();
         showReadError(kErrorTitle, error);
@@ -305,7 +303,7 @@ void DatabaseExplorer::popupFromKeyboard(bool tree)
     QTreeView* view = tree ? m_ui->tv1 : m_ui->ListView1;
     if (!tree && !view->selectionModel()->hasSelection()) {
         if (m_listModel->rowCount() > 0) {
-            showMessage(kUserErrorTitle, QStringLiteral("Please select a record."), MessageIcon::Critical);
+            showMessage(kSelectionErrorTitle, QStringLiteral("Please select a record."), MessageIcon::Critical);
         }
         return;
     }

@@ -1,5 +1,6 @@
 #include "explorer/EntryClipboard.h"
 
+#include "core/MessageService.h"
 #include "db/DatabaseAccess.h"
 #include "db/NodeTree.h"
 
@@ -116,7 +117,7 @@ QList<RecordData> EntryClipboard::droppable(const QList<RecordData>& sources, co
 
 Message EntryClipboard::refusal()
 {
-    return Message{QStringLiteral("User Error."),
+    return Message{kSelectionErrorTitle,
                    QStringLiteral("Cannot perform the paste operation on this node.") + kCrLf +
                        QStringLiteral("You must selected a corresponding node in order to paste the data."),
                    MessageIcon::Critical, MessageButtons::Ok};
@@ -133,7 +134,7 @@ Message EntryClipboard::replaceQuestion()
 
 Message EntryClipboard::goneNotice()
 {
-    return Message{QStringLiteral("User Error."),
+    return Message{kSelectionErrorTitle,
                    QStringLiteral("The entry to paste no longer exists: it was renamed, moved or deleted after it "
                                   "was copied or cut.") +
                        kCrLf + QStringLiteral("Copy or cut it again."),

@@ -1,5 +1,6 @@
 #include "explorer/TreeLabelEdit.h"
 
+#include "core/MessageService.h"
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
 
@@ -9,7 +10,7 @@ LabelEditCheck checkLabelEdit(Level level, const QString& oldText, const QString
 {
     LabelEditCheck check;
     check.name = newText.trimmed();
-    check.refusal.title = QStringLiteral("User Error!");
+    check.refusal.title = kFieldErrorTitle;
     check.refusal.icon = MessageIcon::Critical;
     if (check.name.isEmpty()) {
         check.refusal.text = QStringLiteral("Incorrect Entry!.  Please enter a value.");

@@ -25,7 +25,6 @@ namespace dossaro {
 
 namespace {
 
-const QString kUserErrorTitle = QStringLiteral("User Error.");
 const QString kPrintingErrorTitle = QStringLiteral("Printing Error!");
 const QString kPrintingTitle = QStringLiteral("Printing...");
 
@@ -50,7 +49,7 @@ void PrintWindow::cmdPrint_Click()
     const PrintKind kind = currentKind();
     const auto start = print_rules::startPosition(kind, m_ui->UpDnRow->text(), m_ui->UpDnColumn->text());
     if (!start) {
-        refuse(kUserErrorTitle, print_rules::startPositionRefusal(kind), MessageIcon::Critical);
+        refuse(kSelectionErrorTitle, print_rules::startPositionRefusal(kind), MessageIcon::Critical);
         return;
     }
     ReportError reportError;
@@ -95,12 +94,13 @@ bool PrintWindow::markSelection(PrintKind kind)
     }
     std::sort(selected.begin(), selected.end());
     if (selected.isEmpty()) {
-        showMessage(kUserErrorTitle, print_rules::nothingSelectedText(kind), MessageIcon::Critical);
+        showMessage(kSelectionErrorTitle, print_rules::nothingSelectedText(kind), MessageIcon::Critical);
         return false;
     }
     // Checked before marking: a refused selection then never marks a row.
     if (m_ui->optSingleLabel->isChecked() && selected.size() > 1) {
-        showMessage(kUserErrorTitle, QStringLiteral("Please select a single record to print."), MessageIcon::Critical);
+        showMessage(kSelectionErrorTitle, QStringLiteral("Please select a single record to print."),
+                    MessageIcon::Critical);
         return false;
     }
     for (int row : selected) {
