@@ -2,28 +2,23 @@
 
 #include "db/PrintReads.h"
 #include "print/Calibration.h"
+#include "print/LabelPages.h"
 #include "print/ReportDefinition.h"
+#include "print/ReportPages.h"
 
-#include <QDate>
-#include <QHash>
 #include <QList>
-#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 
+#include <variant>
+
 class QPainter;
 
 // One printed output laid out in pages: the rows, the definition and, for labels, where on the first sheet
-// printing starts. paintPage is the one drawing function: the preview, the printer and PDF all call it.
+// printing starts. paintPage is the one drawing function: the preview, the printer and PDF all call it. The pages
+// are label sheets (LabelPages) or an index report (ReportPages), as the definition's type says.
 namespace dossaro {
-
-struct ReportTexts
-{
-    QString reportOwner;     // ReportOwner
-    QString selectedRecords; // SelectedRecords: how the records were chosen
-    QDate printDate;
-};
 
 struct PaintOptions
 {
@@ -38,7 +33,7 @@ public:
     // print date the report shows today's.
     PrintedReport(ReportDefinition definition, QList<PrintRow> rows, int startRow, int startColumn, ReportTexts texts);
 
-    const ReportDefinition& definition() const { return m_definition; }
+    const ReportDefinition& definition() const;
     QSizeF pageSize() const; // points
     int pageCount() const;
 
@@ -54,46 +49,18 @@ public:
     QStringList exportHeader() const;
     QList<QStringList> exportRows() const;
 
-    // Labels: how many labels of the first sheet stay blank, and where each row of a page is printed.
-    struct LabelPlacement
-    {
-        int row = 0; // index into the rows
-        QRectF rect; // the label, in points
-    };
-    int skippedLabelCount() const { return m_skipped; }
+    // Labels: how many labels of the first sheet stay blank, and where each row of a page is printed; none for
+    // reports.
+    using LabelPlacement = LabelPages::Placement;
+    int skippedLabelCount() const;
     QList<LabelPlacement> labelPlacements(int page) const;
 
-    // Reports: the lines of a page's table under the repeated column headings. A group heading starts each
-    // group; a page that begins inside a group repeats its heading, marked as continued. A cell's text too wide
-    // for its column wraps within the cell and its row grows to the tallest cell; a row never splits across pages.
-    struct ReportLine
-    {
-        enum class Kind { GroupHeading, Row };
-        Kind kind = Kind::Row;
-        int row = 0; // the row shown, or the first row of the group
-        bool continued = false;
-        int lines = 1; // the table lines it takes
-    };
+    // Reports: the lines of a page's table (see ReportPages::Line); none for labels.
+    using ReportLine = ReportPages::Line;
     QList<ReportLine> reportLines(int page) const;
 
 private:
-    void paginateReport();
-    void paintLabels(QPainter& painter, int page, const PaintOptions& options) const;
-    void paintReport(QPainter& painter, int page) const;
-
-    ReportDefinition m_definition;
-    QList<PrintRow> m_rows;
-    int m_startRow = 0;
-    int m_startColumn = 0;
-    ReportTexts m_texts;
-    int m_skipped = 0;
-    QList<QRectF> m_labelRects;
-    QList<QList<ReportLine>> m_reportPages;
-    // The rows with a cell wider than its column: per column, the lines its text prints on.
-    QHash<int, QList<QStringList>> m_wrappedRows;
+    std::variant<LabelPages, ReportPages> m_pages;
 };
-
-// The alignment test of a label sheet: every label's outline and a cross at its centre, with the calibration.
-void paintAlignmentPage(QPainter& painter, const LabelStock& stock, const Calibration& calibration);
 
 } // namespace dossaro

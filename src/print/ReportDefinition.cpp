@@ -38,6 +38,8 @@ const QRegularExpression& placeholderPattern()
     return pattern;
 }
 
+struct KeyRule;
+
 class Parser
 {
 public:
@@ -69,8 +71,24 @@ private:
         m_line = line;
         return fail(what);
     }
+    // A bound in inches and what it bounds, for the message.
+    struct Bound
+    {
+        double low;
+        double high;
+        const char* what;
+    };
+
+    static const KeyRule* rule(const QString& key);
     bool inRange(double value, double low, double high, const QString& what);
     bool take(const QString& key, const QString& value);
+    bool boundedPair(const QString& text, QChar separator, const Bound& first, const Bound& second, double* firstPoints,
+                     double* secondPoints);
+    bool boundedLine(const QString& text, QStringList* lines, qsizetype most, const QString& tooMany);
+    bool grid(const QString& text);
+    bool knownField(const QString& field);
+    bool column(const QString& text);
+    bool group(const QString& text);
     bool number(const QString& text, double* value);
     bool length(const QString& text, double* points);
     bool pair(const QString& text, QChar separator, double* first, double* second);
@@ -165,10 +183,125 @@ bool Parser::fields(const QString& text)
     return true;
 }
 
+// One key of a definition file: whether it may be given more than once, and how its value is read, bounded and
+// stored. A reader fails naming the current line.
+struct KeyRule
+{
+    QLatin1String key;
+    bool repeatable;
+    bool (*read)(Parser& parser, const QString& value);
+};
+
+const KeyRule* Parser::rule(const QString& key)
+{
+    using P = Parser;
+    static const KeyRule rules[] = {
+        {QLatin1String("type"), false,
+         [](P& p, const QString& value) {
+             if (value != QLatin1String("labels") && value != QLatin1String("report")) {
+                 return p.fail(QStringLiteral("the type is \"labels\" or \"report\""));
+             }
+             p.m_type = value;
+             p.m_definition.type =
+                 value == QLatin1String("labels") ? ReportDefinition::Type::Labels : ReportDefinition::Type::Report;
+             return true;
+         }},
+        {QLatin1String("page"), false,
+         [](P& p, const QString& value) {
+             QSizeF& size = p.m_definition.stock.pageSize;
+             return p.boundedPair(value, QLatin1Char('x'), {kSmallestPage, kLargestPage, "the page width"},
+                                  {kSmallestPage, kLargestPage, "the page height"}, &size.rwidth(), &size.rheight());
+         }},
+        {QLatin1String("font"), false,
+         [](P& p, const QString& value) {
+             double& size = p.m_definition.fontSize;
+             return p.number(value, &size) && p.inRange(size, 4, 72, QStringLiteral("the font size"));
+         }},
+        {QLatin1String("stock"), false,
+         [](P& p, const QString& value) {
+             p.m_definition.stock.name = value;
+             return true;
+         }},
+        {QLatin1String("label"), false,
+         [](P& p, const QString& value) {
+             QSizeF& size = p.m_definition.stock.labelSize;
+             return p.boundedPair(value, QLatin1Char('x'), {kSmallestLabel, kLargestPage, "the label width"},
+                                  {kSmallestLabel, kLargestPage, "the label height"}, &size.rwidth(), &size.rheight());
+         }},
+        {QLatin1String("corner"), false,
+         [](P& p, const QString& value) {
+             double& radius = p.m_definition.stock.cornerRadius;
+             return p.length(value, &radius) &&
+                    p.inRange(radius / kPointsPerInch, 0, kLargestPage / 2, QStringLiteral("the corner radius"));
+         }},
+        {QLatin1String("grid"), false,
+         [](P& p, const QString& value) {
+             return p.grid(value);
+         }},
+        {QLatin1String("origin"), false,
+         [](P& p, const QString& value) {
+             QPointF& origin = p.m_definition.stock.origin;
+             return p.boundedPair(value, QLatin1Char(','), {0, kLargestPage, "the origin across"},
+                                  {0, kLargestPage, "the origin down"}, &origin.rx(), &origin.ry());
+         }},
+        {QLatin1String("pitch"), false,
+         [](P& p, const QString& value) {
+             QSizeF& pitch = p.m_definition.stock.pitch;
+             return p.boundedPair(value, QLatin1Char(','), {kSmallestLabel, kLargestPage, "the pitch across"},
+                                  {kSmallestLabel, kLargestPage, "the pitch down"}, &pitch.rwidth(), &pitch.rheight());
+         }},
+        {QLatin1String("line"), true,
+         [](P& p, const QString& value) {
+             return p.boundedLine(value, &p.m_definition.labelLines, kMostLabelLines,
+                                  QStringLiteral("a label has at most %1 lines"));
+         }},
+        {QLatin1String("boldlines"), false,
+         [](P& p, const QString& value) {
+             static const QRegularExpression pattern(QStringLiteral("^[0-9]{1,2}$"));
+             if (!pattern.match(value).hasMatch()) {
+                 return p.fail(QStringLiteral("\"%1\" is not a count of lines").arg(value));
+             }
+             p.m_definition.boldLines = value.toInt();
+             return p.m_definition.boldLines <= kMostLabelLines
+                        ? true
+                        : p.fail(QStringLiteral("a label has at most %1 lines").arg(kMostLabelLines));
+         }},
+        {QLatin1String("align"), false,
+         [](P& p, const QString& value) {
+             if (value != QLatin1String("left") && value != QLatin1String("center")) {
+                 return p.fail(QStringLiteral("the alignment is \"left\" or \"center\""));
+             }
+             p.m_definition.centred = value == QLatin1String("center");
+             return true;
+         }},
+        {QLatin1String("title"), false,
+         [](P& p, const QString& value) {
+             p.m_definition.title = value;
+             return true;
+         }},
+        {QLatin1String("heading"), true,
+         [](P& p, const QString& value) {
+             return p.boundedLine(value, &p.m_definition.headingLines, kMostHeadingLines,
+                                  QStringLiteral("a report has at most %1 heading lines"));
+         }},
+        {QLatin1String("column"), true,
+         [](P& p, const QString& value) {
+             return p.column(value);
+         }},
+        {QLatin1String("group"), false,
+         [](P& p, const QString& value) {
+             return p.group(value);
+         }},
+    };
+    const auto found = std::find_if(std::begin(rules), std::end(rules),
+                                    [&key](const KeyRule& candidate) { return candidate.key == key; });
+    return found == std::end(rules) ? nullptr : found;
+}
+
 bool Parser::take(const QString& key, const QString& value)
 {
-    static const QStringList repeatable = {QStringLiteral("line"), QStringLiteral("heading"), QStringLiteral("column")};
-    if (!repeatable.contains(key)) {
+    const KeyRule* found = rule(key);
+    if (!found || !found->repeatable) {
         if (m_seen.contains(key)) {
             return fail(QStringLiteral("\"%1\" given twice").arg(key));
         }
@@ -178,152 +311,90 @@ bool Parser::take(const QString& key, const QString& value)
     if (value.size() > kLongestText) {
         return fail(QStringLiteral("the value is longer than %1 characters").arg(kLongestText));
     }
-    ReportDefinition& d = m_definition;
-    LabelStock& stock = d.stock;
-    if (key == QLatin1String("type")) {
-        if (value != QLatin1String("labels") && value != QLatin1String("report")) {
-            return fail(QStringLiteral("the type is \"labels\" or \"report\""));
-        }
-        m_type = value;
-        d.type = value == QLatin1String("labels") ? ReportDefinition::Type::Labels : ReportDefinition::Type::Report;
-        return true;
+    if (!found) {
+        return fail(QStringLiteral("unknown key \"%1\"").arg(key));
     }
-    if (key == QLatin1String("page")) {
-        double width = 0;
-        double height = 0;
-        if (!pair(value, QLatin1Char('x'), &width, &height) ||
-            !inRange(width / kPointsPerInch, kSmallestPage, kLargestPage, QStringLiteral("the page width")) ||
-            !inRange(height / kPointsPerInch, kSmallestPage, kLargestPage, QStringLiteral("the page height"))) {
-            return false;
-        }
-        stock.pageSize = QSizeF(width, height);
-        return true;
+    return found->read(*this, value);
+}
+
+bool Parser::boundedPair(const QString& text, QChar separator, const Bound& first, const Bound& second,
+                         double* firstPoints, double* secondPoints)
+{
+    double a = 0;
+    double b = 0;
+    if (!pair(text, separator, &a, &b) ||
+        !inRange(a / kPointsPerInch, first.low, first.high, QString::fromLatin1(first.what)) ||
+        !inRange(b / kPointsPerInch, second.low, second.high, QString::fromLatin1(second.what))) {
+        return false;
     }
-    if (key == QLatin1String("font")) {
-        if (!number(value, &d.fontSize)) {
-            return false;
-        }
-        return d.fontSize >= 4 && d.fontSize <= 72 ? true : fail(QStringLiteral("the font size lies outside 4 to 72"));
+    *firstPoints = a;
+    *secondPoints = b;
+    return true;
+}
+
+bool Parser::boundedLine(const QString& text, QStringList* lines, qsizetype most, const QString& tooMany)
+{
+    if (lines->size() >= most) {
+        return fail(tooMany.arg(most));
     }
-    if (key == QLatin1String("stock")) {
-        stock.name = value;
-        return true;
+    *lines << text;
+    return fields(text);
+}
+
+bool Parser::grid(const QString& text)
+{
+    LabelStock& stock = m_definition.stock;
+    if (!wholePair(text, &stock.columns, &stock.rows)) {
+        return false;
     }
-    if (key == QLatin1String("label")) {
-        double width = 0;
-        double height = 0;
-        if (!pair(value, QLatin1Char('x'), &width, &height) ||
-            !inRange(width / kPointsPerInch, kSmallestLabel, kLargestPage, QStringLiteral("the label width")) ||
-            !inRange(height / kPointsPerInch, kSmallestLabel, kLargestPage, QStringLiteral("the label height"))) {
-            return false;
-        }
-        stock.labelSize = QSizeF(width, height);
-        return true;
+    if (stock.columns < 1 || stock.rows < 1 || stock.columns > kLargestGrid || stock.rows > kLargestGrid) {
+        return fail(QStringLiteral("the grid needs 1 to %1 columns and rows").arg(kLargestGrid));
     }
-    if (key == QLatin1String("corner")) {
-        return length(value, &stock.cornerRadius) &&
-               inRange(stock.cornerRadius / kPointsPerInch, 0, kLargestPage / 2, QStringLiteral("the corner radius"));
+    return stock.columns * stock.rows <= kMostLabels
+               ? true
+               : fail(QStringLiteral("the grid has more than %1 labels").arg(kMostLabels));
+}
+
+bool Parser::knownField(const QString& field)
+{
+    return reportFields().contains(field) ? true : fail(QStringLiteral("unknown field %1").arg(field));
+}
+
+bool Parser::column(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('|'));
+    if (parts.size() != 3) {
+        return fail(QStringLiteral("a column is: title | field | width"));
     }
-    if (key == QLatin1String("grid")) {
-        if (!wholePair(value, &stock.columns, &stock.rows)) {
-            return false;
-        }
-        if (stock.columns < 1 || stock.rows < 1 || stock.columns > kLargestGrid || stock.rows > kLargestGrid) {
-            return fail(QStringLiteral("the grid needs 1 to %1 columns and rows").arg(kLargestGrid));
-        }
-        return stock.columns * stock.rows <= kMostLabels
-                   ? true
-                   : fail(QStringLiteral("the grid has more than %1 labels").arg(kMostLabels));
+    ReportColumn column{parts[0].trimmed(), parts[1].trimmed(), 0};
+    if (!knownField(column.field) || !number(parts[2], &column.width)) {
+        return false;
     }
-    if (key == QLatin1String("origin")) {
-        double x = 0;
-        double y = 0;
-        if (!pair(value, QLatin1Char(','), &x, &y) ||
-            !inRange(x / kPointsPerInch, 0, kLargestPage, QStringLiteral("the origin across")) ||
-            !inRange(y / kPointsPerInch, 0, kLargestPage, QStringLiteral("the origin down"))) {
-            return false;
-        }
-        stock.origin = QPointF(x, y);
-        return true;
+    // Written so that a fraction that is no number (infinity over infinity) fails too.
+    if (!(column.width > 0)) {
+        return fail(QStringLiteral("a column's width share must be above 0"));
     }
-    if (key == QLatin1String("pitch")) {
-        double across = 0;
-        double down = 0;
-        if (!pair(value, QLatin1Char(','), &across, &down) ||
-            !inRange(across / kPointsPerInch, kSmallestLabel, kLargestPage, QStringLiteral("the pitch across")) ||
-            !inRange(down / kPointsPerInch, kSmallestLabel, kLargestPage, QStringLiteral("the pitch down"))) {
-            return false;
-        }
-        stock.pitch = QSizeF(across, down);
-        return true;
+    if (!(column.width <= kWidestShare)) {
+        return fail(QStringLiteral("a column's width share must be at most %1").arg(kWidestShare));
     }
-    if (key == QLatin1String("line")) {
-        if (d.labelLines.size() >= kMostLabelLines) {
-            return fail(QStringLiteral("a label has at most %1 lines").arg(kMostLabelLines));
-        }
-        d.labelLines << value;
-        return fields(value);
+    m_definition.columns << column;
+    m_columnLines << m_line;
+    return true;
+}
+
+bool Parser::group(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('|'));
+    if (parts.size() != 2) {
+        return fail(QStringLiteral("a group is: field | title"));
     }
-    if (key == QLatin1String("boldlines")) {
-        static const QRegularExpression pattern(QStringLiteral("^[0-9]{1,2}$"));
-        if (!pattern.match(value).hasMatch()) {
-            return fail(QStringLiteral("\"%1\" is not a count of lines").arg(value));
-        }
-        d.boldLines = value.toInt();
-        return d.boldLines <= kMostLabelLines
-                   ? true
-                   : fail(QStringLiteral("a label has at most %1 lines").arg(kMostLabelLines));
+    const QString field = parts[0].trimmed();
+    if (!knownField(field)) {
+        return false;
     }
-    if (key == QLatin1String("align")) {
-        if (value != QLatin1String("left") && value != QLatin1String("center")) {
-            return fail(QStringLiteral("the alignment is \"left\" or \"center\""));
-        }
-        d.centred = value == QLatin1String("center");
-        return true;
-    }
-    if (key == QLatin1String("title")) {
-        d.title = value;
-        return true;
-    }
-    if (key == QLatin1String("heading")) {
-        if (d.headingLines.size() >= kMostHeadingLines) {
-            return fail(QStringLiteral("a report has at most %1 heading lines").arg(kMostHeadingLines));
-        }
-        d.headingLines << value;
-        return fields(value);
-    }
-    if (key == QLatin1String("column") || key == QLatin1String("group")) {
-        const QStringList parts = value.split(QLatin1Char('|'));
-        const qsizetype wanted = key == QLatin1String("column") ? 3 : 2;
-        if (parts.size() != wanted) {
-            return fail(key == QLatin1String("column") ? QStringLiteral("a column is: title | field | width")
-                                                       : QStringLiteral("a group is: field | title"));
-        }
-        const QString field = parts[key == QLatin1String("column") ? 1 : 0].trimmed();
-        if (!reportFields().contains(field)) {
-            return fail(QStringLiteral("unknown field %1").arg(field));
-        }
-        if (key == QLatin1String("group")) {
-            d.groupField = field;
-            d.groupTitle = parts[1].trimmed();
-            return true;
-        }
-        ReportColumn column{parts[0].trimmed(), field, 0};
-        if (!number(parts[2], &column.width)) {
-            return false;
-        }
-        // Written so that a fraction that is no number (infinity over infinity) fails too.
-        if (!(column.width > 0)) {
-            return fail(QStringLiteral("a column's width share must be above 0"));
-        }
-        if (!(column.width <= kWidestShare)) {
-            return fail(QStringLiteral("a column's width share must be at most %1").arg(kWidestShare));
-        }
-        d.columns << column;
-        m_columnLines << m_line;
-        return true;
-    }
-    return fail(QStringLiteral("unknown key \"%1\"").arg(key));
+    m_definition.groupField = field;
+    m_definition.groupTitle = parts[1].trimmed();
+    return true;
 }
 
 bool Parser::check()

@@ -86,13 +86,10 @@ private Q_SLOTS:
         rows.insert(2, longRow);
         const PrintedReport report(definition, rows, 1, 1, {});
 
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("labels.pdf"));
-        QString error;
-        QVERIFY2(report.writePdf(path, &error), qPrintable(error));
         QList<PdfWord> words;
         QString pageSize;
-        QVERIFY2(readPdfWords(path, &words, &pageSize), "pdftotext -bbox failed");
+        QString error;
+        QVERIFY2(writtenPdfWords(report, &words, &error, &pageSize), qPrintable(error));
         QCOMPARE(pageSize, QStringLiteral("612.000000x792.000000"));
 
         const double slack = 0.5;

@@ -4,7 +4,6 @@
 #include "support/PdfWords.h"
 #include "support/TestProgramFolder.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -205,12 +204,9 @@ private Q_SLOTS:
         const ReportTexts texts{QStringLiteral("Owner's copy"), QStringLiteral("Document = Doc*"), QDate(2026, 12, 4)};
         const PrintedReport report(definition, rows, 0, 0, texts);
         QVERIFY(report.pageCount() >= 3);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        QString error;
-        QVERIFY2(report.writePdf(path, &error), qPrintable(error));
         QList<PdfWord> words;
-        QVERIFY(readPdfWords(path, &words));
+        QString error;
+        QVERIFY2(writtenPdfWords(report, &words, &error), qPrintable(error));
 
         const int pages = report.pageCount();
         for (int page = 0; page < pages; ++page) {
@@ -282,12 +278,9 @@ private Q_SLOTS:
         QFETCH(QString, groupHeading);
         QFETCH(QString, firstColumn);
         const PrintedReport report(shipped(kind), cabinetRows(3, 1), 0, 0, {});
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        QString error;
-        QVERIFY2(report.writePdf(path, &error), qPrintable(error));
         QList<PdfWord> words;
-        QVERIFY(readPdfWords(path, &words));
+        QString error;
+        QVERIFY2(writtenPdfWords(report, &words, &error), qPrintable(error));
         QCOMPARE(report.pageCount(), 1);
         const QString text = textOfPage(words, 0);
         QVERIFY2(text.startsWith(title), qPrintable(text));
@@ -353,12 +346,9 @@ private Q_SLOTS:
                                    documentRow(QStringLiteral("Zzz"), QStringLiteral("zzz"))};
         const PrintedReport report(definition, rows, 0, 0, {});
         QCOMPARE(report.pageCount(), 1);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        QString error;
-        QVERIFY2(report.writePdf(path, &error), qPrintable(error));
         QList<PdfWord> words;
-        QVERIFY(readPdfWords(path, &words));
+        QString error;
+        QVERIFY2(writtenPdfWords(report, &words, &error), qPrintable(error));
 
         const QRectF first = boxOf(words, 0, QStringLiteral("Aaa"));
         const QRectF last = boxOf(words, 0, QStringLiteral("Zzz"));
@@ -473,12 +463,9 @@ private Q_SLOTS:
         }
         QCOMPARE(next, count);
 
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        QString error;
-        QVERIFY2(report.writePdf(path, &error), qPrintable(error));
         QList<PdfWord> words;
-        QVERIFY(readPdfWords(path, &words));
+        QString error;
+        QVERIFY2(writtenPdfWords(report, &words, &error), qPrintable(error));
         const std::pair<double, double> range = columnRanges(definition)[0];
         const double lineHeight = definition.fontSize * 1.5;
         for (int page = 0; page < report.pageCount(); ++page) {
@@ -531,12 +518,9 @@ private Q_SLOTS:
         QCOMPARE(tall.last().row, 1);
         QCOMPARE(report.reportLines(2).last().row, 2);
 
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        QString error;
-        QVERIFY2(report.writePdf(path, &error), qPrintable(error));
         QList<PdfWord> words;
-        QVERIFY(readPdfWords(path, &words));
+        QString error;
+        QVERIFY2(writtenPdfWords(report, &words, &error), qPrintable(error));
         QVERIFY(!boxOf(words, 0, QStringLiteral("before")).isNull());
         QVERIFY(!boxOf(words, 1, QStringLiteral("tall")).isNull());
         QVERIFY(!boxOf(words, 2, QStringLiteral("after")).isNull());
@@ -583,12 +567,9 @@ private Q_SLOTS:
         rows[1].Comments = shortComment;
         rows[2].Comments = longComment;
         const PrintedReport report(shipped(kind), rows, 0, 0, {});
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        QString error;
-        QVERIFY2(report.writePdf(path, &error), qPrintable(error));
         QList<PdfWord> words;
-        QVERIFY(readPdfWords(path, &words));
+        QString error;
+        QVERIFY2(writtenPdfWords(report, &words, &error), qPrintable(error));
         const QString text = textOfPage(words, 0);
         QVERIFY2(text.contains(QStringLiteral("line one line two")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("cell, second part")), qPrintable(text));

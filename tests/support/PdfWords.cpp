@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace dossaro::test {
 
@@ -81,6 +82,21 @@ bool readPdfWords(const QString& pdfPath, QList<PdfWord>* words, QString* pageSi
                     QString::number(text.pageSizes.first().height(), 'f', 6);
     }
     return text.read;
+}
+
+bool pdfWordsWrittenBy(const std::function<bool(const QString&, QString*)>& write, QList<PdfWord>* words,
+                       QString* error, QString* pageSize)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pages.pdf"));
+    if (!write(path, error)) {
+        return false;
+    }
+    if (!readPdfWords(path, words, pageSize)) {
+        *error = QStringLiteral("pdftotext -bbox failed");
+        return false;
+    }
+    return true;
 }
 
 } // namespace dossaro::test
