@@ -63,7 +63,7 @@ void FindWindow::mnuPopupDelete_Click()
     }
     // One question, for the first row (No deletes none of them); then every row in one transaction.
     StepProgress progress(this, QStringLiteral("Deleting the selected entries. Please wait..."), entries.size());
-    if (DeleteEntriesConfirmed(entries, true, progress.callback())) {
+    if (deleteEntriesConfirmed(entries, true, progress.callback())) {
         for (int row : rows) {
             m_results->setGreyed(row);
         }

@@ -134,18 +134,18 @@ private Q_SLOTS:
         // A refusal of the last one leaves the first two as well.
         failEvery(QStringLiteral("DELETE"), QStringLiteral("OLD.Document = 'd3'"));
         const QStringList before = everything(folder());
-        QVERIFY(!DeleteEntries(documents));
+        QVERIFY(!deleteEntries(documents));
         QCOMPARE(everything(folder()), before);
         QCOMPARE(messages().count(), 1);
         QCOMPARE(messages().last().text, transactionMessage(kRefusedByTest));
         QVERIFY(folder().exec(QStringLiteral("DROP TRIGGER refuse_DELETE")));
 
         QList<qsizetype> heard;
-        QVERIFY(DeleteEntries(documents, [&heard](qsizetype done) { heard << done; }));
+        QVERIFY(deleteEntries(documents, [&heard](qsizetype done) { heard << done; }));
         QCOMPARE(heard, (QList<qsizetype>{1, 2, 3}));
         QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document IS NOT NULL")), 0);
         QCOMPARE(messages().count(), 1);
-        QVERIFY(!DeleteEntries({}));
+        QVERIFY(!deleteEntries({}));
     }
 
     void deleteEntriesSaysWhichAreGone_data()
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QList<RecordData>, records);
         QFETCH(bool, answer);
         QFETCH(QString, message);
-        QCOMPARE(DeleteEntries(records), answer);
+        QCOMPARE(deleteEntries(records), answer);
         QCOMPARE(messages().count(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
             QCOMPARE(messages().last().text, message);
@@ -184,11 +184,11 @@ private Q_SLOTS:
         const QList<RecordData> folders{entry(QStringLiteral("A/C")), entry(QStringLiteral("D/B"))};
         const QStringList before = everything(folder());
         messages().pushAnswer(MessageAnswer::No);
-        QVERIFY(!DeleteEntriesConfirmed(folders, true));
+        QVERIFY(!deleteEntriesConfirmed(folders, true));
         QCOMPARE(everything(folder()), before);
         QCOMPARE(messages().last().text, QStringLiteral("Are you sure you want to delete C, with all its contents?"));
         messages().pushAnswer(MessageAnswer::Yes);
-        QVERIFY(DeleteEntriesConfirmed(folders, true));
+        QVERIFY(deleteEntriesConfirmed(folders, true));
         QCOMPARE(messages().count(), 2);
         QCOMPARE(folder().count(), before.size() - 3);
     }

@@ -158,7 +158,7 @@ private Q_SLOTS:
     {
         markRows({QStringLiteral("A/C"), QStringLiteral("A/B/H/F/d1"), QStringLiteral("D")});
         const auto before = table(folder());
-        QVERIFY(UnmarkAllEntries());
+        QVERIFY(unmarkAllEntries());
         QCOMPARE(changes(before, table(folder())), (QStringList{QStringLiteral("A/B/H/F/d1*>A/B/H/F/d1"),
                                                                 QStringLiteral("A/C*>A/C"), QStringLiteral("D*>D")}));
     }
@@ -168,7 +168,7 @@ private Q_SLOTS:
         giveTheDocumentALink();
         QVERIFY(MarkEntry(entry(QStringLiteral("A/B/H/F")), true));
         const auto before = table(folder());
-        QVERIFY(CopyMarkedEntries());
+        QVERIFY(copyMarkedEntries());
         QCOMPARE(changes(before, table(folder())),
                  (QStringList{QStringLiteral(">A/B/H/F"), QStringLiteral(">A/B/H/F/d1")}));
         // Every column but the counter and the mark is copied, the link included.
@@ -191,7 +191,7 @@ private Q_SLOTS:
         const QString link = QStringLiteral("SELECT Document_Link FROM Records WHERE Document IS NOT NULL "
                                             "ORDER BY File_Folder, Counter");
         QVERIFY(MarkEntry(storedDocument(), true));
-        QVERIFY(CopyMarkedEntries());
+        QVERIFY(copyMarkedEntries());
         QVERIFY(MoveMarkedEntries(entry(QStringLiteral("A/B/K/G"))));
         QVERIFY(RemoveDuplicateRows());
         QCOMPARE(folder().rows(QStringLiteral("SELECT File_Folder, Record_Marked FROM Records WHERE Document = 'd1' "
@@ -207,8 +207,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::newRow("MarkEntry") << 0 << QStringLiteral("Error!.");
         QTest::newRow("MoveMarkedEntries") << 1 << QStringLiteral("Dossaro");
-        QTest::newRow("UnmarkAllEntries") << 2 << QStringLiteral("Error!.");
-        QTest::newRow("CopyMarkedEntries") << 3 << QStringLiteral("Error!.");
+        QTest::newRow("unmarkAllEntries") << 2 << QStringLiteral("Error!.");
+        QTest::newRow("copyMarkedEntries") << 3 << QStringLiteral("Error!.");
     }
     void aFailedChangeIsUndoneWithOneMessage()
     {
@@ -221,8 +221,8 @@ private Q_SLOTS:
         const QStringList before = everything(folder());
         const bool ok = operation == 0   ? MarkEntry(entry(QStringLiteral("A/B/H")), true)
                         : operation == 1 ? MoveMarkedEntries(entry(QStringLiteral("D/B/H")))
-                        : operation == 2 ? UnmarkAllEntries()
-                                         : CopyMarkedEntries();
+                        : operation == 2 ? unmarkAllEntries()
+                                         : copyMarkedEntries();
         QVERIFY(!ok);
         QCOMPARE(everything(folder()), before);
         QCOMPARE(messages().count(), 1);

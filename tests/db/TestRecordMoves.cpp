@@ -104,7 +104,7 @@ private Q_SLOTS:
         }
         // Marked as the clipboard marks it; every mark is cleared, the source's too.
         QVERIFY(MarkEntry(marked, true));
-        QVERIFY(PasteEntry(marked, destination, copy));
+        QVERIFY(pasteEntry(marked, destination, copy));
         QCOMPARE(paths(folder()), after);
         QCOMPARE(messages().count(), 0);
     }
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QFETCH(bool, copy);
         addRow(folder(), QStringLiteral("A/B/H/F/d1"), QDate(2022, 2, 2), QStringLiteral("NO"),
                QStringLiteral("newer"));
-        QVERIFY(PasteEntry(entry(QStringLiteral("A/B/H/F")), entry(QStringLiteral("D/B/H")), copy));
+        QVERIFY(pasteEntry(entry(QStringLiteral("A/B/H/F")), entry(QStringLiteral("D/B/H")), copy));
         QCOMPARE(
             folder().rows(QStringLiteral("SELECT Comments FROM Records WHERE Folder_Owner = 'D' AND Document = 'd1'")),
             QStringList{QStringLiteral("newer")});
@@ -131,7 +131,7 @@ private Q_SLOTS:
     void aCopyKeepsTheDocumentsDetails()
     {
         addRow(folder(), QStringLiteral("A/B/K/G"));
-        QVERIFY(PasteEntry(storedDocument(), entry(QStringLiteral("A/B/K/G")), true));
+        QVERIFY(pasteEntry(storedDocument(), entry(QStringLiteral("A/B/K/G")), true));
         QCOMPARE(
             folder().rows(QStringLiteral("SELECT File_Folder, Document_Date, Active_Document, Comments FROM Records"
                                          " WHERE Document = 'd1' ORDER BY File_Folder")),
@@ -160,9 +160,9 @@ private Q_SLOTS:
         const RecordData source = entry(QStringLiteral("A/B/H/F"));
         const RecordData target = entry(QStringLiteral("A/B/K"));
         if (drop) {
-            QVERIFY(DropEntries({source}, target, copy));
+            QVERIFY(dropEntries({source}, target, copy));
         } else {
-            QVERIFY(PasteEntry(source, target, copy));
+            QVERIFY(pasteEntry(source, target, copy));
         }
         QCOMPARE(
             folder().rows(QStringLiteral("SELECT Document, Document_Date, Active_Document, Comments FROM Records"
@@ -198,8 +198,8 @@ private Q_SLOTS:
         // Only the statements of the paste itself fail; the mark above is made.
         failEvery(failing);
         const QStringList before = everything(folder());
-        const bool done = drop ? DropEntries({entry(QStringLiteral("A/B/H"))}, entry(QStringLiteral("D/B")), copy)
-                               : PasteEntry(entry(QStringLiteral("A/B/H")), entry(QStringLiteral("D/B")), copy);
+        const bool done = drop ? dropEntries({entry(QStringLiteral("A/B/H"))}, entry(QStringLiteral("D/B")), copy)
+                               : pasteEntry(entry(QStringLiteral("A/B/H")), entry(QStringLiteral("D/B")), copy);
         QVERIFY(!done);
         QCOMPARE(everything(folder()), before);
         QCOMPARE(messages().count(), 1);
@@ -221,8 +221,8 @@ private Q_SLOTS:
         if (!marked.isEmpty()) {
             QVERIFY(MarkEntry(entry(marked), true));
         }
-        QVERIFY(PasteEntry(entry(QStringLiteral("A/B/H")), entry(QStringLiteral("D")), false) == false);
-        QVERIFY(PasteEntry(entry(QStringLiteral("A/B/H/F")), entry(QStringLiteral("D/B/H")), false));
+        QVERIFY(pasteEntry(entry(QStringLiteral("A/B/H")), entry(QStringLiteral("D")), false) == false);
+        QVERIFY(pasteEntry(entry(QStringLiteral("A/B/H/F")), entry(QStringLiteral("D/B/H")), false));
         QCOMPARE(paths(folder()),
                  sorted({QStringLiteral("A"), QStringLiteral("A/B"), QStringLiteral("A/B/H"), QStringLiteral("D/B/H/F"),
                          QStringLiteral("D/B/H/F/d1"), QStringLiteral("A/B/K"), QStringLiteral("A/C"),
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(MarkEntry(entry(QStringLiteral("A/C")), true));
         const RecordData second =
             document(QStringLiteral("A/B/H/F/d2"), QDate(2020, 3, 4), QStringLiteral("NO"), QStringLiteral("c2"));
-        QVERIFY(DropEntries({storedDocument(), second}, entry(QStringLiteral("A/B/K/G")), false));
+        QVERIFY(dropEntries({storedDocument(), second}, entry(QStringLiteral("A/B/K/G")), false));
         QCOMPARE(folder().rows(QStringLiteral("SELECT File_Folder, Document, Comments FROM Records"
                                               " WHERE Document IS NOT NULL ORDER BY File_Folder, Document")),
                  (QStringList{QStringLiteral("F|d1|same name, not dropped"), QStringLiteral("G|d1|c1"),
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QFETCH(QList<RecordData>, sources);
         QFETCH(RecordData, destination);
         const QStringList before = everything(folder());
-        QVERIFY(!DropEntries(sources, destination, false));
+        QVERIFY(!dropEntries(sources, destination, false));
         QCOMPARE(everything(folder()), before);
         QCOMPARE(messages().count(), 0);
     }
@@ -278,7 +278,7 @@ private Q_SLOTS:
         buildLargePaste(folder());
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(PasteEntry(entry(QStringLiteral("A/B/H/F")), entry(QStringLiteral("A/B/K")), false));
+        QVERIFY(pasteEntry(entry(QStringLiteral("A/B/H/F")), entry(QStringLiteral("A/B/K")), false));
         const qint64 duration = clock.elapsed();
         const QString holding = QStringLiteral("SELECT COUNT(*) FROM Records WHERE Hanging_Folder = '%1'");
         // Rows of the hanging folders H and K, and marked rows; H's own row stays.

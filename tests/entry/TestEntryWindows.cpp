@@ -507,7 +507,7 @@ private Q_SLOTS:
             QCOMPARE(messages().count(), 0);
             QCOMPARE(GetEntryName(window->entryResult().entry), typed.trimmed());
             QCOMPARE(window->entryResult().entry.Level, current.Level);
-            QCOMPARE(window->entryResult().newNodeKey, NodeKeyFor(window->entryResult().entry));
+            QCOMPARE(window->entryResult().newNodeKey, nodeKeyFor(window->entryResult().entry));
         }
     }
 
