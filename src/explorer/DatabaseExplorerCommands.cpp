@@ -267,7 +267,7 @@ void DatabaseExplorer::mnuOpen_Click()
         return;
     }
     busy.release();
-    OpenElectronicVersion(document);
+    openElectronicVersion(document);
 }
 
 bool DatabaseExplorer::commandKey(QObject* watched, QKeyEvent* key)

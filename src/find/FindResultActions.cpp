@@ -107,7 +107,7 @@ void FindWindow::mnuPopupOpen_Click()
         WaitCursor busy;
         ReadDocumentLink(document);
     }
-    OpenElectronicVersion(document);
+    openElectronicVersion(document);
 }
 
 void FindWindow::ListView1_GotFocus()
