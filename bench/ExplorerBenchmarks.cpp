@@ -103,7 +103,7 @@ NodeTree* sharedTree(benchmark::State& state)
 
 using TreeBuilder = bool (*)(Database&, NodeTree*, EngineError*);
 
-void populateTree(benchmark::State& state, TreeBuilder build)
+void benchPopulateTree(benchmark::State& state, TreeBuilder build)
 {
     auto db = openLoggedIn(state);
     if (!db) {
@@ -157,7 +157,7 @@ void treeQueryVariant(benchmark::State& state, const char* sql)
     state.counters["touched"] = double(rows);
 }
 
-void showDocuments(benchmark::State& state)
+void benchShowDocuments(benchmark::State& state)
 {
     auto db = openLoggedIn(state);
     if (!db) {
@@ -341,10 +341,10 @@ void registerExplorerBenchmarks(const FilingShape& shape, const QString& program
     benchmark::RegisterBenchmark("OpenDatabase/login_check", openWithLogin)->Unit(us);
     benchmark::RegisterBenchmark("OpenDatabase/raw_open", openRawFile)->Unit(us);
     const TreeBuilder oneQuery = &buildNodeTree;
-    benchmark::RegisterBenchmark("PopulateTree/one_query", populateTree, oneQuery)->Unit(ms)->MinTime(2.0);
+    benchmark::RegisterBenchmark("PopulateTree/one_query", benchPopulateTree, oneQuery)->Unit(ms)->MinTime(2.0);
     benchmark::RegisterBenchmark("PopulateTree/raw_query", populateTreeRaw)->Unit(ms)->MinTime(2.0);
     // Tens of thousands of queries at full size: once is enough to see the order of magnitude.
-    benchmark::RegisterBenchmark("PopulateTree/per_parent", populateTree, &buildNodeTreePerParent)
+    benchmark::RegisterBenchmark("PopulateTree/per_parent", benchPopulateTree, &buildNodeTreePerParent)
         ->Unit(ms)
         ->Iterations(1);
     benchmark::RegisterBenchmark("TreeQuery/distinct_paths", treeQueryVariant,
@@ -356,7 +356,7 @@ void registerExplorerBenchmarks(const FilingShape& shape, const QString& program
                                  " WHERE Document IS NULL"
                                  " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder")
         ->Unit(ms);
-    benchmark::RegisterBenchmark("ShowDocuments/fetch_and_model", showDocuments)->Unit(us);
+    benchmark::RegisterBenchmark("ShowDocuments/fetch_and_model", benchShowDocuments)->Unit(us);
     benchmark::RegisterBenchmark("ShowDocuments/raw_query", showDocumentsRaw)->Unit(us);
     benchmark::RegisterBenchmark("ShowDocuments/open_fetch_and_model", showDocumentsWithOpen)->Unit(us);
     benchmark::RegisterBenchmark("ShowDocuments/raw_open_and_query", showDocumentsWithOpenRaw)->Unit(us);

@@ -226,7 +226,7 @@ void deleteSelection(benchmark::State& state)
         }
         state.ResumeTiming();
         StepProgress progress(nullptr, QStringLiteral("Deleting"), hits.size());
-        if (!DeleteEntriesConfirmed(hits, false, progress.callback())) {
+        if (!deleteEntriesConfirmed(hits, false, progress.callback())) {
             state.SkipWithError("the delete failed");
             break;
         }

@@ -583,7 +583,7 @@ int main(int argc, char** argv)
     // A first look should show documents: the explorer reopens the first file folder that has some.
     for (const RecordData& row : rows) {
         if (row.Level == Level::Document) {
-            writeSetting(setting::CurrentState, NodeKeyFor(row));
+            writeSetting(setting::CurrentState, nodeKeyFor(row));
             break;
         }
     }

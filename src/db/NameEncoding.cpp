@@ -163,7 +163,7 @@ template <typename Unit> qsizetype tokenAt(const Unit* text, qsizetype length, q
 
 } // namespace
 
-qsizetype StoredTokenAt(const char* text, qsizetype length, qsizetype at, char16_t* shown)
+qsizetype storedTokenAt(const char* text, qsizetype length, qsizetype at, char16_t* shown)
 {
     return tokenAt(text, length, at, shown);
 }

@@ -21,7 +21,7 @@ QString DecodeName(const QString& text);
 // The token or character-code form that starts at byte `at` of stored UTF-8 text, as DecodeName reads it: its
 // length in bytes with its character in *shown; 0 when none starts there; -1 for a character-code form whose
 // closing "&" opens another, which only DecodeName as a whole decodes.
-qsizetype StoredTokenAt(const char* text, qsizetype length, qsizetype at, char16_t* shown);
+qsizetype storedTokenAt(const char* text, qsizetype length, qsizetype at, char16_t* shown);
 
 // Removes the characters EncodeName replaces (the asterisk only at its first occurrence).
 QString StripSpecialCharacters(const QString& text);

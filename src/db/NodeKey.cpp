@@ -23,7 +23,7 @@ const QString& nodeKeyPrefix(Level level)
     return none;
 }
 
-QString NodeKeyFor(const RecordData& record)
+QString nodeKeyFor(const RecordData& record)
 {
     const Level node = record.Level == Level::Document ? Level::FileFolder : record.Level;
     if (!isEntryLevel(node)) {

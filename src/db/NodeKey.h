@@ -23,7 +23,7 @@ const QString& nodeKeyPrefix(Level level);
 // The key of the node that shows the record: its own node, or for a document its file folder's. The names are
 // encoded as they are stored today; a name still stored in an earlier version's character-code form
 // ("& Chr(39) &") keeps that form in its node's key, which this cannot give back.
-QString NodeKeyFor(const RecordData& record);
+QString nodeKeyFor(const RecordData& record);
 
 // The level of a node, from the prefix its key starts with: a name may itself contain "File Folder:".
 Level levelOfKey(const QString& key);

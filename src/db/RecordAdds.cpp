@@ -47,7 +47,7 @@ bool AddEntry(const RecordData& record, const QString& name)
     return addChecked(record, name, [&record] { return InsertEntry(record); });
 }
 
-bool AddDocumentWithLink(const RecordData& record)
+bool addDocumentWithLink(const RecordData& record)
 {
     if (record.Level != Level::Document) {
         return false;

@@ -82,12 +82,12 @@ void showMissing(qsizetype missing, qsizetype total)
 
 bool DeleteEntry(const RecordData& record)
 {
-    return DeleteEntries({record});
+    return deleteEntries({record});
 }
 
 bool DeleteEntryConfirmed(const RecordData& record, bool askFirst)
 {
-    return DeleteEntriesConfirmed({record}, askFirst);
+    return deleteEntriesConfirmed({record}, askFirst);
 }
 
 bool DeleteFolderOwnerConfirmed(const RecordData& record, bool askFirst)
@@ -100,16 +100,16 @@ bool DeleteFolderOwnerConfirmed(const RecordData& record, bool askFirst)
     return DeleteEntry(record);
 }
 
-bool DeleteEntriesConfirmed(const QList<RecordData>& records, bool askFirst,
+bool deleteEntriesConfirmed(const QList<RecordData>& records, bool askFirst,
                             const std::function<void(qsizetype done)>& progress)
 {
     if (askFirst && !records.isEmpty() && !askEntryDelete(records.first())) {
         return false;
     }
-    return DeleteEntries(records, progress);
+    return deleteEntries(records, progress);
 }
 
-bool DeleteEntries(const QList<RecordData>& records, const std::function<void(qsizetype done)>& progress)
+bool deleteEntries(const QList<RecordData>& records, const std::function<void(qsizetype done)>& progress)
 {
     if (records.isEmpty() ||
         !std::all_of(records.begin(), records.end(), [](const RecordData& r) { return isEntryLevel(r.Level); })) {

@@ -46,12 +46,12 @@ bool MoveMarkedEntries(const RecordData& destination)
     });
 }
 
-bool UnmarkAllEntries()
+bool unmarkAllEntries()
 {
     return ExecuteStatement(record_sql::clearMarks());
 }
 
-bool CopyMarkedEntries()
+bool copyMarkedEntries()
 {
     return ExecuteStatement(QStringLiteral("INSERT INTO Records (") + kCopiedColumns +
                             QStringLiteral(", Record_Marked) SELECT ") + kCopiedColumns +

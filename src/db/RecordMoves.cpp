@@ -138,7 +138,7 @@ bool isDestination(Level level)
 
 } // namespace
 
-bool PasteEntry(const RecordData& entry, const RecordData& destination, bool copy)
+bool pasteEntry(const RecordData& entry, const RecordData& destination, bool copy)
 {
     if (!isDestination(destination.Level) || entry.Level != childLevel(destination.Level)) {
         return false;
@@ -150,7 +150,7 @@ bool PasteEntry(const RecordData& entry, const RecordData& destination, bool cop
     });
 }
 
-bool DropEntries(const QList<RecordData>& sources, const RecordData& destination, bool copy)
+bool dropEntries(const QList<RecordData>& sources, const RecordData& destination, bool copy)
 {
     if (!isDestination(destination.Level) || sources.isEmpty()) {
         return false;

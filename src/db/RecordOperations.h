@@ -52,9 +52,9 @@ bool MarkEntry(const RecordData& record, bool mark);
 // and clears every mark. Only rows below the destination's level move.
 bool MoveMarkedEntries(const RecordData& destination);
 // Clears every mark.
-bool UnmarkAllEntries();
+bool unmarkAllEntries();
 // Duplicates every marked row in place, the duplicates unmarked.
-bool CopyMarkedEntries();
+bool copyMarkedEntries();
 
 // ---- Paste and drop under a new parent, each in one transaction
 
@@ -65,19 +65,19 @@ bool CopyMarkedEntries();
 // folders of the same name only the destination's own row goes, its other contents stay). Then the duplicate
 // clean-up of RemoveDuplicateRows among the rows below the destination, and every mark is cleared. A failure leaves the
 // table as it was; an entry of another level changes nothing and answers false.
-bool PasteEntry(const RecordData& entry, const RecordData& destination, bool copy);
-// PasteEntry for several entries at once, in one transaction; the marks are left as they are (a moved row keeps
+bool pasteEntry(const RecordData& entry, const RecordData& destination, bool copy);
+// pasteEntry for several entries at once, in one transaction; the marks are left as they are (a moved row keeps
 // its mark). False, with nothing changed, for an empty list or an entry of another level.
-bool DropEntries(const QList<RecordData>& sources, const RecordData& destination, bool copy);
+bool dropEntries(const QList<RecordData>& sources, const RecordData& destination, bool copy);
 
 // ---- Documents with their linked file
 
 // AddEntry for a document (its own name checked) that records the document's link with it: the row and its
 // link columns are written in one transaction. A cleared link flag leaves the link columns empty.
-bool AddDocumentWithLink(const RecordData& record);
+bool addDocumentWithLink(const RecordData& record);
 // SaveDocumentEdit that also writes the new record's link columns (all emptied when its link flag is
 // cleared), in the same transaction as the update.
-bool SaveDocumentEditWithLink(const RecordData& oldRecord, const RecordData& newRecord);
+bool saveDocumentEditWithLink(const RecordData& oldRecord, const RecordData& newRecord);
 
 // ---- Delete and clean-up
 
@@ -90,10 +90,10 @@ bool DeleteEntryConfirmed(const RecordData& record, bool askFirst);
 // that no row matches any more (and whose rows no earlier entry of the list took) are named by their number in one
 // message after the others were deleted, and the answer is false. `progress`, when given, hears how many entries are
 // done after each one. False, with nothing changed, for an empty list or an entry of no entry level.
-bool DeleteEntries(const QList<RecordData>& records, const std::function<void(qsizetype done)>& progress = {});
+bool deleteEntries(const QList<RecordData>& records, const std::function<void(qsizetype done)>& progress = {});
 // The selection of a list: asks DeleteEntryConfirmed's question about the first entry, once, when `askFirst` is
-// set (on No false, nothing deleted), then DeleteEntries.
-bool DeleteEntriesConfirmed(const QList<RecordData>& records, bool askFirst,
+// set (on No false, nothing deleted), then deleteEntries.
+bool deleteEntriesConfirmed(const QList<RecordData>& records, bool askFirst,
                             const std::function<void(qsizetype done)>& progress = {});
 // The same for a folder owner, with the owner's own question.
 bool DeleteFolderOwnerConfirmed(const RecordData& record, bool askFirst);

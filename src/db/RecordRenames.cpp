@@ -141,7 +141,7 @@ bool SaveDocumentEdit(const RecordData& oldRecord, const RecordData& newRecord)
     return documentEditAccepted(oldRecord, newRecord) && MoveEntry(oldRecord, newRecord);
 }
 
-bool SaveDocumentEditWithLink(const RecordData& oldRecord, const RecordData& newRecord)
+bool saveDocumentEditWithLink(const RecordData& oldRecord, const RecordData& newRecord)
 {
     if (oldRecord.Level != Level::Document || !documentEditAccepted(oldRecord, newRecord)) {
         return false;

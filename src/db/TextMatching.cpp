@@ -283,7 +283,7 @@ bool NamePattern::matchesUtf8(const char* text, qsizetype length, bool stored) c
         // Every token begins with "ch" and every character-code form with "&", in any letter case.
         if (stored && (lead == '&' || ((lead | 0x20) == 'c' && next + 1 < length && (bytes[next + 1] | 0x20) == 'h'))) {
             char16_t shown = 0;
-            const qsizetype used = StoredTokenAt(text, length, next, &shown);
+            const qsizetype used = storedTokenAt(text, length, next, &shown);
             if (used < 0) {
                 invalid = true;
                 return;

@@ -163,7 +163,7 @@ QString EntryRules::linkPathProblem(const QString& path)
 
 QString EntryRules::nodeKey(const RecordData& record)
 {
-    return NodeKeyFor(record);
+    return nodeKeyFor(record);
 }
 
 bool EntryRules::keyBeforeStoring() const
@@ -186,13 +186,13 @@ EntryRules::Outcome EntryRules::store(const RecordData& record) const
         return AddFolderOwnerRow(name) ? Outcome::Stored : Outcome::FailedClose;
     case Operation::AddEntry:
         if (record.Level == Level::Document) {
-            return AddDocumentWithLink(record) ? Outcome::Stored : Outcome::Refused;
+            return addDocumentWithLink(record) ? Outcome::Stored : Outcome::Refused;
         }
         return AddEntry(record, name) ? Outcome::Stored : Outcome::Refused;
     case Operation::RenameEntry:
         return RenameEntryIfFree(m_request.entry, name) ? Outcome::Stored : Outcome::Refused;
     case Operation::SaveDocumentEdit:
-        return SaveDocumentEditWithLink(m_request.entry, record) ? Outcome::Stored : Outcome::Refused;
+        return saveDocumentEditWithLink(m_request.entry, record) ? Outcome::Stored : Outcome::Refused;
     }
     return Outcome::Refused;
 }

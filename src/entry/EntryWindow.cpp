@@ -207,7 +207,7 @@ void EntryWindow::fillFields()
         m_active->setChecked(request.entry.Active_Document == QLatin1String("YES"));
         m_comments->setPlainText(request.entry.Comments);
     } else {
-        ClearLink(m_link);
+        clearLink(m_link);
         m_date->setText(EntryRules::dateText(QDate::currentDate()));
         m_active->setChecked(true);
     }
@@ -399,7 +399,7 @@ void EntryWindow::cmdBrowse_Click()
         return;
     }
     RecordData chosen = m_link;
-    if (!LinkFileTo(chosen, dialog.FileName)) {
+    if (!linkFileTo(chosen, dialog.FileName)) {
         showMessage(appTitle(), QStringLiteral("The file ") + dialog.FileName + QStringLiteral(" cannot be read."),
                     MessageIcon::Critical);
         return;
@@ -414,7 +414,7 @@ void EntryWindow::cmdBrowse_Click()
 
 void EntryWindow::cmdRemoveLink_Click()
 {
-    ClearLink(m_link);
+    clearLink(m_link);
     showLink();
 }
 

@@ -132,7 +132,7 @@ void DatabaseExplorer::load()
     connectPreference(m_ui->mnuPreserveLookAndFeel, setting::PreserveLookAndFeel);
 
     m_ui->StatusBarTreeViewTop->setText(QStringLiteral("Database Contents:"));
-    setupListColumns();
+    SetupListColumns();
     restoreTreeWidth();
     RecordData root;
     root.Level = Level::Root;
@@ -465,7 +465,7 @@ void DatabaseExplorer::showEvent(QShowEvent* event)
     if (!m_shown) {
         // The list's quarter widths need the list's real width, known once the window is shown.
         m_shown = true;
-        setupListColumns();
+        SetupListColumns();
         restoreTreeWidth();
     }
 }

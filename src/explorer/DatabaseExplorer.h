@@ -100,7 +100,7 @@ private:
     void buildStatusBar();
     void buildPopupMenu();
     void setShortcuts();
-    void setupListColumns();
+    void SetupListColumns();
     void resetListColumnWidths();
     void restoreTreeWidth();
     void applySplitterLimits();

@@ -223,7 +223,7 @@ void DatabaseExplorer::mnuDelete_Click()
             // The question names no document: it asks once for the whole selection, deleted in one transaction.
             StepProgress progress(this, QStringLiteral("Deleting the selected documents. Please wait..."),
                                   documents.size());
-            DeleteEntriesConfirmed(documents, true, progress.callback());
+            deleteEntriesConfirmed(documents, true, progress.callback());
         }
         RecordData folder = documents.first();
         folder.Level = Level::FileFolder;
@@ -267,7 +267,7 @@ void DatabaseExplorer::mnuOpen_Click()
         return;
     }
     busy.release();
-    OpenElectronicVersion(document);
+    openElectronicVersion(document);
 }
 
 bool DatabaseExplorer::commandKey(QObject* watched, QKeyEvent* key)

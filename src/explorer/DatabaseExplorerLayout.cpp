@@ -153,7 +153,7 @@ void DatabaseExplorer::setObjectCount(const QString& text)
     m_statusText->setText(text);
 }
 
-void DatabaseExplorer::setupListColumns()
+void DatabaseExplorer::SetupListColumns()
 {
     resetListColumnWidths();
 }

@@ -75,7 +75,7 @@ bool ExplorerMoves::MarkRecords(bool copy, Marks marks)
         return false;
     }
     m_listModel->clearGhosts();
-    if ((marks == Marks::Clear && !UnmarkAllEntries()) || !MarkEntry(entry, true)) {
+    if ((marks == Marks::Clear && !unmarkAllEntries()) || !MarkEntry(entry, true)) {
         m_clipboard.clear();
         return false;
     }
@@ -154,7 +154,7 @@ bool ExplorerMoves::PasteEntries()
         return false;
     }
     WaitCursor busy;
-    if (!PasteEntry(m_clipboard.entry(), target, m_clipboard.isCopy())) {
+    if (!pasteEntry(m_clipboard.entry(), target, m_clipboard.isCopy())) {
         return false;
     }
     if (EntryClipboard::refreshAfterPaste(target.Level) == PasteRefresh::RebuildTree) {
@@ -168,7 +168,7 @@ bool ExplorerMoves::PasteEntries()
 
 void ExplorerMoves::cancelClipboard()
 {
-    UnmarkAllEntries();
+    unmarkAllEntries();
     m_clipboard.clear();
     m_listModel->clearGhosts();
     setPasteOffered(false);
@@ -260,7 +260,7 @@ void ExplorerMoves::drop(const QString& targetKey, entry_drag::Origin origin, Qt
         return;
     }
     WaitCursor busy;
-    if (!DropEntries(sources, destination, action == DropAction::Copy)) {
+    if (!dropEntries(sources, destination, action == DropAction::Copy)) {
         return;
     }
     m_host->clearDocuments();

@@ -63,7 +63,7 @@ void FindWindow::mnuPopupDelete_Click()
     }
     // One question, for the first row (No deletes none of them); then every row in one transaction.
     StepProgress progress(this, QStringLiteral("Deleting the selected entries. Please wait..."), entries.size());
-    if (DeleteEntriesConfirmed(entries, true, progress.callback())) {
+    if (deleteEntriesConfirmed(entries, true, progress.callback())) {
         for (int row : rows) {
             m_results->setGreyed(row);
         }
@@ -107,7 +107,7 @@ void FindWindow::mnuPopupOpen_Click()
         WaitCursor busy;
         ReadDocumentLink(document);
     }
-    OpenElectronicVersion(document);
+    openElectronicVersion(document);
 }
 
 void FindWindow::ListView1_GotFocus()

@@ -35,7 +35,7 @@ bool askPortalToChooseProgram(const QDBusConnection& bus, const QString& path)
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-bool ShowProgramChooser(const QString& path)
+bool showProgramChooser(const QString& path)
 {
     return askPortalToChooseProgram(QDBusConnection::sessionBus(), path);
 }

@@ -43,7 +43,7 @@ void ReadDocumentLink(RecordData& record)
     }
 }
 
-bool LinkFileTo(RecordData& record, const QString& path)
+bool linkFileTo(RecordData& record, const QString& path)
 {
     const QFileInfo file(path);
     DocumentLinkDetails link;
@@ -65,7 +65,7 @@ bool LinkFileTo(RecordData& record, const QString& path)
     return true;
 }
 
-void ClearLink(RecordData& record)
+void clearLink(RecordData& record)
 {
     record.Link = DocumentLinkDetails{};
     record.Document_Link.clear();

@@ -27,23 +27,23 @@ void ReadDocumentLink(RecordData& record);
 // Makes `path` the record's linked file: sets the link flag and records the path, the file's times (local
 // time), type, size (capped at the largest 32-bit size), folder and attributes. False, the record unchanged,
 // when the file cannot be read.
-bool LinkFileTo(RecordData& record, const QString& path);
+bool linkFileTo(RecordData& record, const QString& path);
 
 // Clears the record's link: no flag, no path, no details.
-void ClearLink(RecordData& record);
+void clearLink(RecordData& record);
 
 // Shows the desktop's chooser of a program for a file; true when the desktop took the request.
 using ProgramChooser = std::function<bool(const QString& path)>;
 
 // The desktop's own chooser: on Linux the freedesktop portal on the session bus, where one runs; false
 // where there is none.
-bool ShowProgramChooser(const QString& path);
+bool showProgramChooser(const QString& path);
 
 // Opens the file with the program the desktop associates with it (DesktopOpener.h), waiting for the opener's
 // answer. When no program is associated, `chooseProgram` lets the user pick one, and that counts as opened. On
 // failure *errorText says why: "Path not found", "File not found.", "Access denied.", when no chooser could be
 // shown either "No association for file extension.", else what the opener answered.
-bool OpenLinkedFile(const QString& path, QString* errorText, const ProgramChooser& chooseProgram = &ShowProgramChooser);
+bool OpenLinkedFile(const QString& path, QString* errorText, const ProgramChooser& chooseProgram = &showProgramChooser);
 
 // Reads a file's creation, last-access and last-write times, in UTC or, with `toLocalTime`, in local time.
 // False, with none of the times set, when the file cannot be opened for reading.

@@ -3,7 +3,7 @@
 namespace dossaro {
 
 // Builds without D-Bus know no chooser to hand a file to.
-bool ShowProgramChooser(const QString&)
+bool showProgramChooser(const QString&)
 {
     return false;
 }

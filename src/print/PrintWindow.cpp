@@ -352,7 +352,7 @@ void PrintWindow::done(int result)
         return;
     }
     releasePreview();
-    UnmarkAllEntries();
+    unmarkAllEntries();
     QDialog::done(result);
 }
 

@@ -43,7 +43,7 @@ void PrintWindow::cmdPrint_Click()
     };
     releasePreview();
     m_lastJob = {};
-    if (!UnmarkAllEntries()) {
+    if (!unmarkAllEntries()) {
         return;
     }
     const PrintKind kind = currentKind();
@@ -69,7 +69,7 @@ void PrintWindow::cmdPrint_Click()
     QList<PrintRow> rows;
     EngineError error;
     if (!readPrintRows(static_cast<int>(kind), range, m_currentEntry, &rows, &error)) {
-        UnmarkAllEntries();
+        unmarkAllEntries();
         refuse(kPrintingErrorTitle, accessErrorText(error.description), MessageIcon::Critical);
         return;
     }
@@ -77,7 +77,7 @@ void PrintWindow::cmdPrint_Click()
         print_rules::sortLabelsInTreeOrder(rows);
     }
     if (rows.isEmpty()) {
-        UnmarkAllEntries();
+        unmarkAllEntries();
         refuse(kPrintingTitle, QStringLiteral("No records found to print."), MessageIcon::Information);
         return;
     }
@@ -105,7 +105,7 @@ bool PrintWindow::markSelection(PrintKind kind)
     }
     for (int row : selected) {
         if (!MarkEntry(print_rules::recordForRow(kind, m_list->rowAt(row)), true)) {
-            UnmarkAllEntries();
+            unmarkAllEntries();
             return false;
         }
     }

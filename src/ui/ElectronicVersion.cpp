@@ -6,7 +6,7 @@
 
 namespace dossaro {
 
-void OpenElectronicVersion(const RecordData& document)
+void openElectronicVersion(const RecordData& document)
 {
     if (!document.Link.HadDocumentLink) {
         showMessage(appTitle(),

@@ -7,6 +7,6 @@ namespace dossaro {
 
 // Opens the file linked to `document` (its link already read) with the desktop's program, or says why not under
 // the program's title: the document has no electronic version, or the file could not be opened.
-void OpenElectronicVersion(const RecordData& document);
+void openElectronicVersion(const RecordData& document);
 
 } // namespace dossaro

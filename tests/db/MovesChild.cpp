@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     entry.Level = Level::FileFolder;
     std::printf("begin\n");
     std::fflush(stdout);
-    const bool ok = PasteEntry(entry, target, false);
+    const bool ok = pasteEntry(entry, target, false);
     std::printf(ok ? "done\n" : "failed\n");
     std::fflush(stdout);
     return ok ? 0 : 1;

@@ -9,26 +9,6 @@
 
 namespace dossaro::test {
 
-RecordData entry(const QString& path)
-{
-    RecordData record;
-    const QStringList names = path.split(QLatin1Char('/'));
-    record.Level = levelAt(static_cast<int>(names.size()));
-    for (int depth = 1; depth <= names.size(); ++depth) {
-        pathName(record, levelAt(depth)) = names[depth - 1];
-    }
-    return record;
-}
-
-RecordData document(const QString& path, const QDate& date, const QString& active, const QString& comments)
-{
-    RecordData record = entry(path);
-    record.Document_Date = date;
-    record.Active_Document = active;
-    record.Comments = comments;
-    return record;
-}
-
 namespace {
 
 // Only documents get the details, and then even empty ones as given.

@@ -2,6 +2,7 @@
 
 #include "db/RecordData.h"
 #include "support/RecordingMessageService.h"
+#include "support/RowHelpers.h"
 #include "support/TestProgramFolder.h"
 
 #include <QMap>
@@ -13,11 +14,6 @@
 // Small filing systems built in code for the record-operation tests, and a way to see which rows an
 // operation changed. A path is written "A/B/H" (owner, cabinet, hanging folder, ...).
 namespace dossaro::test {
-
-// A record for the entry at `path` (display names), its level taken from the number of names.
-RecordData entry(const QString& path);
-// A document record with the given details.
-RecordData document(const QString& path, const QDate& date, const QString& active, const QString& comments);
 
 // Inserts one row directly, names exactly as given (stored form). Documents get the given details.
 void addRow(const TestProgramFolder& folder, const QString& storedPath, const QDate& date = {},

@@ -30,13 +30,13 @@ private Q_SLOTS:
         QTest::addColumn<RecordData>("record");
         QTest::addColumn<QString>("row");
         const QString rest = QStringLiteral("<null>|<null>|<null>|0|0|<null>");
-        QTest::newRow("owner") << entry(QStringLiteral("O'Neil"))
+        QTest::newRow("owner") << entryAt(QStringLiteral("O'Neil"))
                                << QStringLiteral("Och39Neil|<null>|<null>|<null>|<null>|") + rest;
-        QTest::newRow("cabinet") << entry(QStringLiteral("A/[x]"))
+        QTest::newRow("cabinet") << entryAt(QStringLiteral("A/[x]"))
                                  << QStringLiteral("A|ch91xch93|<null>|<null>|<null>|") + rest;
-        QTest::newRow("hanging folder") << entry(QStringLiteral("A/B/#1"))
+        QTest::newRow("hanging folder") << entryAt(QStringLiteral("A/B/#1"))
                                         << QStringLiteral("A|B|ch351|<null>|<null>|") + rest;
-        QTest::newRow("file folder") << entry(QStringLiteral("A/B/H/a*b*"))
+        QTest::newRow("file folder") << entryAt(QStringLiteral("A/B/H/a*b*"))
                                      << QStringLiteral("A|B|H|ach42b*|<null>|") + rest;
         QTest::newRow("document") << document(QStringLiteral("A/B/H/F/50%"), QDate(2004, 5, 25), QStringLiteral("NO"),
                                               QStringLiteral("it's | ok"))
@@ -55,7 +55,7 @@ private Q_SLOTS:
 
     void anUnknownLevelChangesNothingAndSaysNothing()
     {
-        RecordData record = entry(QStringLiteral("A/X"));
+        RecordData record = entryAt(QStringLiteral("A/X"));
         record.Level = levelFromName(QStringLiteral("My Folders"));
         const QStringList before = everything(folder());
         QVERIFY(!InsertEntry(record));
@@ -71,30 +71,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("extraRow");
         QTest::addColumn<RecordData>("record");
         QTest::addColumn<QString>("inserted");
-        QTest::newRow("new cabinet") << QString() << entry(QStringLiteral("A/X")) << QStringLiteral("A/X");
+        QTest::newRow("new cabinet") << QString() << entryAt(QStringLiteral("A/X")) << QStringLiteral("A/X");
         QTest::newRow("cabinet name used under another owner only")
-            << QStringLiteral("D/Q") << entry(QStringLiteral("A/Q")) << QStringLiteral("A/Q");
+            << QStringLiteral("D/Q") << entryAt(QStringLiteral("A/Q")) << QStringLiteral("A/Q");
         QTest::newRow("hanging folder name used in another cabinet only")
-            << QString() << entry(QStringLiteral("A/C/H")) << QStringLiteral("A/C/H");
+            << QString() << entryAt(QStringLiteral("A/C/H")) << QStringLiteral("A/C/H");
         QTest::newRow("new document") << QString()
                                       << document(QStringLiteral("A/B/H/F/d'2"), QDate(2021, 3, 4),
                                                   QStringLiteral("YES"), QString())
                                       << QStringLiteral("A/B/H/F/dch392");
-        QTest::newRow("same cabinet under the same owner") << QString() << entry(QStringLiteral("A/B")) << QString();
-        QTest::newRow("letter case differs") << QString() << entry(QStringLiteral("a/b")) << QString();
+        QTest::newRow("same cabinet under the same owner") << QString() << entryAt(QStringLiteral("A/B")) << QString();
+        QTest::newRow("letter case differs") << QString() << entryAt(QStringLiteral("a/b")) << QString();
         QTest::newRow("only rows below the name exist")
-            << QStringLiteral("E/B/X") << entry(QStringLiteral("E/B")) << QString();
-        QTest::newRow("owner taken") << QString() << entry(QStringLiteral("D")) << QString();
+            << QStringLiteral("E/B/X") << entryAt(QStringLiteral("E/B")) << QString();
+        QTest::newRow("owner taken") << QString() << entryAt(QStringLiteral("D")) << QString();
         QTest::newRow("document name taken whatever its details")
             << QString()
             << document(QStringLiteral("A/B/H/F/D1"), QDate(1999, 9, 9), QStringLiteral("NO"), QStringLiteral("x"))
             << QString();
         QTest::newRow("non-latin letter case differs")
-            << QStringLiteral("A/Ärger") << entry(QStringLiteral("A/äRGER")) << QString();
+            << QStringLiteral("A/Ärger") << entryAt(QStringLiteral("A/äRGER")) << QString();
         QTest::newRow("cyrillic letter case differs")
-            << QStringLiteral("A/Папка") << entry(QStringLiteral("A/ПАПКА")) << QString();
+            << QStringLiteral("A/Папка") << entryAt(QStringLiteral("A/ПАПКА")) << QString();
         QTest::newRow("apostrophe name taken in its stored form")
-            << QStringLiteral("Och39Neil") << entry(QStringLiteral("O'NEIL")) << QString();
+            << QStringLiteral("Och39Neil") << entryAt(QStringLiteral("O'NEIL")) << QString();
     }
     void addEntry()
     {
@@ -124,10 +124,10 @@ private Q_SLOTS:
     void addEntryChecksTheGivenNameAndInsertsTheRecord()
     {
         // The separate name is what is checked and named in the message; the record is what is written.
-        QVERIFY(!AddEntry(entry(QStringLiteral("A/New")), QStringLiteral("b")));
+        QVERIFY(!AddEntry(entryAt(QStringLiteral("A/New")), QStringLiteral("b")));
         QCOMPARE(messages().last().text,
                  QStringLiteral("Cannot add b. The name already exists. Please specify a different name."));
-        QVERIFY(AddEntry(entry(QStringLiteral("A/New")), QStringLiteral("free")));
+        QVERIFY(AddEntry(entryAt(QStringLiteral("A/New")), QStringLiteral("free")));
         QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE File_Cabinet = 'New'")), 1);
     }
 
@@ -145,19 +145,19 @@ private Q_SLOTS:
         QTest::addColumn<RecordData>("record");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("free");
-        QTest::newRow("owner with rows") << entry(QStringLiteral("X")) << QStringLiteral("a") << false;
-        QTest::newRow("unknown owner") << entry(QStringLiteral("X")) << QStringLiteral("Q") << true;
-        QTest::newRow("cabinet under its owner") << entry(QStringLiteral("D/X")) << QStringLiteral("B") << false;
-        QTest::newRow("cabinet not under this owner") << entry(QStringLiteral("D/X")) << QStringLiteral("C") << true;
+        QTest::newRow("owner with rows") << entryAt(QStringLiteral("X")) << QStringLiteral("a") << false;
+        QTest::newRow("unknown owner") << entryAt(QStringLiteral("X")) << QStringLiteral("Q") << true;
+        QTest::newRow("cabinet under its owner") << entryAt(QStringLiteral("D/X")) << QStringLiteral("B") << false;
+        QTest::newRow("cabinet not under this owner") << entryAt(QStringLiteral("D/X")) << QStringLiteral("C") << true;
         QTest::newRow("hanging folder with a file folder")
-            << entry(QStringLiteral("A/B/X")) << QStringLiteral("H") << false;
+            << entryAt(QStringLiteral("A/B/X")) << QStringLiteral("H") << false;
         QTest::newRow("hanging folder in another cabinet")
-            << entry(QStringLiteral("A/C/X")) << QStringLiteral("H") << true;
-        QTest::newRow("file folder") << entry(QStringLiteral("A/B/H/X")) << QStringLiteral("f") << false;
-        QTest::newRow("file folder elsewhere") << entry(QStringLiteral("D/B/H/X")) << QStringLiteral("F") << true;
-        QTest::newRow("document") << entry(QStringLiteral("A/B/H/F/X")) << QStringLiteral("D1") << false;
-        QTest::newRow("document free") << entry(QStringLiteral("A/B/H/F/X")) << QStringLiteral("d2") << true;
-        QTest::newRow("wildcards are not patterns") << entry(QStringLiteral("A/X")) << QStringLiteral("%") << true;
+            << entryAt(QStringLiteral("A/C/X")) << QStringLiteral("H") << true;
+        QTest::newRow("file folder") << entryAt(QStringLiteral("A/B/H/X")) << QStringLiteral("f") << false;
+        QTest::newRow("file folder elsewhere") << entryAt(QStringLiteral("D/B/H/X")) << QStringLiteral("F") << true;
+        QTest::newRow("document") << entryAt(QStringLiteral("A/B/H/F/X")) << QStringLiteral("D1") << false;
+        QTest::newRow("document free") << entryAt(QStringLiteral("A/B/H/F/X")) << QStringLiteral("d2") << true;
+        QTest::newRow("wildcards are not patterns") << entryAt(QStringLiteral("A/X")) << QStringLiteral("%") << true;
         QTest::newRow("unknown level") << RecordData{} << QStringLiteral("A") << false;
     }
     void isNameFree()
@@ -174,7 +174,7 @@ private Q_SLOTS:
     {
         QVERIFY(folder().exec(QStringLiteral("ALTER TABLE Records RENAME COLUMN File_Cabinet TO Cabinet")));
         const QStringList before = everything(folder());
-        QVERIFY(!IsNameFree(entry(QStringLiteral("A/X")), QStringLiteral("X")));
+        QVERIFY(!IsNameFree(entryAt(QStringLiteral("A/X")), QStringLiteral("X")));
         QCOMPARE(messages().count(), 1);
         QCOMPARE(messages().last().title, QStringLiteral("Dossaro"));
         QVERIFY2(messages().last().text.startsWith(
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(messages().last().icon, MessageIcon::Critical);
 
         messages().clear();
-        QVERIFY(!AddEntry(entry(QStringLiteral("A/X")), QStringLiteral("X")));
+        QVERIFY(!AddEntry(entryAt(QStringLiteral("A/X")), QStringLiteral("X")));
         QCOMPARE(messages().count(), 1);
         QCOMPARE(messages().last().title, QStringLiteral("Dossaro"));
         QCOMPARE(everything(folder()), before);
@@ -195,7 +195,7 @@ private Q_SLOTS:
     {
         failEvery(QStringLiteral("INSERT"));
         const QStringList before = everything(folder());
-        QVERIFY(!AddEntry(entry(QStringLiteral("A/X")), QStringLiteral("X")));
+        QVERIFY(!AddEntry(entryAt(QStringLiteral("A/X")), QStringLiteral("X")));
         QVERIFY(!AddFolderOwnerRow(QStringLiteral("Y")));
         QCOMPARE(everything(folder()), before);
         QCOMPARE(messages().count(), 2);

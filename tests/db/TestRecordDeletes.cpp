@@ -7,15 +7,6 @@
 using namespace dossaro;
 using namespace dossaro::test;
 
-namespace {
-
-RecordData storedDocument()
-{
-    return document(QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("YES"), QStringLiteral("c1"));
-}
-
-} // namespace
-
 class TestRecordDeletes : public QObject, RecordTestBase
 {
     Q_OBJECT
@@ -29,16 +20,16 @@ private Q_SLOTS:
         QTest::addColumn<RecordData>("record");
         QTest::addColumn<QStringList>("deleted");
         QTest::newRow("owner with everything it has")
-            << entry(QStringLiteral("D"))
+            << entryAt(QStringLiteral("D"))
             << QStringList{QStringLiteral("D/B/H>"), QStringLiteral("D/B>"), QStringLiteral("D>")};
         QTest::newRow("cabinet, not the one of the same name under D")
-            << entry(QStringLiteral("A/B"))
+            << entryAt(QStringLiteral("A/B"))
             << QStringList{QStringLiteral("A/B/H/F/d1>"), QStringLiteral("A/B/H/F>"), QStringLiteral("A/B/H>"),
                            QStringLiteral("A/B/K>"), QStringLiteral("A/B>")};
-        QTest::newRow("hanging folder") << entry(QStringLiteral("a/b/h"))
+        QTest::newRow("hanging folder") << entryAt(QStringLiteral("a/b/h"))
                                         << QStringList{QStringLiteral("A/B/H/F/d1>"), QStringLiteral("A/B/H/F>"),
                                                        QStringLiteral("A/B/H>")};
-        QTest::newRow("file folder") << entry(QStringLiteral("A/B/H/F"))
+        QTest::newRow("file folder") << entryAt(QStringLiteral("A/B/H/F"))
                                      << QStringList{QStringLiteral("A/B/H/F/d1>"), QStringLiteral("A/B/H/F>")};
         QTest::newRow("document") << storedDocument() << QStringList{QStringLiteral("A/B/H/F/d1>")};
         QTest::newRow("document whose comments differ")
@@ -47,7 +38,7 @@ private Q_SLOTS:
         QTest::newRow("document whose active flag differs")
             << document(QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("NO"), QStringLiteral("c1"))
             << QStringList();
-        QTest::newRow("folder that is gone") << entry(QStringLiteral("A/X")) << QStringList();
+        QTest::newRow("folder that is gone") << entryAt(QStringLiteral("A/X")) << QStringList();
     }
     void deleteEntry()
     {
@@ -89,7 +80,7 @@ private Q_SLOTS:
                               {stored}));
         QList<FolderDocument> documents;
         EngineError error;
-        QVERIFY(readFolderDocuments(entry(QStringLiteral("A/B/H/F")), &documents, &error));
+        QVERIFY(readFolderDocuments(entryAt(QStringLiteral("A/B/H/F")), &documents, &error));
         QCOMPARE(documents.size(), 2);
         const FolderDocument& odd = documents.last();
         QCOMPARE(odd.document, QStringLiteral("odd"));
@@ -134,18 +125,18 @@ private Q_SLOTS:
         // A refusal of the last one leaves the first two as well.
         failEvery(QStringLiteral("DELETE"), QStringLiteral("OLD.Document = 'd3'"));
         const QStringList before = everything(folder());
-        QVERIFY(!DeleteEntries(documents));
+        QVERIFY(!deleteEntries(documents));
         QCOMPARE(everything(folder()), before);
         QCOMPARE(messages().count(), 1);
         QCOMPARE(messages().last().text, transactionMessage(kRefusedByTest));
         QVERIFY(folder().exec(QStringLiteral("DROP TRIGGER refuse_DELETE")));
 
         QList<qsizetype> heard;
-        QVERIFY(DeleteEntries(documents, [&heard](qsizetype done) { heard << done; }));
+        QVERIFY(deleteEntries(documents, [&heard](qsizetype done) { heard << done; }));
         QCOMPARE(heard, (QList<qsizetype>{1, 2, 3}));
         QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document IS NOT NULL")), 0);
         QCOMPARE(messages().count(), 1);
-        QVERIFY(!DeleteEntries({}));
+        QVERIFY(!deleteEntries({}));
     }
 
     void deleteEntriesSaysWhichAreGone_data()
@@ -153,17 +144,17 @@ private Q_SLOTS:
         QTest::addColumn<QList<RecordData>>("records");
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QString>("message");
-        const RecordData gone = entry(QStringLiteral("A/X"));
+        const RecordData gone = entryAt(QStringLiteral("A/X"));
         QTest::newRow("a folder and what it holds")
-            << QList<RecordData>{entry(QStringLiteral("A/B/H")), entry(QStringLiteral("a/b/h/f")), storedDocument()}
+            << QList<RecordData>{entryAt(QStringLiteral("A/B/H")), entryAt(QStringLiteral("a/b/h/f")), storedDocument()}
             << true << QString();
         QTest::newRow("the same row twice")
             << QList<RecordData>{storedDocument(), storedDocument()} << true << QString();
         QTest::newRow("one gone among others")
-            << QList<RecordData>{entry(QStringLiteral("A/C")), gone, entry(QStringLiteral("D/B"))} << false
+            << QList<RecordData>{entryAt(QStringLiteral("A/C")), gone, entryAt(QStringLiteral("D/B"))} << false
             << QStringLiteral("1 of the entries to delete no longer exists: it was renamed, moved, changed or deleted "
                               "after it was shown. The others were deleted.");
-        QTest::newRow("all gone") << QList<RecordData>{gone, entry(QStringLiteral("D/Y"))} << false
+        QTest::newRow("all gone") << QList<RecordData>{gone, entryAt(QStringLiteral("D/Y"))} << false
                                   << QStringLiteral("2 of the entries to delete no longer exist: they were renamed, "
                                                     "moved, changed or deleted after they were shown.");
     }
@@ -172,7 +163,7 @@ private Q_SLOTS:
         QFETCH(QList<RecordData>, records);
         QFETCH(bool, answer);
         QFETCH(QString, message);
-        QCOMPARE(DeleteEntries(records), answer);
+        QCOMPARE(deleteEntries(records), answer);
         QCOMPARE(messages().count(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
             QCOMPARE(messages().last().text, message);
@@ -181,14 +172,14 @@ private Q_SLOTS:
 
     void deleteEntriesConfirmedAsksOnceAboutTheFirst()
     {
-        const QList<RecordData> folders{entry(QStringLiteral("A/C")), entry(QStringLiteral("D/B"))};
+        const QList<RecordData> folders{entryAt(QStringLiteral("A/C")), entryAt(QStringLiteral("D/B"))};
         const QStringList before = everything(folder());
         messages().pushAnswer(MessageAnswer::No);
-        QVERIFY(!DeleteEntriesConfirmed(folders, true));
+        QVERIFY(!deleteEntriesConfirmed(folders, true));
         QCOMPARE(everything(folder()), before);
         QCOMPARE(messages().last().text, QStringLiteral("Are you sure you want to delete C, with all its contents?"));
         messages().pushAnswer(MessageAnswer::Yes);
-        QVERIFY(DeleteEntriesConfirmed(folders, true));
+        QVERIFY(deleteEntriesConfirmed(folders, true));
         QCOMPARE(messages().count(), 2);
         QCOMPARE(folder().count(), before.size() - 3);
     }
@@ -208,9 +199,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("question");
         QTest::addColumn<int>("rowsDeleted");
-        QTest::newRow("cabinet") << entry(QStringLiteral("A/B")) << QStringLiteral("Confirm Folder Delete")
+        QTest::newRow("cabinet") << entryAt(QStringLiteral("A/B")) << QStringLiteral("Confirm Folder Delete")
                                  << QStringLiteral("Are you sure you want to delete B, with all its contents?") << 5;
-        QTest::newRow("file folder") << entry(QStringLiteral("A/B/H/F")) << QStringLiteral("Confirm Folder Delete")
+        QTest::newRow("file folder") << entryAt(QStringLiteral("A/B/H/F")) << QStringLiteral("Confirm Folder Delete")
                                      << QStringLiteral("Are you sure you want to delete F, with all its contents?")
                                      << 2;
         QTest::newRow("document") << storedDocument() << QStringLiteral("Confirm Document Delete")
@@ -250,7 +241,7 @@ private Q_SLOTS:
     {
         addRow(folder(), QStringLiteral("Och39Hara/X"));
         addRow(folder(), QStringLiteral("Och39Hara"));
-        const RecordData owner = entry(QStringLiteral("O'Hara"));
+        const RecordData owner = entryAt(QStringLiteral("O'Hara"));
         const QStringList before = everything(folder());
 
         messages().pushAnswer(MessageAnswer::No);
@@ -264,7 +255,7 @@ private Q_SLOTS:
         messages().pushAnswer(MessageAnswer::Yes);
         QVERIFY(DeleteFolderOwnerConfirmed(owner, true));
         QCOMPARE(folder().count(), before.size() - 2);
-        QVERIFY(DeleteFolderOwnerConfirmed(entry(QStringLiteral("D")), false));
+        QVERIFY(DeleteFolderOwnerConfirmed(entryAt(QStringLiteral("D")), false));
         QCOMPARE(folder().count(), before.size() - 5);
         QCOMPARE(messages().count(), 2);
     }
@@ -330,9 +321,9 @@ private Q_SLOTS:
     {
         failEvery(QStringLiteral("DELETE"), QStringLiteral("OLD.Document IS NOT NULL"));
         const QStringList before = everything(folder());
-        QVERIFY(!DeleteEntry(entry(QStringLiteral("A/B"))));
+        QVERIFY(!DeleteEntry(entryAt(QStringLiteral("A/B"))));
         messages().pushAnswer(MessageAnswer::Yes);
-        QVERIFY(!DeleteFolderOwnerConfirmed(entry(QStringLiteral("A")), true));
+        QVERIFY(!DeleteFolderOwnerConfirmed(entryAt(QStringLiteral("A")), true));
         QCOMPARE(everything(folder()), before);
         QCOMPARE(messages().count(), 3);
         for (int i : {0, 2}) {
@@ -345,7 +336,7 @@ private Q_SLOTS:
     void aMissingTableIsAnErrorNotASuccess()
     {
         QVERIFY(folder().exec(QStringLiteral("DROP TABLE Records")));
-        QVERIFY(!DeleteEntry(entry(QStringLiteral("A"))));
+        QVERIFY(!DeleteEntry(entryAt(QStringLiteral("A"))));
         QVERIFY(!RemoveDuplicateRows());
         QCOMPARE(messages().count(), 2);
         QVERIFY(messages().shown()[0].text.contains(QStringLiteral("no such table")));

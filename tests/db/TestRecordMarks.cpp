@@ -8,11 +8,6 @@ using namespace dossaro::test;
 
 namespace {
 
-RecordData storedDocument()
-{
-    return document(QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("YES"), QStringLiteral("c1"));
-}
-
 const QString kLinkColumns = QStringLiteral(
     "Document_Link_HadDocumentLink, Document_Link, Document_Link_CreationDate, Document_Link_LastAccessDate,"
     " Document_Link_LastModified, Document_Link_Type, Document_Link_Size, Document_Link_Directory,"
@@ -58,14 +53,14 @@ private Q_SLOTS:
         QTest::addColumn<RecordData>("record");
         QTest::addColumn<QStringList>("changed");
         QTest::newRow("cabinet, not the one of the same name under D")
-            << QString() << entry(QStringLiteral("A/B"))
+            << QString() << entryAt(QStringLiteral("A/B"))
             << QStringList{QStringLiteral("A/B/H/F/d1>A/B/H/F/d1*"), QStringLiteral("A/B/H/F>A/B/H/F*"),
                            QStringLiteral("A/B/H>A/B/H*"), QStringLiteral("A/B/K>A/B/K*"), QStringLiteral("A/B>A/B*")};
-        QTest::newRow("hanging folder") << QString() << entry(QStringLiteral("A/B/H"))
+        QTest::newRow("hanging folder") << QString() << entryAt(QStringLiteral("A/B/H"))
                                         << QStringList{QStringLiteral("A/B/H/F/d1>A/B/H/F/d1*"),
                                                        QStringLiteral("A/B/H/F>A/B/H/F*"),
                                                        QStringLiteral("A/B/H>A/B/H*")};
-        QTest::newRow("file folder") << QString() << entry(QStringLiteral("A/B/H/F"))
+        QTest::newRow("file folder") << QString() << entryAt(QStringLiteral("A/B/H/F"))
                                      << QStringList{QStringLiteral("A/B/H/F/d1>A/B/H/F/d1*"),
                                                     QStringLiteral("A/B/H/F>A/B/H/F*")};
         QTest::newRow("document with all its details")
@@ -107,7 +102,7 @@ private Q_SLOTS:
     void markEntryDoesNothingForAnOwner()
     {
         const QStringList before = everything(folder());
-        QVERIFY(!MarkEntry(entry(QStringLiteral("A")), true));
+        QVERIFY(!MarkEntry(entryAt(QStringLiteral("A")), true));
         QCOMPARE(everything(folder()), before);
     }
 
@@ -117,21 +112,22 @@ private Q_SLOTS:
         QTest::addColumn<RecordData>("destination");
         QTest::addColumn<QStringList>("changed");
         QTest::newRow("documents into a file folder")
-            << QStringList{QStringLiteral("A/B/H/F/d1")} << entry(QStringLiteral("D/B/H/G"))
+            << QStringList{QStringLiteral("A/B/H/F/d1")} << entryAt(QStringLiteral("D/B/H/G"))
             << QStringList{QStringLiteral("A/B/H/F/d1*>D/B/H/G/d1")};
         QTest::newRow("file folders into a hanging folder")
-            << QStringList{QStringLiteral("A/B/H/F"), QStringLiteral("A/B/H/F/d1")} << entry(QStringLiteral("D/B/H"))
+            << QStringList{QStringLiteral("A/B/H/F"), QStringLiteral("A/B/H/F/d1")} << entryAt(QStringLiteral("D/B/H"))
             << QStringList{QStringLiteral("A/B/H/F*>D/B/H/F"), QStringLiteral("A/B/H/F/d1*>D/B/H/F/d1")};
         QTest::newRow("hanging folders into a cabinet")
-            << QStringList{QStringLiteral("A/B/K")} << entry(QStringLiteral("A/C"))
+            << QStringList{QStringLiteral("A/B/K")} << entryAt(QStringLiteral("A/C"))
             << QStringList{QStringLiteral("A/B/K*>A/C/K")};
-        QTest::newRow("cabinets into an owner") << QStringList{QStringLiteral("A/C")} << entry(QStringLiteral("D'Arcy"))
-                                                << QStringList{QStringLiteral("A/C*>Dch39Arcy/C")};
+        QTest::newRow("cabinets into an owner")
+            << QStringList{QStringLiteral("A/C")} << entryAt(QStringLiteral("D'Arcy"))
+            << QStringList{QStringLiteral("A/C*>Dch39Arcy/C")};
         QTest::newRow("a row at the destination's level stays where it is, unmarked")
-            << QStringList{QStringLiteral("A/C"), QStringLiteral("A/B/K")} << entry(QStringLiteral("D/B/H"))
+            << QStringList{QStringLiteral("A/C"), QStringLiteral("A/B/K")} << entryAt(QStringLiteral("D/B/H"))
             << QStringList{QStringLiteral("A/B/K*>A/B/K"), QStringLiteral("A/C*>A/C")};
         QTest::newRow("an owner row is never turned into a cabinet")
-            << QStringList{QStringLiteral("A"), QStringLiteral("A/C")} << entry(QStringLiteral("D/B"))
+            << QStringList{QStringLiteral("A"), QStringLiteral("A/C")} << entryAt(QStringLiteral("D/B"))
             << QStringList{QStringLiteral("A*>A"), QStringLiteral("A/C*>A/C")};
     }
     void moveMarkedEntries()
@@ -158,7 +154,7 @@ private Q_SLOTS:
     {
         markRows({QStringLiteral("A/C"), QStringLiteral("A/B/H/F/d1"), QStringLiteral("D")});
         const auto before = table(folder());
-        QVERIFY(UnmarkAllEntries());
+        QVERIFY(unmarkAllEntries());
         QCOMPARE(changes(before, table(folder())), (QStringList{QStringLiteral("A/B/H/F/d1*>A/B/H/F/d1"),
                                                                 QStringLiteral("A/C*>A/C"), QStringLiteral("D*>D")}));
     }
@@ -166,9 +162,9 @@ private Q_SLOTS:
     void copyMarkedEntriesDuplicatesTheRowsUnmarked()
     {
         giveTheDocumentALink();
-        QVERIFY(MarkEntry(entry(QStringLiteral("A/B/H/F")), true));
+        QVERIFY(MarkEntry(entryAt(QStringLiteral("A/B/H/F")), true));
         const auto before = table(folder());
-        QVERIFY(CopyMarkedEntries());
+        QVERIFY(copyMarkedEntries());
         QCOMPARE(changes(before, table(folder())),
                  (QStringList{QStringLiteral(">A/B/H/F"), QStringLiteral(">A/B/H/F/d1")}));
         // Every column but the counter and the mark is copied, the link included.
@@ -191,8 +187,8 @@ private Q_SLOTS:
         const QString link = QStringLiteral("SELECT Document_Link FROM Records WHERE Document IS NOT NULL "
                                             "ORDER BY File_Folder, Counter");
         QVERIFY(MarkEntry(storedDocument(), true));
-        QVERIFY(CopyMarkedEntries());
-        QVERIFY(MoveMarkedEntries(entry(QStringLiteral("A/B/K/G"))));
+        QVERIFY(copyMarkedEntries());
+        QVERIFY(MoveMarkedEntries(entryAt(QStringLiteral("A/B/K/G"))));
         QVERIFY(RemoveDuplicateRows());
         QCOMPARE(folder().rows(QStringLiteral("SELECT File_Folder, Record_Marked FROM Records WHERE Document = 'd1' "
                                               "ORDER BY File_Folder")),
@@ -207,8 +203,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::newRow("MarkEntry") << 0 << QStringLiteral("Error!.");
         QTest::newRow("MoveMarkedEntries") << 1 << QStringLiteral("Dossaro");
-        QTest::newRow("UnmarkAllEntries") << 2 << QStringLiteral("Error!.");
-        QTest::newRow("CopyMarkedEntries") << 3 << QStringLiteral("Error!.");
+        QTest::newRow("unmarkAllEntries") << 2 << QStringLiteral("Error!.");
+        QTest::newRow("copyMarkedEntries") << 3 << QStringLiteral("Error!.");
     }
     void aFailedChangeIsUndoneWithOneMessage()
     {
@@ -219,10 +215,10 @@ private Q_SLOTS:
         failEvery(QStringLiteral("UPDATE"), QStringLiteral("NEW.Document IS NOT NULL"));
         failEvery(QStringLiteral("INSERT"), QStringLiteral("NEW.Document IS NOT NULL"));
         const QStringList before = everything(folder());
-        const bool ok = operation == 0   ? MarkEntry(entry(QStringLiteral("A/B/H")), true)
-                        : operation == 1 ? MoveMarkedEntries(entry(QStringLiteral("D/B/H")))
-                        : operation == 2 ? UnmarkAllEntries()
-                                         : CopyMarkedEntries();
+        const bool ok = operation == 0   ? MarkEntry(entryAt(QStringLiteral("A/B/H")), true)
+                        : operation == 1 ? MoveMarkedEntries(entryAt(QStringLiteral("D/B/H")))
+                        : operation == 2 ? unmarkAllEntries()
+                                         : copyMarkedEntries();
         QVERIFY(!ok);
         QCOMPARE(everything(folder()), before);
         QCOMPARE(messages().count(), 1);

@@ -14,11 +14,6 @@ using namespace dossaro::test;
 
 namespace {
 
-RecordData storedDocument()
-{
-    return document(QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("YES"), QStringLiteral("c1"));
-}
-
 // Every row's stored path, a "*" appended when it is marked, sorted.
 QStringList paths(const TestProgramFolder& folder)
 {
@@ -74,19 +69,19 @@ private Q_SLOTS:
                                      QStringLiteral("A/C"),     QStringLiteral("D"),          QStringLiteral("D/B"),
                                      QStringLiteral("D/B/H")};
         QTest::newRow("a document copied into another file folder")
-            << storedDocument() << entry(QStringLiteral("A/B/K/G")) << true << QStringList{QStringLiteral("A/B/K/G")}
+            << storedDocument() << entryAt(QStringLiteral("A/B/K/G")) << true << QStringList{QStringLiteral("A/B/K/G")}
             << sorted(fixture + QStringList{QStringLiteral("A/B/K/G"), QStringLiteral("A/B/K/G/d1")});
         QTest::newRow("a hanging folder moved into another cabinet with its contents")
-            << entry(QStringLiteral("A/B/H")) << entry(QStringLiteral("A/C")) << false << QStringList{}
+            << entryAt(QStringLiteral("A/B/H")) << entryAt(QStringLiteral("A/C")) << false << QStringList{}
             << sorted({QStringLiteral("A"), QStringLiteral("A/B"), QStringLiteral("A/C/H"), QStringLiteral("A/C/H/F"),
                        QStringLiteral("A/C/H/F/d1"), QStringLiteral("A/B/K"), QStringLiteral("A/C"),
                        QStringLiteral("D"), QStringLiteral("D/B"), QStringLiteral("D/B/H")});
         QTest::newRow("a cabinet copied to another owner")
-            << entry(QStringLiteral("A/C")) << entry(QStringLiteral("D")) << true << QStringList{}
+            << entryAt(QStringLiteral("A/C")) << entryAt(QStringLiteral("D")) << true << QStringList{}
             << sorted(fixture + QStringList{QStringLiteral("D/C")});
         // The target's hanging folder H merges with the pasted one: its own file folder G stays.
         QTest::newRow("folders of the same name merge")
-            << entry(QStringLiteral("A/B/H")) << entry(QStringLiteral("D/B")) << false
+            << entryAt(QStringLiteral("A/B/H")) << entryAt(QStringLiteral("D/B")) << false
             << QStringList{QStringLiteral("D/B/H/G")}
             << sorted({QStringLiteral("A"), QStringLiteral("A/B"), QStringLiteral("D/B/H"), QStringLiteral("D/B/H/F"),
                        QStringLiteral("D/B/H/F/d1"), QStringLiteral("D/B/H/G"), QStringLiteral("A/B/K"),
@@ -104,7 +99,7 @@ private Q_SLOTS:
         }
         // Marked as the clipboard marks it; every mark is cleared, the source's too.
         QVERIFY(MarkEntry(marked, true));
-        QVERIFY(PasteEntry(marked, destination, copy));
+        QVERIFY(pasteEntry(marked, destination, copy));
         QCOMPARE(paths(folder()), after);
         QCOMPARE(messages().count(), 0);
     }
@@ -121,7 +116,7 @@ private Q_SLOTS:
         QFETCH(bool, copy);
         addRow(folder(), QStringLiteral("A/B/H/F/d1"), QDate(2022, 2, 2), QStringLiteral("NO"),
                QStringLiteral("newer"));
-        QVERIFY(PasteEntry(entry(QStringLiteral("A/B/H/F")), entry(QStringLiteral("D/B/H")), copy));
+        QVERIFY(pasteEntry(entryAt(QStringLiteral("A/B/H/F")), entryAt(QStringLiteral("D/B/H")), copy));
         QCOMPARE(
             folder().rows(QStringLiteral("SELECT Comments FROM Records WHERE Folder_Owner = 'D' AND Document = 'd1'")),
             QStringList{QStringLiteral("newer")});
@@ -131,7 +126,7 @@ private Q_SLOTS:
     void aCopyKeepsTheDocumentsDetails()
     {
         addRow(folder(), QStringLiteral("A/B/K/G"));
-        QVERIFY(PasteEntry(storedDocument(), entry(QStringLiteral("A/B/K/G")), true));
+        QVERIFY(pasteEntry(storedDocument(), entryAt(QStringLiteral("A/B/K/G")), true));
         QCOMPARE(
             folder().rows(QStringLiteral("SELECT File_Folder, Document_Date, Active_Document, Comments FROM Records"
                                          " WHERE Document = 'd1' ORDER BY File_Folder")),
@@ -157,12 +152,12 @@ private Q_SLOTS:
         addRow(folder(), QStringLiteral("A/B/K/F/d1"), QDate(2021, 5, 6), QStringLiteral("NO"),
                QStringLiteral("the target's"));
         addRow(folder(), QStringLiteral("A/B/K/F/e"), QDate(2021, 5, 7), QStringLiteral("NO"), QStringLiteral("stays"));
-        const RecordData source = entry(QStringLiteral("A/B/H/F"));
-        const RecordData target = entry(QStringLiteral("A/B/K"));
+        const RecordData source = entryAt(QStringLiteral("A/B/H/F"));
+        const RecordData target = entryAt(QStringLiteral("A/B/K"));
         if (drop) {
-            QVERIFY(DropEntries({source}, target, copy));
+            QVERIFY(dropEntries({source}, target, copy));
         } else {
-            QVERIFY(PasteEntry(source, target, copy));
+            QVERIFY(pasteEntry(source, target, copy));
         }
         QCOMPARE(
             folder().rows(QStringLiteral("SELECT Document, Document_Date, Active_Document, Comments FROM Records"
@@ -194,12 +189,12 @@ private Q_SLOTS:
         QFETCH(bool, drop);
         addRow(folder(), QStringLiteral("D/B/H/F"));
         addRow(folder(), QStringLiteral("D/B/H/F/d1"), QDate(2021, 5, 6), QStringLiteral("NO"), QStringLiteral("old"));
-        QVERIFY(MarkEntry(entry(QStringLiteral("A/B/H")), true));
+        QVERIFY(MarkEntry(entryAt(QStringLiteral("A/B/H")), true));
         // Only the statements of the paste itself fail; the mark above is made.
         failEvery(failing);
         const QStringList before = everything(folder());
-        const bool done = drop ? DropEntries({entry(QStringLiteral("A/B/H"))}, entry(QStringLiteral("D/B")), copy)
-                               : PasteEntry(entry(QStringLiteral("A/B/H")), entry(QStringLiteral("D/B")), copy);
+        const bool done = drop ? dropEntries({entryAt(QStringLiteral("A/B/H"))}, entryAt(QStringLiteral("D/B")), copy)
+                               : pasteEntry(entryAt(QStringLiteral("A/B/H")), entryAt(QStringLiteral("D/B")), copy);
         QVERIFY(!done);
         QCOMPARE(everything(folder()), before);
         QCOMPARE(messages().count(), 1);
@@ -219,10 +214,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, marked);
         if (!marked.isEmpty()) {
-            QVERIFY(MarkEntry(entry(marked), true));
+            QVERIFY(MarkEntry(entryAt(marked), true));
         }
-        QVERIFY(PasteEntry(entry(QStringLiteral("A/B/H")), entry(QStringLiteral("D")), false) == false);
-        QVERIFY(PasteEntry(entry(QStringLiteral("A/B/H/F")), entry(QStringLiteral("D/B/H")), false));
+        QVERIFY(pasteEntry(entryAt(QStringLiteral("A/B/H")), entryAt(QStringLiteral("D")), false) == false);
+        QVERIFY(pasteEntry(entryAt(QStringLiteral("A/B/H/F")), entryAt(QStringLiteral("D/B/H")), false));
         QCOMPARE(paths(folder()),
                  sorted({QStringLiteral("A"), QStringLiteral("A/B"), QStringLiteral("A/B/H"), QStringLiteral("D/B/H/F"),
                          QStringLiteral("D/B/H/F/d1"), QStringLiteral("A/B/K"), QStringLiteral("A/C"),
@@ -235,10 +230,10 @@ private Q_SLOTS:
         addRow(folder(), QStringLiteral("A/B/H/F/d1"), QDate(1999, 1, 1), QStringLiteral("NO"),
                QStringLiteral("same name, not dropped"));
         addRow(folder(), QStringLiteral("A/B/K/G"));
-        QVERIFY(MarkEntry(entry(QStringLiteral("A/C")), true));
+        QVERIFY(MarkEntry(entryAt(QStringLiteral("A/C")), true));
         const RecordData second =
             document(QStringLiteral("A/B/H/F/d2"), QDate(2020, 3, 4), QStringLiteral("NO"), QStringLiteral("c2"));
-        QVERIFY(DropEntries({storedDocument(), second}, entry(QStringLiteral("A/B/K/G")), false));
+        QVERIFY(dropEntries({storedDocument(), second}, entryAt(QStringLiteral("A/B/K/G")), false));
         QCOMPARE(folder().rows(QStringLiteral("SELECT File_Folder, Document, Comments FROM Records"
                                               " WHERE Document IS NOT NULL ORDER BY File_Folder, Document")),
                  (QStringList{QStringLiteral("F|d1|same name, not dropped"), QStringLiteral("G|d1|c1"),
@@ -253,19 +248,19 @@ private Q_SLOTS:
         QTest::addColumn<QList<RecordData>>("sources");
         QTest::addColumn<RecordData>("destination");
         QTest::newRow("a hanging folder onto a hanging folder")
-            << QList<RecordData>{entry(QStringLiteral("A/B/H"))} << entry(QStringLiteral("D/B/H"));
+            << QList<RecordData>{entryAt(QStringLiteral("A/B/H"))} << entryAt(QStringLiteral("D/B/H"));
         QTest::newRow("one of two of the wrong level")
-            << QList<RecordData>{entry(QStringLiteral("A/B/H/F")), entry(QStringLiteral("A/B/H"))}
-            << entry(QStringLiteral("D/B/H"));
+            << QList<RecordData>{entryAt(QStringLiteral("A/B/H/F")), entryAt(QStringLiteral("A/B/H"))}
+            << entryAt(QStringLiteral("D/B/H"));
         QTest::newRow("onto a document") << QList<RecordData>{storedDocument()} << storedDocument();
-        QTest::newRow("nothing") << QList<RecordData>{} << entry(QStringLiteral("D/B/H"));
+        QTest::newRow("nothing") << QList<RecordData>{} << entryAt(QStringLiteral("D/B/H"));
     }
     void aDropRefusesEntriesOfAnotherLevel()
     {
         QFETCH(QList<RecordData>, sources);
         QFETCH(RecordData, destination);
         const QStringList before = everything(folder());
-        QVERIFY(!DropEntries(sources, destination, false));
+        QVERIFY(!dropEntries(sources, destination, false));
         QCOMPARE(everything(folder()), before);
         QCOMPARE(messages().count(), 0);
     }
@@ -278,7 +273,7 @@ private Q_SLOTS:
         buildLargePaste(folder());
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(PasteEntry(entry(QStringLiteral("A/B/H/F")), entry(QStringLiteral("A/B/K")), false));
+        QVERIFY(pasteEntry(entryAt(QStringLiteral("A/B/H/F")), entryAt(QStringLiteral("A/B/K")), false));
         const qint64 duration = clock.elapsed();
         const QString holding = QStringLiteral("SELECT COUNT(*) FROM Records WHERE Hanging_Folder = '%1'");
         // Rows of the hanging folders H and K, and marked rows; H's own row stays.

@@ -9,11 +9,6 @@ using namespace dossaro::test;
 
 namespace {
 
-RecordData storedDocument()
-{
-    return document(QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("YES"), QStringLiteral("c1"));
-}
-
 QString renameRefused(const QString& current, const QString& wanted)
 {
     return QStringLiteral("Cannot rename ") + current + QStringLiteral(". The new name you specified, ") + wanted +
@@ -43,7 +38,7 @@ private Q_SLOTS:
         QTest::addColumn<RecordData>("record");
         QTest::addColumn<QString>("newName");
         QTest::addColumn<QStringList>("changed");
-        QTest::newRow("owner") << entry(QStringLiteral("A")) << QStringLiteral("Z")
+        QTest::newRow("owner") << entryAt(QStringLiteral("A")) << QStringLiteral("Z")
                                << QStringList{QStringLiteral("A/B/H/F/d1>Z/B/H/F/d1"),
                                               QStringLiteral("A/B/H/F>Z/B/H/F"),
                                               QStringLiteral("A/B/H>Z/B/H"),
@@ -52,19 +47,19 @@ private Q_SLOTS:
                                               QStringLiteral("A/C>Z/C"),
                                               QStringLiteral("A>Z")};
         QTest::newRow("cabinet, not the one of the same name under D")
-            << entry(QStringLiteral("A/B")) << QStringLiteral("C'x")
+            << entryAt(QStringLiteral("A/B")) << QStringLiteral("C'x")
             << QStringList{QStringLiteral("A/B/H/F/d1>A/Cch39x/H/F/d1"), QStringLiteral("A/B/H/F>A/Cch39x/H/F"),
                            QStringLiteral("A/B/H>A/Cch39x/H"), QStringLiteral("A/B/K>A/Cch39x/K"),
                            QStringLiteral("A/B>A/Cch39x")};
-        QTest::newRow("hanging folder") << entry(QStringLiteral("A/B/H")) << QStringLiteral("Q")
+        QTest::newRow("hanging folder") << entryAt(QStringLiteral("A/B/H")) << QStringLiteral("Q")
                                         << QStringList{QStringLiteral("A/B/H/F/d1>A/B/Q/F/d1"),
                                                        QStringLiteral("A/B/H/F>A/B/Q/F"),
                                                        QStringLiteral("A/B/H>A/B/Q")};
-        QTest::newRow("file folder") << entry(QStringLiteral("A/B/H/F")) << QStringLiteral("G")
+        QTest::newRow("file folder") << entryAt(QStringLiteral("A/B/H/F")) << QStringLiteral("G")
                                      << QStringList{QStringLiteral("A/B/H/F/d1>A/B/H/G/d1"),
                                                     QStringLiteral("A/B/H/F>A/B/H/G")};
         QTest::newRow("the path matches whatever its letter case")
-            << entry(QStringLiteral("a/b/h")) << QStringLiteral("Q")
+            << entryAt(QStringLiteral("a/b/h")) << QStringLiteral("Q")
             << QStringList{QStringLiteral("A/B/H/F/d1>A/B/Q/F/d1"), QStringLiteral("A/B/H/F>A/B/Q/F"),
                            QStringLiteral("A/B/H>A/B/Q")};
         QTest::newRow("a document is not renamed here") << storedDocument() << QStringLiteral("d9") << QStringList();
@@ -85,26 +80,26 @@ private Q_SLOTS:
         QTest::addColumn<RecordData>("record");
         QTest::addColumn<QString>("newName");
         QTest::addColumn<QStringList>("changed");
-        QTest::newRow("name of a sibling") << entry(QStringLiteral("A/B/K")) << QStringLiteral("H") << QStringList();
+        QTest::newRow("name of a sibling") << entryAt(QStringLiteral("A/B/K")) << QStringLiteral("H") << QStringList();
         QTest::newRow("name of a sibling in another letter case")
-            << entry(QStringLiteral("A/C")) << QStringLiteral("b") << QStringList();
+            << entryAt(QStringLiteral("A/C")) << QStringLiteral("b") << QStringList();
         // Its own name, not a sibling's: renamed, at every level.
         QTest::newRow("own name in another letter case")
-            << entry(QStringLiteral("A/C")) << QStringLiteral("c") << QStringList{QStringLiteral("A/C>A/c")};
+            << entryAt(QStringLiteral("A/C")) << QStringLiteral("c") << QStringList{QStringLiteral("A/C>A/c")};
         QTest::newRow("a cabinet's own name in another letter case, every row below")
-            << entry(QStringLiteral("a/B")) << QStringLiteral("b")
+            << entryAt(QStringLiteral("a/B")) << QStringLiteral("b")
             << QStringList{QStringLiteral("A/B/H/F/d1>A/b/H/F/d1"), QStringLiteral("A/B/H/F>A/b/H/F"),
                            QStringLiteral("A/B/H>A/b/H"), QStringLiteral("A/B/K>A/b/K"), QStringLiteral("A/B>A/b")};
         QTest::newRow("a hanging folder's own name in another letter case")
-            << entry(QStringLiteral("A/B/H")) << QStringLiteral("h")
+            << entryAt(QStringLiteral("A/B/H")) << QStringLiteral("h")
             << QStringList{QStringLiteral("A/B/H/F/d1>A/B/h/F/d1"), QStringLiteral("A/B/H/F>A/B/h/F"),
                            QStringLiteral("A/B/H>A/B/h")};
         QTest::newRow("a file folder's own name in another letter case")
-            << entry(QStringLiteral("A/B/H/F")) << QStringLiteral("f")
+            << entryAt(QStringLiteral("A/B/H/F")) << QStringLiteral("f")
             << QStringList{QStringLiteral("A/B/H/F/d1>A/B/H/f/d1"), QStringLiteral("A/B/H/F>A/B/H/f")};
         QTest::newRow("name used in another cabinet only")
-            << entry(QStringLiteral("D/B/H")) << QStringLiteral("K") << QStringList{QStringLiteral("D/B/H>D/B/K")};
-        QTest::newRow("free name") << entry(QStringLiteral("A/B/H/F")) << QStringLiteral("G")
+            << entryAt(QStringLiteral("D/B/H")) << QStringLiteral("K") << QStringList{QStringLiteral("D/B/H>D/B/K")};
+        QTest::newRow("free name") << entryAt(QStringLiteral("A/B/H/F")) << QStringLiteral("G")
                                    << QStringList{QStringLiteral("A/B/H/F/d1>A/B/H/G/d1"),
                                                   QStringLiteral("A/B/H/F>A/B/H/G")};
     }
@@ -154,7 +149,7 @@ private Q_SLOTS:
             addRow(folder(), row);
         }
         const auto before = table(folder());
-        QVERIFY(RenameFolderOwner(entry(owner), newName));
+        QVERIFY(RenameFolderOwner(entryAt(owner), newName));
         QCOMPARE(changes(before, table(folder())), changed);
         QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE File_Cabinet IS NULL AND "
                                                "Folder_Owner = '") +
@@ -173,7 +168,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, newName);
         const QStringList before = everything(folder());
-        QVERIFY(!RenameFolderOwner(entry(QStringLiteral("A")), newName));
+        QVERIFY(!RenameFolderOwner(entryAt(QStringLiteral("A")), newName));
         QCOMPARE(everything(folder()), before);
         expectOneMessage(QStringLiteral("User Entry Error!"), renameRefused(QStringLiteral("A"), newName));
     }
@@ -184,7 +179,7 @@ private Q_SLOTS:
         addRow(folder(), QStringLiteral("E/X"));
         failEvery(QStringLiteral("INSERT"));
         const QStringList before = everything(folder());
-        QVERIFY(!RenameFolderOwner(entry(QStringLiteral("E")), QStringLiteral("Z")));
+        QVERIFY(!RenameFolderOwner(entryAt(QStringLiteral("E")), QStringLiteral("Z")));
         QCOMPARE(everything(folder()), before);
         expectOneMessage(QStringLiteral("Dossaro"), transactionMessage(kRefusedByTest));
     }
@@ -194,21 +189,21 @@ private Q_SLOTS:
         QTest::addColumn<RecordData>("from");
         QTest::addColumn<RecordData>("to");
         QTest::addColumn<QStringList>("changed");
-        QTest::newRow("cabinet to another owner")
-            << entry(QStringLiteral("A/C")) << entry(QStringLiteral("D/C")) << QStringList{QStringLiteral("A/C>D/C")};
+        QTest::newRow("cabinet to another owner") << entryAt(QStringLiteral("A/C")) << entryAt(QStringLiteral("D/C"))
+                                                  << QStringList{QStringLiteral("A/C>D/C")};
         QTest::newRow("hanging folder to another cabinet, keeping its name")
-            << entry(QStringLiteral("A/B/H")) << entry(QStringLiteral("A/C/ignored"))
+            << entryAt(QStringLiteral("A/B/H")) << entryAt(QStringLiteral("A/C/ignored"))
             << QStringList{QStringLiteral("A/B/H/F/d1>A/C/H/F/d1"), QStringLiteral("A/B/H/F>A/C/H/F"),
                            QStringLiteral("A/B/H>A/C/H")};
         QTest::newRow("file folder with its documents")
-            << entry(QStringLiteral("A/B/H/F")) << entry(QStringLiteral("A/B/K/F"))
+            << entryAt(QStringLiteral("A/B/H/F")) << entryAt(QStringLiteral("A/B/K/F"))
             << QStringList{QStringLiteral("A/B/H/F/d1>A/B/K/F/d1"), QStringLiteral("A/B/H/F>A/B/K/F")};
         QTest::newRow("document to a new name and folder")
             << storedDocument()
             << document(QStringLiteral("D/B/H/G/d#9"), QDate(2021, 12, 31), QStringLiteral("NO"), QStringLiteral("new"))
             << QStringList{QStringLiteral("A/B/H/F/d1>D/B/H/G/dch359")};
         QTest::newRow("no statement for an owner")
-            << entry(QStringLiteral("A")) << entry(QStringLiteral("Z")) << QStringList();
+            << entryAt(QStringLiteral("A")) << entryAt(QStringLiteral("Z")) << QStringList();
     }
     void moveEntry()
     {
@@ -303,10 +298,11 @@ private Q_SLOTS:
         const QStringList before = everything(folder());
         RecordData edited = storedDocument();
         edited.Comments = QStringLiteral("changed");
-        const bool ok = operation == 0   ? RenameEntry(entry(QStringLiteral("A/B")), QStringLiteral("Z"))
-                        : operation == 1 ? RenameEntryIfFree(entry(QStringLiteral("A/B/H")), QStringLiteral("Z"))
-                        : operation == 2 ? MoveEntry(entry(QStringLiteral("A/B/H/F")), entry(QStringLiteral("A/B/K/F")))
-                                         : SaveDocumentEdit(storedDocument(), edited);
+        const bool ok = operation == 0   ? RenameEntry(entryAt(QStringLiteral("A/B")), QStringLiteral("Z"))
+                        : operation == 1 ? RenameEntryIfFree(entryAt(QStringLiteral("A/B/H")), QStringLiteral("Z"))
+                        : operation == 2
+                            ? MoveEntry(entryAt(QStringLiteral("A/B/H/F")), entryAt(QStringLiteral("A/B/K/F")))
+                            : SaveDocumentEdit(storedDocument(), edited);
         QVERIFY(!ok);
         QCOMPARE(everything(folder()), before);
         expectOneMessage(title, transactionMessage(kRefusedByTest));

@@ -1,5 +1,7 @@
 #include "entry/EntryRequest.h"
 
+#include "support/RowHelpers.h"
+
 #include <QTest>
 
 using namespace dossaro;
@@ -7,20 +9,6 @@ using namespace dossaro;
 Q_DECLARE_METATYPE(dossaro::Level)
 
 namespace {
-
-RecordData selectedEntry(const QString& path)
-{
-    RecordData record;
-    const QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    record.Level = levelAt(static_cast<int>(names.size()));
-    for (int depth = 1; depth <= names.size(); ++depth) {
-        pathName(record, levelAt(depth)) = names[depth - 1];
-    }
-    record.Active_Document = QStringLiteral("YES");
-    record.Document_Date = QDate(2024, 3, 5);
-    record.Comments = QStringLiteral("comment");
-    return record;
-}
 
 QString pathOf(const RecordData& record)
 {
@@ -60,7 +48,10 @@ private Q_SLOTS:
         QFETCH(QString, selected);
         QFETCH(Level, level);
         QFETCH(QString, path);
-        const EntryRequest request = EntryRequest::add(selectedEntry(selected), level);
+        // The selection carries a document's details, which an add leaves behind.
+        const RecordData selection =
+            test::document(selected, QDate(2024, 3, 5), QStringLiteral("YES"), QStringLiteral("comment"));
+        const EntryRequest request = EntryRequest::add(selection, level);
         QVERIFY(!request.isRename());
         QCOMPARE(request.level(), level);
         QCOMPARE(pathOf(request.entry), path);

@@ -1,27 +1,15 @@
 #include "entry/EntryRules.h"
 
+#include "support/RowHelpers.h"
+
 #include <QTest>
 
 using namespace dossaro;
+using dossaro::test::entryAt;
 
 Q_DECLARE_METATYPE(dossaro::Level)
 Q_DECLARE_METATYPE(dossaro::EntryRules::NameProblem)
 Q_DECLARE_METATYPE(dossaro::EntryRules::Operation)
-
-namespace {
-
-RecordData entryAt(const QString& path)
-{
-    RecordData record;
-    const QStringList names = path.split(QLatin1Char('/'));
-    record.Level = levelAt(static_cast<int>(names.size()));
-    for (int depth = 1; depth <= names.size(); ++depth) {
-        pathName(record, levelAt(depth)) = names[depth - 1];
-    }
-    return record;
-}
-
-} // namespace
 
 class TestEntryRules : public QObject
 {

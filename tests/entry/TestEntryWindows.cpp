@@ -45,7 +45,7 @@ QStringList strings(std::initializer_list<const char*> texts)
 // The window for adding at `level` under the entry at `parentPath`, shown and active.
 std::unique_ptr<EntryWindow> addWindow(Level level, const QString& parentPath = {})
 {
-    const RecordData parent = parentPath.isEmpty() ? RecordData{} : entry(parentPath);
+    const RecordData parent = parentPath.isEmpty() ? RecordData{} : entryAt(parentPath);
     auto window = std::make_unique<EntryWindow>(EntryRequest::add(parent, level));
     window->show();
     QApplication::setActiveWindow(window.get());
@@ -68,11 +68,6 @@ void clickSave(EntryWindow& window)
 QLineEdit* own(const EntryWindow& window, Level level)
 {
     return window.nameField(level);
-}
-
-RecordData storedDocument()
-{
-    return document(QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("YES"), QStringLiteral("c1"));
 }
 
 QString linkColumns(const TestProgramFolder& folder, const QString& documentName)
@@ -392,7 +387,7 @@ private Q_SLOTS:
     void parentFieldsAreCheckedToo()
     {
         // A parent path that cannot be stored is refused at its own field, though that field is disabled.
-        RecordData parent = entry(QStringLiteral("A/B"));
+        RecordData parent = entryAt(QStringLiteral("A/B"));
         parent.File_Cabinet = QString(12, QLatin1Char('#'));
         EntryWindow window(EntryRequest::add(parent, Level::HangingFolder));
         window.show();
@@ -485,7 +480,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, typed);
         QFETCH(QStringList, changed);
-        const RecordData current = entry(path);
+        const RecordData current = entryAt(path);
         const auto before = table(folder());
         auto window = renameWindow(current);
         QLineEdit* field = own(*window, current.Level);
@@ -507,7 +502,7 @@ private Q_SLOTS:
             QCOMPARE(messages().count(), 0);
             QCOMPARE(GetEntryName(window->entryResult().entry), typed.trimmed());
             QCOMPARE(window->entryResult().entry.Level, current.Level);
-            QCOMPARE(window->entryResult().newNodeKey, NodeKeyFor(window->entryResult().entry));
+            QCOMPARE(window->entryResult().newNodeKey, nodeKeyFor(window->entryResult().entry));
         }
     }
 
@@ -628,7 +623,7 @@ private Q_SLOTS:
         QCOMPARE(linkColumns(folder(), QStringLiteral("scan")), linked);
 
         // Editing it: the stored link is shown; removing it is a change and clears every link column.
-        RecordData current = entry(QStringLiteral("A/B/H/F/scan"));
+        RecordData current = entryAt(QStringLiteral("A/B/H/F/scan"));
         current.Document_Date = QDate::currentDate();
         current.Active_Document = QStringLiteral("YES");
         window = renameWindow(current);
@@ -900,7 +895,7 @@ private Q_SLOTS:
             }
         });
         const EntryResult result =
-            EntryForms::open(nullptr, EntryRequest::add(entry(QStringLiteral("A")), Level::FileCabinet));
+            EntryForms::open(nullptr, EntryRequest::add(entryAt(QStringLiteral("A")), Level::FileCabinet));
         QVERIFY(!result.saved);
         QVERIFY(result.newNodeKey.isEmpty());
         QCOMPARE(everything(folder()), before);
@@ -921,7 +916,7 @@ private Q_SLOTS:
             window->close();
         });
         const EntryResult result =
-            EntryForms::open(nullptr, EntryRequest::add(entry(QStringLiteral("A/B/H")), Level::FileFolder));
+            EntryForms::open(nullptr, EntryRequest::add(entryAt(QStringLiteral("A/B/H")), Level::FileFolder));
         QVERIFY(result.saved);
         QCOMPARE(result.newNodeKey, QStringLiteral("File Folder: ABHF"));
         QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE File_Folder = 'G1'")), 1);

@@ -1,30 +1,17 @@
 #include "explorer/EntryClipboard.h"
 
+#include "support/RowHelpers.h"
+
 #include <QTest>
 
 using namespace dossaro;
+using dossaro::test::entryAt;
 
 namespace {
 
-// A record for the entry at `path` ("A/B/H/F/d"), its level taken from the number of names; "" is the root.
-RecordData entry(const QString& path)
-{
-    RecordData record;
-    const QStringList names = path.isEmpty() ? QStringList{} : path.split(QLatin1Char('/'));
-    record.Level = levelAt(static_cast<int>(names.size()));
-    for (int depth = 1; depth <= names.size(); ++depth) {
-        pathName(record, levelAt(depth)) = names[depth - 1];
-    }
-    return record;
-}
-
 RecordData document(const QString& path, const QString& comments)
 {
-    RecordData record = entry(path);
-    record.Document_Date = QDate(2024, 3, 5);
-    record.Active_Document = QStringLiteral("YES");
-    record.Comments = comments;
-    return record;
+    return test::document(path, QDate(2024, 3, 5), QStringLiteral("YES"), comments);
 }
 
 } // namespace
@@ -77,12 +64,12 @@ private Q_SLOTS:
         QFETCH(int, decision);
         EntryClipboard clipboard;
         if (!taken.isEmpty()) {
-            clipboard.take(entry(taken), true);
+            clipboard.take(entryAt(taken), true);
         }
-        QCOMPARE(static_cast<int>(clipboard.pasteDecision(entry(target), treeActive, listItemSelected)), decision);
+        QCOMPARE(static_cast<int>(clipboard.pasteDecision(entryAt(target), treeActive, listItemSelected)), decision);
         // Once pasted, nothing waits: Paste is refused wherever it would have gone.
-        clipboard.settle(entry(taken));
-        QVERIFY(!clipboard.mayPasteOnto(entry(target)));
+        clipboard.settle(entryAt(taken));
+        QVERIFY(!clipboard.mayPasteOnto(entryAt(target)));
     }
 
     void whatCanBeTaken_data()
@@ -101,7 +88,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(bool, taken);
-        QCOMPARE(EntryClipboard::canTake(entry(path)), taken);
+        QCOMPARE(EntryClipboard::canTake(entryAt(path)), taken);
     }
 
     void refreshAfterPaste_data()
@@ -203,10 +190,10 @@ private Q_SLOTS:
 
     void droppableKeepsTheEntriesThatMayGo()
     {
-        const QList<RecordData> sources = {entry(QStringLiteral("A/B/H/F/d")), entry(QStringLiteral("A/B/H/G/e")),
-                                           entry(QStringLiteral("A/B/H/G/f")), entry(QStringLiteral("A/B/H"))};
+        const QList<RecordData> sources = {entryAt(QStringLiteral("A/B/H/F/d")), entryAt(QStringLiteral("A/B/H/G/e")),
+                                           entryAt(QStringLiteral("A/B/H/G/f")), entryAt(QStringLiteral("A/B/H"))};
         QStringList names;
-        for (const RecordData& source : EntryClipboard::droppable(sources, entry(QStringLiteral("A/B/H/G")))) {
+        for (const RecordData& source : EntryClipboard::droppable(sources, entryAt(QStringLiteral("A/B/H/G")))) {
             names << source.Document;
         }
         QCOMPARE(names, QStringList{QStringLiteral("d")});

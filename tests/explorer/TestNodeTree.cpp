@@ -2,6 +2,7 @@
 #include "explorer/CommandStates.h"
 #include "explorer/EntryClipboard.h"
 #include "explorer/ExplorerSelection.h"
+#include "support/RowHelpers.h"
 
 #include <QTest>
 
@@ -11,14 +12,11 @@ Q_DECLARE_METATYPE(dossaro::Level)
 
 namespace {
 
+// The entry at `path` with the level named `level`, which need not match the path's depth.
 RecordData record(const QString& level, const QString& path)
 {
-    RecordData r;
+    RecordData r = test::entryAt(path);
     r.Level = levelFromName(level);
-    const QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (int depth = 1; depth <= names.size(); ++depth) {
-        pathName(r, levelAt(depth)) = names[depth - 1];
-    }
     return r;
 }
 

@@ -1,8 +1,8 @@
 #include "db/DatabaseAccess.h"
 #include "db/NodeTree.h"
 #include "db/TreeBuilder.h"
-#include "ui/TreeModelAdapter.h"
 #include "support/RowHelpers.h"
+#include "ui/TreeModelAdapter.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -142,7 +142,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < nodes.size(); ++i) {
             RecordData record;
             GetNodePath(nodes[i], &record);
-            QCOMPARE(NodeKeyFor(record), nodes[i]->key);
+            QCOMPARE(nodeKeyFor(record), nodes[i]->key);
             for (const auto& child : nodes[i]->children) {
                 nodes << child.get();
             }
@@ -154,7 +154,7 @@ private Q_SLOTS:
         GetNodePath(tree.find(receipts), &document);
         document.Level = Level::Document;
         document.Document = QStringLiteral("d");
-        QCOMPARE(NodeKeyFor(document), receipts);
+        QCOMPARE(nodeKeyFor(document), receipts);
     }
 
     void adapterIsASoundItemModel()

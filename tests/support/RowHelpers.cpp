@@ -70,6 +70,20 @@ RecordData entryAt(const QString& path)
     return entry;
 }
 
+RecordData document(const QString& path, const QDate& date, const QString& active, const QString& comments)
+{
+    RecordData record = entryAt(path);
+    record.Document_Date = date;
+    record.Active_Document = active;
+    record.Comments = comments;
+    return record;
+}
+
+RecordData storedDocument()
+{
+    return document(QStringLiteral("A/B/H/F/d1"), QDate(2020, 1, 2), QStringLiteral("YES"), QStringLiteral("c1"));
+}
+
 QStringList modelRows(const QAbstractItemModel& model)
 {
     QStringList rows;

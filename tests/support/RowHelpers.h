@@ -4,6 +4,7 @@
 #include "support/TestProgramFolder.h"
 
 #include <QAbstractItemModel>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,10 @@ bool addStoredRows(const TestProgramFolder& folder, const QList<QStringList>& ro
 
 // The entry at a path of display names "A/B/H", its level from the number of names; "" is the root.
 RecordData entryAt(const QString& path);
+// The document at `path` with the given details.
+RecordData document(const QString& path, const QDate& date, const QString& active, const QString& comments);
+// The one document of the record tests' standard fixture: A/B/H/F/d1, 2020-01-02, "YES", "c1".
+RecordData storedDocument();
 
 // Every row of a flat model (below the root index), its cells' display texts joined by "|".
 QStringList modelRows(const QAbstractItemModel& model);
