@@ -90,7 +90,7 @@ QStringList placeholders(const QString& pattern)
 }
 
 // A label line is left out when it names fields and all of them are empty.
-bool lineIsEmpty(const QString& pattern, const PrintRow& row)
+bool lineIsEmpty(const QString& pattern, const RecordRow& row)
 {
     const QStringList fields = placeholders(pattern);
     return !fields.isEmpty() && std::all_of(fields.cbegin(), fields.cend(),
@@ -240,7 +240,7 @@ QString oneLine(QString text)
     return text;
 }
 
-QString printedText(const PrintRow& row, const QString& field)
+QString printedText(const RecordRow& row, const QString& field)
 {
     return oneLine(fieldText(row, field));
 }
@@ -340,7 +340,7 @@ bool wrapLine(const LabelLine& line, const QFontMetricsF& metrics, double width,
 // further, down to a share of that size, and what then does not fit is cut short with an ellipsis. Nothing is
 // drawn outside the label.
 void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& definition, const QRectF& rect,
-                const PrintRow& row)
+                const RecordRow& row)
 {
     QList<LabelLine> lines;
     for (int i = 0; i < definition.labelLines.size(); ++i) {
@@ -403,7 +403,7 @@ void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& defin
 
 } // namespace
 
-PrintedReport::PrintedReport(ReportDefinition definition, QList<PrintRow> rows, int startRow, int startColumn,
+PrintedReport::PrintedReport(ReportDefinition definition, QList<RecordRow> rows, int startRow, int startColumn,
                              ReportTexts texts)
     : m_definition(std::move(definition)), m_rows(std::move(rows)), m_startRow(startRow), m_startColumn(startColumn),
       m_texts(std::move(texts))
@@ -486,7 +486,7 @@ void PrintedReport::paginateReport()
     // The lines row i takes. Nearly every cell fits on one line: each is measured once, and only the rows with a
     // wider one are broken into lines, kept for painting.
     auto rowLines = [&](int i) {
-        const PrintRow& row = m_rows[i];
+        const RecordRow& row = m_rows[i];
         bool fits = true;
         QStringList texts;
         for (int column = 0; column < columns.size() && fits; ++column) {
@@ -521,7 +521,7 @@ void PrintedReport::paginateReport()
     int start = 0;
     QString group;
     for (int i = 0; i < m_rows.size(); ++i) {
-        const PrintRow& row = m_rows[i];
+        const RecordRow& row = m_rows[i];
         if (grouped) {
             const QString value = fieldText(row, groupField);
             // The table orders and compares names without regard to letter case; so do the groups.
@@ -623,7 +623,7 @@ void PrintedReport::paintReport(QPainter& painter, int page) const
     drawFitted(painter, plain, QRectF(left, y, width, layout.titleHeight), date, Align::Right);
     y += layout.titleHeight;
     QStringList header;
-    const PrintRow first = m_rows.isEmpty() ? PrintRow{} : m_rows.first();
+    const RecordRow first = m_rows.isEmpty() ? RecordRow{} : m_rows.first();
     for (const QString& line : m_definition.headingLines) {
         header << oneLine(fillPlaceholders(line, first));
     }
@@ -660,7 +660,7 @@ void PrintedReport::paintReport(QPainter& painter, int page) const
     y = layout.bodyTop;
     const QPen rule(QColor(190, 190, 190), 0.5);
     for (const ReportLine& line : reportLines(page)) {
-        const PrintRow& row = m_rows[line.row];
+        const RecordRow& row = m_rows[line.row];
         painter.setPen(Qt::black);
         if (line.kind == ReportLine::Kind::GroupHeading) {
             QString text = m_definition.groupTitle + QStringLiteral(": ") + printedText(row, m_definition.groupField);
@@ -786,7 +786,7 @@ QList<QStringList> PrintedReport::exportRows() const
     }
     QList<QStringList> rows;
     rows.reserve(m_rows.size());
-    for (const PrintRow& row : m_rows) {
+    for (const RecordRow& row : m_rows) {
         QStringList texts;
         for (const QString& field : std::as_const(fields)) {
             texts << fieldText(row, field);

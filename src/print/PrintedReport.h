@@ -36,7 +36,7 @@ class PrintedReport
 public:
     // A start row or column outside the sheet is taken as the nearest one on it; reports ignore both. Without a
     // print date the report shows today's.
-    PrintedReport(ReportDefinition definition, QList<PrintRow> rows, int startRow, int startColumn, ReportTexts texts);
+    PrintedReport(ReportDefinition definition, QList<RecordRow> rows, int startRow, int startColumn, ReportTexts texts);
 
     const ReportDefinition& definition() const { return m_definition; }
     QSizeF pageSize() const; // points
@@ -82,7 +82,7 @@ private:
     void paintReport(QPainter& painter, int page) const;
 
     ReportDefinition m_definition;
-    QList<PrintRow> m_rows;
+    QList<RecordRow> m_rows;
     int m_startRow = 0;
     int m_startColumn = 0;
     ReportTexts m_texts;
