@@ -166,7 +166,7 @@ void benchShowDocuments(benchmark::State& state)
     DocumentListModel model;
     qsizetype shown = 0;
     for (auto _ : state) {
-        QList<FolderDocument> documents;
+        QList<DocumentIdentity> documents;
         EngineError error;
         if (!readFolderDocuments(*db, context().folder, &documents, &error)) {
             state.SkipWithError(qPrintable(error.description));
@@ -201,7 +201,7 @@ void showDocumentsWithOpen(benchmark::State& state)
     DocumentListModel model;
     for (auto _ : state) {
         EngineError error;
-        QList<FolderDocument> documents;
+        QList<DocumentIdentity> documents;
         if (!readFolderDocuments(context().folder, &documents, &error)) {
             state.SkipWithError(qPrintable(error.description));
             break;

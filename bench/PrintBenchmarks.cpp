@@ -130,7 +130,7 @@ void printToPdf(benchmark::State& state, int kind, PrintRange range)
     int pages = 0;
     qsizetype rows = 0;
     for (auto _ : state) {
-        QList<PrintRow> printRows;
+        QList<RecordRow> printRows;
         EngineError error;
         if (!readPrintRows(*db, kind, range, reportFolder(), &printRows, &error)) {
             state.SkipWithError(qPrintable(error.description));
@@ -177,16 +177,13 @@ void longComment(benchmark::State& state)
         return;
     }
     const RecordData folder = reportFolder();
-    QList<PrintRow> rows;
+    QList<RecordRow> rows;
     for (int i = 0; i < 20; ++i) {
-        PrintRow row{folder.Folder_Owner,
-                     folder.File_Cabinet,
-                     folder.Hanging_Folder,
-                     folder.File_Folder,
-                     QStringLiteral("Statement %1").arg(i),
-                     QStringLiteral("YES"),
-                     QDate(2020, 1, 1),
-                     QStringLiteral("paid by transfer")};
+        RecordRow row{{folder.Folder_Owner, folder.File_Cabinet, folder.Hanging_Folder, folder.File_Folder,
+                       QStringLiteral("Statement %1").arg(i)},
+                      QStringLiteral("YES"),
+                      QDate(2020, 1, 1),
+                      QStringLiteral("paid by transfer")};
         if (i == 3) {
             row.Comments = QString(100000, QLatin1Char('x'));
         }
@@ -215,16 +212,14 @@ void labelPageAtTheBounds(benchmark::State& state)
         definition.labelLines << line.left(200);
     }
     definition.boldLines = 12;
-    QList<PrintRow> rows;
+    QList<RecordRow> rows;
     for (int i = 0; i < 400; ++i) {
-        rows << PrintRow{QString(),
-                         QStringLiteral("Cabinet of records %1").arg(i),
-                         QStringLiteral("Hanging folder %1").arg(i),
-                         QStringLiteral("File folder %1").arg(i),
-                         QStringLiteral("Receipt – Électricité %1").arg(i),
-                         QString(),
-                         QDate(),
-                         QString()};
+        rows << RecordRow{{QString(), QStringLiteral("Cabinet of records %1").arg(i),
+                           QStringLiteral("Hanging folder %1").arg(i), QStringLiteral("File folder %1").arg(i),
+                           QStringLiteral("Receipt – Électricité %1").arg(i)},
+                          QString(),
+                          QDate(),
+                          QString()};
     }
     const PrintedReport report(definition, rows, 0, 0, {});
     for (auto _ : state) {

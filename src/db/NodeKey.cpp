@@ -1,5 +1,6 @@
 #include "db/NodeKey.h"
 
+#include "db/EntryPath.h"
 #include "db/NameEncoding.h"
 
 namespace dossaro {
@@ -23,17 +24,32 @@ const QString& nodeKeyPrefix(Level level)
     return none;
 }
 
-QString nodeKeyFor(const RecordData& record)
+namespace {
+
+// The entry's names at depths 1 to 5 come from `nameAt`.
+template <class NameAt> QString keyOf(Level level, const NameAt& nameAt)
 {
-    const Level node = record.Level == Level::Document ? Level::FileFolder : record.Level;
+    const Level node = level == Level::Document ? Level::FileFolder : level;
     if (!isEntryLevel(node)) {
         return kRootKey;
     }
     QString key = nodeKeyPrefix(node);
     for (int depth = 1; depth <= depthOf(node); ++depth) {
-        key += EncodeName(pathName(record, levelAt(depth)));
+        key += EncodeName(nameAt(levelAt(depth)));
     }
     return key;
+}
+
+} // namespace
+
+QString nodeKeyFor(const RecordData& record)
+{
+    return keyOf(record.Level, [&record](Level at) -> const QString& { return pathName(record, at); });
+}
+
+QString nodeKeyOfPath(const EntryPath& path)
+{
+    return keyOf(path.level, [&path](Level at) -> const QString& { return path.name(at); });
 }
 
 Level levelOfKey(const QString& key)

@@ -11,6 +11,8 @@
 // tree nodes.
 namespace dossaro {
 
+struct EntryPath;
+
 inline const QString kRootKey = QStringLiteral("db");
 inline const QString kFolderOwnerPrefix = QStringLiteral("Folder Owner: ");
 inline const QString kFileCabinetPrefix = QStringLiteral("File Cabinet: ");
@@ -24,6 +26,8 @@ const QString& nodeKeyPrefix(Level level);
 // encoded as they are stored today; a name still stored in an earlier version's character-code form
 // ("& Chr(39) &") keeps that form in its node's key, which this cannot give back.
 QString nodeKeyFor(const RecordData& record);
+// The same for a path (EntryPath::nodeKey).
+QString nodeKeyOfPath(const EntryPath& path);
 
 // The level of a node, from the prefix its key starts with: a name may itself contain "File Folder:".
 Level levelOfKey(const QString& key);

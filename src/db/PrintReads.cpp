@@ -181,16 +181,16 @@ private:
     QHash<QString, QString> m_names;
 };
 
-bool readRows(Database& db, const PrintStatement& statement, QList<PrintRow>* rows, EngineError* error)
+bool readRows(Database& db, const PrintStatement& statement, QList<RecordRow>* rows, EngineError* error)
 {
     Query query = db.query(statement.sql, statement.params, error);
     if (!query.isValid()) {
         return false;
     }
-    QList<PrintRow> read;
+    QList<RecordRow> read;
     Decoder decoder;
     while (query.next()) {
-        PrintRow row;
+        RecordRow row;
         for (int at = 0; at < statement.columns.size(); ++at) {
             if (query.isNull(at)) {
                 continue;
@@ -222,7 +222,7 @@ bool readRows(Database& db, const PrintStatement& statement, QList<PrintRow>* ro
                 break;
             }
         }
-        read.append(row);
+        read.append(std::move(row));
     }
     if (query.error().isError()) {
         if (error) {
@@ -236,7 +236,7 @@ bool readRows(Database& db, const PrintStatement& statement, QList<PrintRow>* ro
 
 } // namespace
 
-bool readPrintRecordList(Database& db, const RecordData& entry, int kind, QList<PrintRow>* rows, EngineError* error)
+bool readPrintRecordList(Database& db, const RecordData& entry, int kind, QList<RecordRow>* rows, EngineError* error)
 {
     const std::optional<PrintStatement> statement = recordListStatement(entry, kind);
     if (!statement) {
@@ -246,13 +246,13 @@ bool readPrintRecordList(Database& db, const RecordData& entry, int kind, QList<
     return readRows(db, *statement, rows, error);
 }
 
-bool readPrintRecordList(const RecordData& entry, int kind, QList<PrintRow>* rows, EngineError* error)
+bool readPrintRecordList(const RecordData& entry, int kind, QList<RecordRow>* rows, EngineError* error)
 {
     std::unique_ptr<Database> db = OpenFilingDatabase(error);
     return db && readPrintRecordList(*db, entry, kind, rows, error);
 }
 
-bool readPrintRows(Database& db, int kind, PrintRange range, const RecordData& entry, QList<PrintRow>* rows,
+bool readPrintRows(Database& db, int kind, PrintRange range, const RecordData& entry, QList<RecordRow>* rows,
                    EngineError* error)
 {
     if (kind < 0 || kind > 7) {
@@ -263,7 +263,7 @@ bool readPrintRows(Database& db, int kind, PrintRange range, const RecordData& e
     return readRows(db, statement, rows, error);
 }
 
-bool readPrintRows(int kind, PrintRange range, const RecordData& entry, QList<PrintRow>* rows, EngineError* error)
+bool readPrintRows(int kind, PrintRange range, const RecordData& entry, QList<RecordRow>* rows, EngineError* error)
 {
     std::unique_ptr<Database> db = OpenFilingDatabase(error);
     return db && readPrintRows(*db, kind, range, entry, rows, error);

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/EngineError.h"
+#include "db/EntryPath.h"
 #include "db/RecordData.h"
 
 #include <QDate>
@@ -10,35 +11,22 @@
 
 // The rows the print window lists and prints. Kinds are the print window's output kinds: 0 document labels,
 // 1 file folder labels, 2 hanging folder labels, 3 file cabinet labels, 4 to 7 the cabinet, hanging folder,
-// file folder and document index reports. Names come back decoded. A failed read answers false with the
-// engine's error and shows nothing.
+// file folder and document index reports. Names come back decoded; a column the kind does not select stays
+// empty. A failed read answers false with the engine's error and shows nothing.
 namespace dossaro {
-
-// One printed or listed row; a column the kind does not select stays empty.
-struct PrintRow
-{
-    QString Folder_Owner;
-    QString File_Cabinet;
-    QString Hanging_Folder;
-    QString File_Folder;
-    QString Document;
-    QString Active_Document;
-    QDate Document_Date;
-    QString Comments;
-};
 
 // The print window's record list for a label kind (0 to 3): the distinct rows one level below `entry` (every
 // row of the table for the root or a document), in the order the table gives them.
-bool readPrintRecordList(const RecordData& entry, int kind, QList<PrintRow>* rows, EngineError* error);
-bool readPrintRecordList(Database& db, const RecordData& entry, int kind, QList<PrintRow>* rows, EngineError* error);
+bool readPrintRecordList(const RecordData& entry, int kind, QList<RecordRow>* rows, EngineError* error);
+bool readPrintRecordList(Database& db, const RecordData& entry, int kind, QList<RecordRow>* rows, EngineError* error);
 
 enum class PrintRange { All, Marked };
 
 // The rows of one printed output: for a label kind (0 to 3) the distinct labels below `entry` (All) or the
 // marked rows (Marked); for a report kind (4 to 7) the report's rows under `entry`, ordered as the report
 // groups them (`range` is ignored).
-bool readPrintRows(int kind, PrintRange range, const RecordData& entry, QList<PrintRow>* rows, EngineError* error);
-bool readPrintRows(Database& db, int kind, PrintRange range, const RecordData& entry, QList<PrintRow>* rows,
+bool readPrintRows(int kind, PrintRange range, const RecordData& entry, QList<RecordRow>* rows, EngineError* error);
+bool readPrintRows(Database& db, int kind, PrintRange range, const RecordData& entry, QList<RecordRow>* rows,
                    EngineError* error);
 
 } // namespace dossaro

@@ -52,15 +52,15 @@ public:
         return m_query.isValid();
     }
 
-    bool next(OldRecord* row) override
+    bool next(RecordRow* row) override
     {
         if (!m_query.next()) {
             m_error = m_query.error();
             return false;
         }
-        std::array<QString*, 8> fields{&row->Folder_Owner,  &row->File_Cabinet, &row->Hanging_Folder,
-                                       &row->File_Folder,   &row->Document,     &row->Active_Document,
-                                       &row->Document_Date, &row->Comments};
+        std::array<QString*, 8> fields{&row->Folder_Owner,   &row->File_Cabinet, &row->Hanging_Folder,
+                                       &row->File_Folder,    &row->Document,     &row->Active_Document,
+                                       &row->storedDateText, &row->Comments};
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const int column = static_cast<int>(i);
             if (m_query.utf8(column).size() > kMaxOldValueBytes) {
@@ -83,10 +83,10 @@ private:
     qint64 m_expected = -1;
 };
 
-qint64 textBytes(const OldRecord& row)
+qint64 textBytes(const RecordRow& row)
 {
     return (row.Folder_Owner.size() + row.File_Cabinet.size() + row.Hanging_Folder.size() + row.File_Folder.size() +
-            row.Document.size() + row.Active_Document.size() + row.Document_Date.size() + row.Comments.size()) *
+            row.Document.size() + row.Active_Document.size() + row.storedDateText.size() + row.Comments.size()) *
            qint64(sizeof(QChar));
 }
 
@@ -167,7 +167,7 @@ MigrationOutcome RecordMigration::addRows(OldRecordSource& source, const Replace
         return old.isEmpty() ? QString() : DecodeName(rules.updated(column, old));
     };
     qint64 bytes = 0;
-    OldRecord old;
+    RecordRow old;
     while (source.next(&old)) {
         ++report->rowsRead;
         bytes += textBytes(old);
@@ -187,8 +187,8 @@ MigrationOutcome RecordMigration::addRows(OldRecordSource& source, const Replace
         record.Document = current(StoredTextColumn::Document, old.Document);
         record.Active_Document = old.Active_Document;
         record.Comments = current(StoredTextColumn::Comments, old.Comments);
-        if (!readOldDocumentDate(old.Document_Date, &record.Document_Date) && !record.Document.isEmpty()) {
-            ++report->unreadableDates[old.Document_Date];
+        if (!readOldDocumentDate(old.storedDateText, &record.Document_Date) && !record.Document.isEmpty()) {
+            ++report->unreadableDates[old.storedDateText];
         }
         const QString owner = DecodeName(old.Folder_Owner);
         if (!owner.isEmpty() && !m_ownerKeys.contains(owner.toCaseFolded())) {

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/EngineError.h"
+#include "db/EntryPath.h"
 #include "db/StoredTextUpdate.h"
 
 #include <QDate>
@@ -18,20 +19,6 @@
 // folder owners into the account store.
 namespace dossaro {
 
-// One row of the previous version's table: a full path down to a document, names as that version stored them.
-struct OldRecord
-{
-    QString Folder_Owner;
-    QString File_Cabinet;
-    QString Hanging_Folder;
-    QString File_Folder;
-    QString Document;
-    QString Active_Document;
-    // The date as stored: "mm/dd/yyyy" (the old engine's form) or "yyyy-mm-dd", either with a time after it.
-    QString Document_Date;
-    QString Comments;
-};
-
 // The date of an old row's stored date text; true with a null date for an empty text, false for a text in neither
 // form or no real day.
 bool readOldDocumentDate(const QString& text, QDate* date);
@@ -41,8 +28,10 @@ class OldRecordSource
 {
 public:
     virtual ~OldRecordSource() = default;
-    // The next row; false at the end, on an error (error() is set) or when the user stopped the read (cancelled()).
-    virtual bool next(OldRecord* row) = 0;
+    // The next row: a full path down to a document, names as that version stored them, the date unread in
+    // storedDateText ("mm/dd/yyyy", the old engine's form, or "yyyy-mm-dd", either with a time after it). False
+    // at the end, on an error (error() is set) or when the user stopped the read (cancelled()).
+    virtual bool next(RecordRow* row) = 0;
     virtual const EngineError& error() const = 0;
     virtual bool cancelled() const { return false; }
     // How many rows are to come, for the progress; -1 when not known.

@@ -102,7 +102,7 @@ bool readChildNames(Database& db, Level level, const QStringList& storedParentNa
     return stepped(names, error);
 }
 
-bool readFolderDocuments(Database& db, const RecordData& folder, QList<FolderDocument>* documents, EngineError* error)
+bool readFolderDocuments(Database& db, const RecordData& folder, QList<DocumentIdentity>* documents, EngineError* error)
 {
     Query query = db.query(
         QStringLiteral("SELECT Document, Active_Document, Document_Date, Comments FROM Records"
@@ -118,8 +118,8 @@ bool readFolderDocuments(Database& db, const RecordData& folder, QList<FolderDoc
     documents->clear();
     while (query.next()) {
         const QString date = query.text(2);
-        FolderDocument document{DecodeName(query.text(0)), query.text(1), record_sql::storedDay(date),
-                                DecodeName(query.text(3))};
+        DocumentIdentity document{DecodeName(query.text(0)), query.text(1), record_sql::storedDay(date),
+                                  DecodeName(query.text(3))};
         if (date.size() != 10 || !document.date.isValid()) {
             document.storedDateText = date;
         }
@@ -128,7 +128,7 @@ bool readFolderDocuments(Database& db, const RecordData& folder, QList<FolderDoc
     return stepped(query, error);
 }
 
-bool readFolderDocuments(const RecordData& folder, QList<FolderDocument>* documents, EngineError* error)
+bool readFolderDocuments(const RecordData& folder, QList<DocumentIdentity>* documents, EngineError* error)
 {
     std::unique_ptr<Database> db = OpenFilingDatabase(error);
     return db && readFolderDocuments(*db, folder, documents, error);

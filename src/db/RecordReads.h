@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/EngineError.h"
+#include "db/EntryPath.h"
 #include "db/RecordData.h"
 
 #include <QByteArrayView>
@@ -53,20 +54,11 @@ TreeRows readTreeRows(EngineError* error);
 bool readChildNames(Database& db, Level level, const QStringList& storedParentNames, QStringList* storedNames,
                     EngineError* error);
 
-// One document of a file folder: names decoded, the active text and date as stored.
-struct FolderDocument
-{
-    QString document;
-    QString active;
-    QDate date;
-    QString comments;
-    // The date's text where it is not just `date`'s day (RecordData::storedDateText).
-    QString storedDateText = {};
-};
-
-// Every document row of the file folder `folder` names (owner to file folder), ordered by document name.
-bool readFolderDocuments(Database& db, const RecordData& folder, QList<FolderDocument>* documents, EngineError* error);
-bool readFolderDocuments(const RecordData& folder, QList<FolderDocument>* documents, EngineError* error);
+// Every document row of the file folder `folder` names (owner to file folder), ordered by document name: names
+// decoded, the active text and date as stored.
+bool readFolderDocuments(Database& db, const RecordData& folder, QList<DocumentIdentity>* documents,
+                         EngineError* error);
+bool readFolderDocuments(const RecordData& folder, QList<DocumentIdentity>* documents, EngineError* error);
 
 // One row of the whole table, for the export: names and comments decoded, the active text as stored; a NULL column
 // is an absent value.

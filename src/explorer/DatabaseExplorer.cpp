@@ -8,6 +8,7 @@
 #include "core/WaitCursor.h"
 #include "db/DataFileUpkeep.h"
 #include "db/DatabaseAccess.h"
+#include "db/RecordReads.h"
 #include "db/TreeBuilder.h"
 #include "explorer/CommandStates.h"
 #include "explorer/DocumentList.h"
@@ -295,7 +296,7 @@ void DatabaseExplorer::ShowDocuments(const RecordData& folder)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     EngineError error;
-    QList<FolderDocument> documents;
+    QList<DocumentIdentity> documents;
     if (!readFolderDocuments(folder, &documents, &error)) {
         busy.release();
         // The list's own wording: the access error without the closing line of the other reads.

@@ -158,13 +158,13 @@ void DatabaseExplorer::selectDocumentNamed(const QString& name)
 {
     int found = -1;
     for (int row = 0; row < m_listModel->rowCount() && found < 0; ++row) {
-        if (m_listModel->rowAt(row).document == name) {
+        if (m_listModel->rowAt(row).document.name == name) {
             found = row;
         }
     }
     // Names are unique in a folder without regard to letter case; the stored one may differ from the typed one.
     for (int row = 0; row < m_listModel->rowCount() && found < 0; ++row) {
-        if (sameNames(m_listModel->rowAt(row).document, name)) {
+        if (sameNames(m_listModel->rowAt(row).document.name, name)) {
             found = row;
         }
     }

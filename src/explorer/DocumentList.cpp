@@ -16,13 +16,13 @@ QString shownText(const DocumentRow& row, int column)
 {
     switch (column) {
     case 0:
-        return row.document;
+        return row.document.name;
     case 1:
-        return row.active;
+        return row.document.active;
     case 2:
-        return row.date;
+        return row.shownDate;
     case 3:
-        return row.comments;
+        return row.document.comments;
     default:
         return {};
     }
@@ -30,15 +30,13 @@ QString shownText(const DocumentRow& row, int column)
 
 } // namespace
 
-QList<DocumentRow> documentRows(QList<FolderDocument> documents)
+QList<DocumentRow> documentRows(QList<DocumentIdentity> documents)
 {
     QList<DocumentRow> rows;
     rows.reserve(documents.size());
-    for (FolderDocument& document : documents) {
-        const QString date = document.date.isValid() ? document.date.toString(QStringLiteral("MM/dd/yyyy")) : QString();
-        rows.append(DocumentRow{std::move(document.document), std::move(document.active), date,
-                                std::move(document.comments), document.date, false,
-                                std::move(document.storedDateText)});
+    for (DocumentIdentity& document : documents) {
+        QString date = document.date.isValid() ? document.date.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+        rows.append(DocumentRow{std::move(document), std::move(date)});
     }
     return rows;
 }
@@ -83,7 +81,7 @@ QVariant DocumentListModel::data(const QModelIndex& index, int role) const
         return text;
     }
     if (role == Qt::ToolTipRole && index.column() == 3) {
-        return row.comments;
+        return row.document.comments;
     }
     if (role == Qt::DecorationRole && index.column() == 0) {
         return m_icon;
@@ -138,7 +136,7 @@ QMimeData* DocumentListModel::mimeData(const QModelIndexList& indexes) const
     std::sort(rows.begin(), rows.end());
     QStringList names;
     for (int row : std::as_const(rows)) {
-        names << m_rows[row].document;
+        names << m_rows[row].document.name;
     }
     auto* data = new QMimeData;
     entry_drag::write(data, entry_drag::Origin::List, m_dragToken, names.join(QLatin1Char('\n')));

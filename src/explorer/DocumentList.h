@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/RecordReads.h"
+#include "db/EntryPath.h"
 #include "ui/EntryDrag.h"
 
 #include <QAbstractTableModel>
@@ -10,20 +10,16 @@
 
 namespace dossaro {
 
-// One document of a file folder as the explorer list shows it: display texts, and the stored date.
+// One document of a file folder as the explorer list shows it: the document as stored, and its date's text.
 struct DocumentRow
 {
-    QString document;
-    QString active;
-    QString date; // "MM/dd/yyyy"
-    QString comments;
-    QDate storedDate;
-    bool ghosted = false;        // shown dimmed: the document of a pending Cut
-    QString storedDateText = {}; // the date's text where it is not just storedDate's day
+    DocumentIdentity document;
+    QString shownDate;    // "MM/dd/yyyy"
+    bool ghosted = false; // shown dimmed: the document of a pending Cut
 };
 
 // The list's rows of a file folder's documents, in the same order.
-QList<DocumentRow> documentRows(QList<FolderDocument> documents);
+QList<DocumentRow> documentRows(QList<DocumentIdentity> documents);
 
 // The explorer list: "Document", "Active?", "Doc. Date", "Comments". Sorting compares the shown texts,
 // so dates sort as their "mm/dd/yyyy" text. A ghosted row is shown in the dimmed text colour. Its documents can be

@@ -91,11 +91,7 @@ RecordData ExplorerSelection::documentOf(const RecordData& folder, const Documen
 {
     RecordData document = folder;
     document.Level = Level::Document;
-    document.Document = row.document;
-    document.Active_Document = row.active;
-    document.Document_Date = row.storedDate;
-    document.storedDateText = row.storedDateText;
-    document.Comments = row.comments;
+    row.document.placeIn(document);
     return document;
 }
 

@@ -18,7 +18,7 @@ public:
 
     bool findColumns(EngineError* error) { return findOldColumns(m_stream->columns(), &m_columns, error); }
 
-    bool next(OldRecord* row) override
+    bool next(RecordRow* row) override
     {
         QStringList values;
         if (!m_stream->next(&values)) {
@@ -86,13 +86,13 @@ bool findOldColumns(const QStringList& columns, OldColumns* found, EngineError* 
     return true;
 }
 
-OldRecord oldRecordFromValues(const QStringList& values, const OldColumns& columns)
+RecordRow oldRecordFromValues(const QStringList& values, const OldColumns& columns)
 {
     const auto value = [&values, &columns](int column) {
         const int index = columns[static_cast<std::size_t>(column)];
         return index < 0 ? QString() : values.value(index);
     };
-    return OldRecord{value(0), value(1), value(2), value(3), value(4), value(5), value(6), value(7)};
+    return RecordRow{{value(0), value(1), value(2), value(3), value(4)}, value(5), QDate(), value(7), value(6)};
 }
 
 std::unique_ptr<OldRecordSource> openPreviousVersionRecords(const QString& path, const jet::ReaderOptions& reader,

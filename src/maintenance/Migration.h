@@ -52,7 +52,7 @@ struct MigrationResult
 // ignored); -1 for a missing one. False when one of the five name columns is missing.
 using OldColumns = std::array<int, 8>;
 bool findOldColumns(const QStringList& columns, OldColumns* found, EngineError* error);
-OldRecord oldRecordFromValues(const QStringList& values, const OldColumns& columns);
+RecordRow oldRecordFromValues(const QStringList& values, const OldColumns& columns);
 
 // The Records table of `path`, whichever engine wrote it.
 std::unique_ptr<OldRecordSource> openPreviousVersionRecords(const QString& path, const jet::ReaderOptions& reader,

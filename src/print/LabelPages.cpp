@@ -21,7 +21,7 @@ const QColor kOutlineColor(160, 160, 160);
 const QColor kUsedLabelColor(225, 225, 225);
 
 // A label line is left out when it names fields and all of them are empty.
-bool lineIsEmpty(const QString& pattern, const PrintRow& row)
+bool lineIsEmpty(const QString& pattern, const RecordRow& row)
 {
     const QStringList fields = placeholders(pattern);
     return !fields.isEmpty() && std::all_of(fields.cbegin(), fields.cend(),
@@ -79,7 +79,7 @@ bool wrapLine(const LabelLine& line, const QFontMetricsF& metrics, double width,
 // further, down to a share of that size, and what then does not fit is cut short with an ellipsis. Nothing is
 // drawn outside the label.
 void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& definition, const QRectF& rect,
-                const PrintRow& row)
+                const RecordRow& row)
 {
     QList<LabelLine> lines;
     for (int i = 0; i < definition.labelLines.size(); ++i) {
@@ -142,7 +142,7 @@ void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& defin
 
 } // namespace
 
-LabelPages::LabelPages(ReportDefinition definition, QList<PrintRow> rows, int startRow, int startColumn)
+LabelPages::LabelPages(ReportDefinition definition, QList<RecordRow> rows, int startRow, int startColumn)
     : m_definition(std::move(definition)), m_rows(std::move(rows))
 {
     const LabelStock& stock = m_definition.stock;

@@ -26,10 +26,10 @@ public:
     };
 
     // A start row or column outside the sheet is taken as the nearest one on it.
-    LabelPages(ReportDefinition definition, QList<PrintRow> rows, int startRow, int startColumn);
+    LabelPages(ReportDefinition definition, QList<RecordRow> rows, int startRow, int startColumn);
 
     const ReportDefinition& definition() const { return m_definition; }
-    const QList<PrintRow>& rows() const { return m_rows; }
+    const QList<RecordRow>& rows() const { return m_rows; }
     int pageCount() const;
     int skippedLabelCount() const { return m_skipped; }
     QList<Placement> placements(int page) const;
@@ -45,7 +45,7 @@ public:
 
 private:
     ReportDefinition m_definition;
-    QList<PrintRow> m_rows;
+    QList<RecordRow> m_rows;
     int m_skipped = 0;
     QList<QRectF> m_labelRects;
 };

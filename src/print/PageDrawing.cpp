@@ -81,7 +81,7 @@ QString oneLine(QString text)
     return text;
 }
 
-QString printedText(const PrintRow& row, const QString& field)
+QString printedText(const RecordRow& row, const QString& field)
 {
     return oneLine(fieldText(row, field));
 }

@@ -58,7 +58,7 @@ QStringList placeholders(const QString& pattern);
 QString oneLine(QString text);
 
 // A field's text as it prints: on one line.
-QString printedText(const PrintRow& row, const QString& field);
+QString printedText(const RecordRow& row, const QString& field);
 
 void applyCalibration(QPainter& painter, const Calibration& calibration);
 

@@ -6,12 +6,12 @@ namespace dossaro {
 
 PrintRecordList::PrintRecordList(QObject* parent) : QAbstractTableModel(parent) {}
 
-void PrintRecordList::reset(PrintKind kind, QList<PrintRow> rows)
+void PrintRecordList::reset(PrintKind kind, QList<RecordRow> rows)
 {
     beginResetModel();
     m_kind = kind;
     m_columns = print_rules::recordListColumns(kind);
-    m_rows = m_columns.isEmpty() ? QList<PrintRow>{} : std::move(rows);
+    m_rows = m_columns.isEmpty() ? QList<RecordRow>{} : std::move(rows);
     endResetModel();
 }
 

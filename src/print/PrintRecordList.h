@@ -19,12 +19,12 @@ public:
     explicit PrintRecordList(QObject* parent = nullptr);
 
     // Replaces the columns and the rows; a report kind has neither.
-    void reset(PrintKind kind, QList<PrintRow> rows);
+    void reset(PrintKind kind, QList<RecordRow> rows);
     void clear();
     void setRowIcon(const QIcon& icon) { m_icon = icon; }
 
     PrintKind kind() const { return m_kind; }
-    const PrintRow& rowAt(int row) const { return m_rows.at(row); }
+    const RecordRow& rowAt(int row) const { return m_rows.at(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,7 +34,7 @@ public:
 private:
     PrintKind m_kind = PrintKind::DocumentLabel;
     QStringList m_columns;
-    QList<PrintRow> m_rows;
+    QList<RecordRow> m_rows;
     QIcon m_icon;
 };
 

@@ -75,7 +75,7 @@ QStringList recordListColumns(PrintKind kind)
     }
 }
 
-QStringList recordListCells(PrintKind kind, const PrintRow& row)
+QStringList recordListCells(PrintKind kind, const RecordRow& row)
 {
     const QStringList all = {row.Folder_Owner,
                              row.File_Cabinet,
@@ -89,11 +89,11 @@ QStringList recordListCells(PrintKind kind, const PrintRow& row)
     return all.mid(0, recordListColumns(kind).size());
 }
 
-void sortLabelsInTreeOrder(QList<PrintRow>& rows)
+void sortLabelsInTreeOrder(QList<RecordRow>& rows)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const PrintRow& a, const PrintRow& b) {
-        for (const auto name : {&PrintRow::Folder_Owner, &PrintRow::File_Cabinet, &PrintRow::Hanging_Folder,
-                                &PrintRow::File_Folder, &PrintRow::Document}) {
+    std::stable_sort(rows.begin(), rows.end(), [](const RecordRow& a, const RecordRow& b) {
+        for (const auto name : {&RecordRow::Folder_Owner, &RecordRow::File_Cabinet, &RecordRow::Hanging_Folder,
+                                &RecordRow::File_Folder, &RecordRow::Document}) {
             if (const int order = compareNames(a.*name, b.*name); order != 0) {
                 return order < 0;
             }
@@ -102,7 +102,7 @@ void sortLabelsInTreeOrder(QList<PrintRow>& rows)
     });
 }
 
-RecordData recordForRow(PrintKind kind, const PrintRow& row)
+RecordData recordForRow(PrintKind kind, const RecordRow& row)
 {
     RecordData record;
     record.Folder_Owner = row.Folder_Owner;

@@ -33,9 +33,9 @@ LabelGrid labelGrid(PrintKind kind);
 // The record list's column titles for a label kind; none for a report.
 QStringList recordListColumns(PrintKind kind);
 // The cells of one listed row, in column order ("mm/dd/yyyy" for the document's date).
-QStringList recordListCells(PrintKind kind, const PrintRow& row);
+QStringList recordListCells(PrintKind kind, const RecordRow& row);
 // The entry a listed row stands for, at the level the kind prints (a document with its details for kind 0).
-RecordData recordForRow(PrintKind kind, const PrintRow& row);
+RecordData recordForRow(PrintKind kind, const RecordRow& row);
 
 // Where printing starts on the first sheet, from the row and column texts: nothing unless both are whole
 // numbers inside the kind's grid. Reports always start at 0, 0.
@@ -50,7 +50,7 @@ QString startPositionRefusal(PrintKind kind);
 
 // Labels in the tree's order, whether all of them or a selection print: by cabinet, hanging folder, file folder and
 // document, each name as the tree sorts it. Rows that compare equal keep their order.
-void sortLabelsInTreeOrder(QList<PrintRow>& rows);
+void sortLabelsInTreeOrder(QList<RecordRow>& rows);
 
 // The refusal when a label selection has nothing selected.
 QString nothingSelectedText(PrintKind kind);

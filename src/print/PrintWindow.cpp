@@ -287,7 +287,7 @@ void PrintWindow::FillRecordList(const QString& kindText)
     if (!labelKind) {
         return;
     }
-    QList<PrintRow> rows;
+    QList<RecordRow> rows;
     EngineError error;
     if (!readPrintRecordList(m_currentEntry, number, &rows, &error)) {
         busy.release();

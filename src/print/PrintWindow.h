@@ -95,7 +95,7 @@ private:
     // cmdPrint_Click's selection step: marks the selected rows; false, with the message shown and no mark
     // left, when the selection does not fit the options.
     bool markSelection(PrintKind kind);
-    void openPreview(const ReportDefinition& definition, const QList<PrintRow>& rows, int startRow, int startColumn);
+    void openPreview(const ReportDefinition& definition, const QList<RecordRow>& rows, int startRow, int startColumn);
 
     std::unique_ptr<Ui::frmPrint> m_ui;
     PrintRecordList* m_list = nullptr;

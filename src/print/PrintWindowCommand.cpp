@@ -66,7 +66,7 @@ void PrintWindow::cmdPrint_Click()
         }
         range = PrintRange::Marked;
     }
-    QList<PrintRow> rows;
+    QList<RecordRow> rows;
     EngineError error;
     if (!readPrintRows(static_cast<int>(kind), range, m_currentEntry, &rows, &error)) {
         unmarkAllEntries();
@@ -112,7 +112,7 @@ bool PrintWindow::markSelection(PrintKind kind)
     return true;
 }
 
-void PrintWindow::openPreview(const ReportDefinition& definition, const QList<PrintRow>& rows, int startRow,
+void PrintWindow::openPreview(const ReportDefinition& definition, const QList<RecordRow>& rows, int startRow,
                               int startColumn)
 {
     const ReportTexts texts{QString(), m_selectionDescription,

@@ -18,7 +18,7 @@ QSizeF pageSizeOf(const ReportDefinition& definition)
     return size.isValid() && !size.isEmpty() ? size : QSizeF(612, 792);
 }
 
-std::variant<LabelPages, ReportPages> pagesOf(ReportDefinition definition, QList<PrintRow> rows, int startRow,
+std::variant<LabelPages, ReportPages> pagesOf(ReportDefinition definition, QList<RecordRow> rows, int startRow,
                                               int startColumn, ReportTexts texts)
 {
     if (definition.type == ReportDefinition::Type::Labels) {
@@ -33,7 +33,7 @@ std::variant<LabelPages, ReportPages> pagesOf(ReportDefinition definition, QList
 
 } // namespace
 
-PrintedReport::PrintedReport(ReportDefinition definition, QList<PrintRow> rows, int startRow, int startColumn,
+PrintedReport::PrintedReport(ReportDefinition definition, QList<RecordRow> rows, int startRow, int startColumn,
                              ReportTexts texts)
     : m_pages(pagesOf(std::move(definition), std::move(rows), startRow, startColumn, std::move(texts)))
 {}
@@ -142,11 +142,11 @@ QStringList PrintedReport::exportHeader() const
 QList<QStringList> PrintedReport::exportRows() const
 {
     const QStringList fields = std::visit([](const auto& pages) { return pages.exportFields(); }, m_pages);
-    const QList<PrintRow>& rows =
-        std::visit([](const auto& pages) -> const QList<PrintRow>& { return pages.rows(); }, m_pages);
+    const QList<RecordRow>& rows =
+        std::visit([](const auto& pages) -> const QList<RecordRow>& { return pages.rows(); }, m_pages);
     QList<QStringList> texts;
     texts.reserve(rows.size());
-    for (const PrintRow& row : rows) {
+    for (const RecordRow& row : rows) {
         QStringList cells;
         for (const QString& field : fields) {
             cells << fieldText(row, field);

@@ -31,7 +31,7 @@ class PrintedReport
 public:
     // A start row or column outside the sheet is taken as the nearest one on it; reports ignore both. Without a
     // print date the report shows today's.
-    PrintedReport(ReportDefinition definition, QList<PrintRow> rows, int startRow, int startColumn, ReportTexts texts);
+    PrintedReport(ReportDefinition definition, QList<RecordRow> rows, int startRow, int startColumn, ReportTexts texts);
 
     const ReportDefinition& definition() const;
     QSizeF pageSize() const; // points

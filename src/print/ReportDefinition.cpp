@@ -520,7 +520,7 @@ const QStringList& reportFields()
     return fields;
 }
 
-QString fieldText(const PrintRow& row, const QString& field)
+QString fieldText(const RecordRow& row, const QString& field)
 {
     if (field == QLatin1String("Folder_Owner")) {
         return row.Folder_Owner;
@@ -549,7 +549,7 @@ QString fieldText(const PrintRow& row, const QString& field)
     return {};
 }
 
-QString fillPlaceholders(const QString& pattern, const PrintRow& row)
+QString fillPlaceholders(const QString& pattern, const RecordRow& row)
 {
     if (!pattern.contains(QLatin1Char('{'))) {
         return pattern;

@@ -44,9 +44,9 @@ struct ReportDefinition
 // The fields a definition may name, as the printed rows' columns.
 const QStringList& reportFields();
 // The text of `field` in `row` (a date as mm/dd/yyyy); empty for an unknown field.
-QString fieldText(const PrintRow& row, const QString& field);
+QString fieldText(const RecordRow& row, const QString& field);
 // `pattern` with every {Field} replaced by the row's text.
-QString fillPlaceholders(const QString& pattern, const PrintRow& row);
+QString fillPlaceholders(const QString& pattern, const RecordRow& row);
 
 struct ReportError
 {

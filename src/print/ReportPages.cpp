@@ -167,7 +167,7 @@ QStringList wrapCell(const QString& text, const QFontMetricsF& metrics, double w
 
 } // namespace
 
-ReportPages::ReportPages(ReportDefinition definition, QList<PrintRow> rows, ReportTexts texts, QSizeF pageSize)
+ReportPages::ReportPages(ReportDefinition definition, QList<RecordRow> rows, ReportTexts texts, QSizeF pageSize)
     : m_definition(std::move(definition)), m_rows(std::move(rows)), m_texts(std::move(texts)), m_pageSize(pageSize)
 {
     paginate();
@@ -197,7 +197,7 @@ void ReportPages::paginate()
     // The lines row i takes. Nearly every cell fits on one line: each is measured once, and only the rows with a
     // wider one are broken into lines, kept for painting.
     auto rowLines = [&](int i) {
-        const PrintRow& row = m_rows[i];
+        const RecordRow& row = m_rows[i];
         bool fits = true;
         QStringList texts;
         for (int column = 0; column < columns.size() && fits; ++column) {
@@ -232,7 +232,7 @@ void ReportPages::paginate()
     int start = 0;
     QString group;
     for (int i = 0; i < m_rows.size(); ++i) {
-        const PrintRow& row = m_rows[i];
+        const RecordRow& row = m_rows[i];
         if (grouped) {
             const QString value = fieldText(row, groupField);
             // The table orders and compares names without regard to letter case; so do the groups.
@@ -298,7 +298,7 @@ void ReportPages::paint(QPainter& painter, int page) const
     drawFitted(painter, plain, QRectF(left, y, width, layout.titleHeight), date, Align::Right);
     y += layout.titleHeight;
     QStringList header;
-    const PrintRow first = m_rows.isEmpty() ? PrintRow{} : m_rows.first();
+    const RecordRow first = m_rows.isEmpty() ? RecordRow{} : m_rows.first();
     for (const QString& line : m_definition.headingLines) {
         header << oneLine(fillPlaceholders(line, first));
     }
@@ -335,7 +335,7 @@ void ReportPages::paint(QPainter& painter, int page) const
     y = layout.bodyTop;
     const QPen rule(QColor(190, 190, 190), 0.5);
     for (const Line& line : lines(page)) {
-        const PrintRow& row = m_rows[line.row];
+        const RecordRow& row = m_rows[line.row];
         painter.setPen(Qt::black);
         if (line.kind == Line::Kind::GroupHeading) {
             QString text = m_definition.groupTitle + QStringLiteral(": ") + printedText(row, m_definition.groupField);

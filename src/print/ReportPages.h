@@ -41,10 +41,10 @@ public:
     };
 
     // `texts` needs its print date. The rows are laid out in pages once, here.
-    ReportPages(ReportDefinition definition, QList<PrintRow> rows, ReportTexts texts, QSizeF pageSize);
+    ReportPages(ReportDefinition definition, QList<RecordRow> rows, ReportTexts texts, QSizeF pageSize);
 
     const ReportDefinition& definition() const { return m_definition; }
-    const QList<PrintRow>& rows() const { return m_rows; }
+    const QList<RecordRow>& rows() const { return m_rows; }
     int pageCount() const { return std::max(1, static_cast<int>(m_pages.size())); }
     QList<Line> lines(int page) const;
 
@@ -60,7 +60,7 @@ private:
     void paginate();
 
     ReportDefinition m_definition;
-    QList<PrintRow> m_rows;
+    QList<RecordRow> m_rows;
     ReportTexts m_texts;
     QSizeF m_pageSize;
     QList<QList<Line>> m_pages;

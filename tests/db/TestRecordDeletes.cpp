@@ -78,12 +78,12 @@ private Q_SLOTS:
                                              " File_Folder, Document, Active_Document, Document_Date, Comments)"
                                              " VALUES ('A', 'B', 'H', 'F', 'odd', 'YES', ?, 'x')"),
                               {stored}));
-        QList<FolderDocument> documents;
+        QList<DocumentIdentity> documents;
         EngineError error;
         QVERIFY(readFolderDocuments(entryAt(QStringLiteral("A/B/H/F")), &documents, &error));
         QCOMPARE(documents.size(), 2);
-        const FolderDocument& odd = documents.last();
-        QCOMPARE(odd.document, QStringLiteral("odd"));
+        const DocumentIdentity& odd = documents.last();
+        QCOMPARE(odd.name, QStringLiteral("odd"));
         QCOMPARE(odd.date, shown);
         RecordData record = document(QStringLiteral("A/B/H/F/odd"), odd.date, odd.active, odd.comments);
         record.storedDateText = odd.storedDateText;

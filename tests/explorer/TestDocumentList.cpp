@@ -42,7 +42,7 @@ private Q_SLOTS:
             for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
                 model.sort(column, order);
                 QCOMPARE(bakery.data().toString(), QStringLiteral("bakery"));
-                QCOMPARE(model.rowAt(bakery.row()).document, QStringLiteral("bakery"));
+                QCOMPARE(model.rowAt(bakery.row()).document.name, QStringLiteral("bakery"));
             }
         }
         model.sort(0, Qt::AscendingOrder);

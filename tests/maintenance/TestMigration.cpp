@@ -133,13 +133,13 @@ private Q_SLOTS:
         OldColumns found;
         EngineError error;
         QVERIFY(findOldColumns(columns, &found, &error));
-        const OldRecord row = oldRecordFromValues(values, found);
+        const RecordRow row = oldRecordFromValues(values, found);
         QCOMPARE(QStringList({row.Folder_Owner, row.File_Cabinet, row.Hanging_Folder, row.File_Folder, row.Document,
                               row.Active_Document, row.Comments}),
                  QStringList({QStringLiteral("O"), QStringLiteral("C"), QStringLiteral("H"), QStringLiteral("F"),
                               QStringLiteral("d"), QStringLiteral("YES"), QStringLiteral("note")}));
         QDate date;
-        QVERIFY(readOldDocumentDate(row.Document_Date, &date));
+        QVERIFY(readOldDocumentDate(row.storedDateText, &date));
         QCOMPARE(date, QDate(2004, 5, 25));
 
         columns.removeAt(2);

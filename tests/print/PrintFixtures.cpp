@@ -5,9 +5,9 @@ namespace dossaro::test {
 namespace {
 
 // Document "Doc<i>" in Ann's cabinet Home, hanging folder Taxes, file folder "Folder A".
-PrintRow sampleRow(int i)
+RecordRow sampleRow(int i)
 {
-    PrintRow row;
+    RecordRow row;
     row.Folder_Owner = QStringLiteral("Ann");
     row.File_Cabinet = QStringLiteral("Home");
     row.Hanging_Folder = QStringLiteral("Taxes");
@@ -16,7 +16,7 @@ PrintRow sampleRow(int i)
     return row;
 }
 
-std::shared_ptr<const PrintedReport> sampleReport(const ReportDefinition& definition, const QList<PrintRow>& rows)
+std::shared_ptr<const PrintedReport> sampleReport(const ReportDefinition& definition, const QList<RecordRow>& rows)
 {
     return std::make_shared<const PrintedReport>(definition, rows, 0, 0,
                                                  ReportTexts{QString(), QStringLiteral("All"), QDate(2026, 12, 12)});
@@ -56,7 +56,7 @@ std::shared_ptr<const PrintedReport> labelReport(int count)
     definition.type = ReportDefinition::Type::Labels;
     definition.stock = addressSheet();
     definition.labelLines = {QStringLiteral("{Document}"), QStringLiteral("{File_Folder}")};
-    QList<PrintRow> rows;
+    QList<RecordRow> rows;
     for (int i = 1; i <= count; ++i) {
         rows << sampleRow(i);
     }
@@ -72,9 +72,9 @@ std::shared_ptr<const PrintedReport> indexReport(int count)
     definition.columns = {{QStringLiteral("File Folder"), QStringLiteral("File_Folder"), 1},
                           {QStringLiteral("Document"), QStringLiteral("Document"), 1},
                           {QStringLiteral("Comments"), QStringLiteral("Comments"), 2}};
-    QList<PrintRow> rows;
+    QList<RecordRow> rows;
     for (int i = 1; i <= count; ++i) {
-        PrintRow row = sampleRow(i);
+        RecordRow row = sampleRow(i);
         row.Comments = QStringLiteral("note %1, \"quoted\"").arg(i);
         rows << row;
     }

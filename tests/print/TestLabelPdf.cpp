@@ -24,7 +24,7 @@ ReportDefinition shipped(PrintKind kind)
 }
 
 // The field printed in bold on the first line of each kind's label.
-QString& ownName(PrintRow& row, PrintKind kind)
+QString& ownName(RecordRow& row, PrintKind kind)
 {
     switch (kind) {
     case PrintKind::DocumentLabel:
@@ -67,9 +67,9 @@ private Q_SLOTS:
         const ReportDefinition definition = shipped(kind);
         QCOMPARE(definition.type, ReportDefinition::Type::Labels);
         const int perSheet = definition.stock.rows * definition.stock.columns;
-        QList<PrintRow> rows;
+        QList<RecordRow> rows;
         for (int i = 0; i < perSheet + 3; ++i) {
-            PrintRow row;
+            RecordRow row;
             row.File_Cabinet = QStringLiteral("Cabinet");
             row.Hanging_Folder = QStringLiteral("Hanging");
             row.File_Folder = QStringLiteral("Folder");
@@ -78,7 +78,7 @@ private Q_SLOTS:
             rows << row;
         }
         // Names of the longest length, with and without blanks, and other fields just as long.
-        PrintRow longRow;
+        RecordRow longRow;
         longRow.File_Cabinet = QStringLiteral("Cabinets Of The Eastern Storage Building");
         longRow.Hanging_Folder = QString(40, QLatin1Char('W'));
         longRow.File_Folder = QStringLiteral("Folder With A Rather Long Descriptive Nm");
@@ -142,7 +142,7 @@ private Q_SLOTS:
 
     void unwritablePdf()
     {
-        const PrintedReport report(shipped(PrintKind::DocumentLabel), {PrintRow{}}, 0, 0, {});
+        const PrintedReport report(shipped(PrintKind::DocumentLabel), {RecordRow{}}, 0, 0, {});
         QTemporaryDir dir;
         QString error;
         QVERIFY(!report.writePdf(dir.filePath(QStringLiteral("missing/labels.pdf")), &error));

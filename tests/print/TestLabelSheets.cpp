@@ -71,11 +71,11 @@ QImage paintedPage(const PrintedReport& report, const PaintOptions& options)
     return image;
 }
 
-QList<PrintRow> documents(int count)
+QList<RecordRow> documents(int count)
 {
-    QList<PrintRow> rows;
+    QList<RecordRow> rows;
     for (int i = 0; i < count; ++i) {
-        PrintRow row;
+        RecordRow row;
         row.Document = QStringLiteral("Doc %1").arg(i);
         row.File_Folder = QStringLiteral("F");
         row.Hanging_Folder = QStringLiteral("H");

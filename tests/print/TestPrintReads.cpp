@@ -13,7 +13,7 @@ Q_DECLARE_METATYPE(dossaro::PrintRange)
 namespace {
 
 // A row as "owner/cabinet/hanging/folder/document|active|yyyy-MM-dd|comments", the details only when any is set.
-QString describe(const PrintRow& row)
+QString describe(const RecordRow& row)
 {
     QString text =
         QStringList{row.Folder_Owner, row.File_Cabinet, row.Hanging_Folder, row.File_Folder, row.Document}.join(
@@ -25,10 +25,10 @@ QString describe(const PrintRow& row)
     return text;
 }
 
-QStringList describeAll(const QList<PrintRow>& rows)
+QStringList describeAll(const QList<RecordRow>& rows)
 {
     QStringList texts;
-    for (const PrintRow& row : rows) {
+    for (const RecordRow& row : rows) {
         texts << describe(row);
     }
     return texts;
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         QFETCH(int, kind);
         QFETCH(QStringList, expected);
-        QList<PrintRow> rows;
+        QList<RecordRow> rows;
         EngineError error;
         QVERIFY(readPrintRecordList(entryAt(entry), kind, &rows, &error));
         QVERIFY(!error.isError());
@@ -130,7 +130,7 @@ private Q_SLOTS:
     void recordListOfRootAndDocument()
     {
         QFETCH(QString, entry);
-        QList<PrintRow> rows;
+        QList<RecordRow> rows;
         QVERIFY(readPrintRecordList(entryAt(entry), 0, &rows, nullptr));
         QCOMPARE(rows.size(), m_folder->count());
         QVERIFY(describeAll(rows).contains(QStringLiteral("O'Neil/Home///")));
@@ -169,7 +169,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, entry);
         QFETCH(QStringList, expected);
-        QList<PrintRow> rows;
+        QList<RecordRow> rows;
         EngineError error;
         QVERIFY(readPrintRows(kind, PrintRange::All, entryAt(entry), &rows, &error));
         QCOMPARE(sorted(describeAll(rows)), sorted(expected));
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QStringList, expected);
         QVERIFY(m_folder->exec(QStringLiteral("UPDATE Records SET Record_Marked = 1 WHERE Document = 'Receipt'")));
-        QList<PrintRow> rows;
+        QList<RecordRow> rows;
         // The entry plays no part in marked rows.
         QVERIFY(readPrintRows(kind, PrintRange::Marked, entryAt(QStringLiteral("Lone")), &rows, nullptr));
         QCOMPARE(describeAll(rows), expected);
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, entry);
         QFETCH(QStringList, expected);
-        QList<PrintRow> rows;
+        QList<RecordRow> rows;
         // Marks do not matter to reports.
         QVERIFY(m_folder->exec(QStringLiteral("UPDATE Records SET Record_Marked = 1")));
         QVERIFY(readPrintRows(kind, PrintRange::Marked, entryAt(entry), &rows, nullptr));
@@ -253,7 +253,7 @@ private Q_SLOTS:
     void failedReadIsAnError()
     {
         TestProgramFolder empty(false);
-        QList<PrintRow> rows{PrintRow{}};
+        QList<RecordRow> rows{RecordRow{}};
         EngineError error;
         QVERIFY(!readPrintRows(4, PrintRange::All, entryAt(QStringLiteral("O'Neil")), &rows, &error));
         QVERIFY(error.isError());

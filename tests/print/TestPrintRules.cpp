@@ -67,8 +67,11 @@ private Q_SLOTS:
     // A listed row stands for the entry the kind prints, with only the names of that level and above.
     void recordForEachKind()
     {
-        PrintRow row{QStringLiteral("O"), QStringLiteral("C"),   QStringLiteral("H"), QStringLiteral("F"),
-                     QStringLiteral("d"), QStringLiteral("YES"), QDate(2020, 1, 2),   QStringLiteral("c")};
+        RecordRow row{
+            {QStringLiteral("O"), QStringLiteral("C"), QStringLiteral("H"), QStringLiteral("F"), QStringLiteral("d")},
+            QStringLiteral("YES"),
+            QDate(2020, 1, 2),
+            QStringLiteral("c")};
         const RecordData cabinet = recordForRow(PrintKind::FileCabinetLabel, row);
         QCOMPARE(cabinet.Level, Level::FileCabinet);
         QCOMPARE(cabinet.File_Cabinet, QStringLiteral("C"));

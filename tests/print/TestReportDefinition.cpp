@@ -269,7 +269,7 @@ private Q_SLOTS:
 
     void placeholders()
     {
-        PrintRow row;
+        RecordRow row;
         row.Document = QStringLiteral("Tax {2020}");
         row.Document_Date = QDate(2020, 4, 1);
         QCOMPARE(fillPlaceholders(QStringLiteral("{Document} of {Document_Date}; {Comments}."), row),

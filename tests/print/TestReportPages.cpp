@@ -28,16 +28,16 @@ ReportDefinition shipped(PrintKind kind)
 }
 
 // A cabinet index: `groups` cabinets, each with its own row and `perGroup` documents below it.
-QList<PrintRow> cabinetRows(int groups, int perGroup)
+QList<RecordRow> cabinetRows(int groups, int perGroup)
 {
-    QList<PrintRow> rows;
+    QList<RecordRow> rows;
     for (int g = 0; g < groups; ++g) {
-        PrintRow own;
+        RecordRow own;
         own.Folder_Owner = QStringLiteral("Owner");
         own.File_Cabinet = QStringLiteral("Cab%1").arg(g);
         rows << own;
         for (int i = 0; i < perGroup; ++i) {
-            PrintRow row = own;
+            RecordRow row = own;
             row.Hanging_Folder = QStringLiteral("H%1").arg(g);
             row.File_Folder = QStringLiteral("F%1").arg(g);
             row.Document = QStringLiteral("G%1D%2").arg(g).arg(i);
@@ -90,9 +90,9 @@ QList<std::pair<double, double>> columnRanges(const ReportDefinition& definition
     return ranges;
 }
 
-PrintRow documentRow(const QString& document, const QString& comments)
+RecordRow documentRow(const QString& document, const QString& comments)
 {
-    PrintRow row;
+    RecordRow row;
     row.Folder_Owner = QStringLiteral("Ann");
     row.File_Cabinet = QStringLiteral("Home");
     row.Hanging_Folder = QStringLiteral("Taxes");
@@ -153,7 +153,7 @@ private Q_SLOTS:
     {
         const ReportDefinition definition = shipped(PrintKind::FileCabinetReport);
         QCOMPARE(definition.groupField, QStringLiteral("File_Cabinet"));
-        const QList<PrintRow> rows = cabinetRows(7, 23);
+        const QList<RecordRow> rows = cabinetRows(7, 23);
         const PrintedReport report(definition, rows, 0, 0, {});
         QVERIFY(report.pageCount() >= 3);
 
@@ -197,7 +197,7 @@ private Q_SLOTS:
     void reportPdf()
     {
         const ReportDefinition definition = shipped(PrintKind::DocumentIndexReport);
-        QList<PrintRow> rows;
+        QList<RecordRow> rows;
         for (int i = 0; i < 130; ++i) {
             rows << documentRow(QStringLiteral("Doc%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("C%1").arg(i));
         }
@@ -341,9 +341,9 @@ private Q_SLOTS:
         QCOMPARE(definition.columns.size(), 2);
         definition.columns[0].width = documentShare;
         definition.columns[1].width = commentsShare;
-        const QList<PrintRow> rows{documentRow(QStringLiteral("Aaa"), QStringLiteral("aaa")),
-                                   documentRow(document, comments),
-                                   documentRow(QStringLiteral("Zzz"), QStringLiteral("zzz"))};
+        const QList<RecordRow> rows{documentRow(QStringLiteral("Aaa"), QStringLiteral("aaa")),
+                                    documentRow(document, comments),
+                                    documentRow(QStringLiteral("Zzz"), QStringLiteral("zzz"))};
         const PrintedReport report(definition, rows, 0, 0, {});
         QCOMPARE(report.pageCount(), 1);
         QList<PdfWord> words;
@@ -417,7 +417,7 @@ private Q_SLOTS:
         const bool grouped = !definition.groupField.isEmpty();
 
         // The table lines a page holds, from one-line rows (one group: its heading fills one of them).
-        QList<PrintRow> oneLine;
+        QList<RecordRow> oneLine;
         for (int i = 0; i < 200; ++i) {
             oneLine << documentRow(QStringLiteral("D%1").arg(i), QStringLiteral("c"));
         }
@@ -431,7 +431,7 @@ private Q_SLOTS:
         const int digits = static_cast<int>(0.75 * textWidth / (0.636 * definition.fontSize));
         const int perPage = (capacity - (grouped ? 1 : 0)) / linesPerRow;
         const int count = 3 * perPage + 1;
-        QList<PrintRow> rows;
+        QList<RecordRow> rows;
         QList<QStringList> rowWords;
         for (int r = 0; r < count; ++r) {
             QStringList words;
@@ -508,9 +508,9 @@ private Q_SLOTS:
         // A document column a few letters wide.
         definition.columns[0].width = 1;
         definition.columns[1].width = 30;
-        const QList<PrintRow> rows{documentRow(QStringLiteral("A"), QStringLiteral("before")),
-                                   documentRow(QStringLiteral("abcdefghij").repeated(40), QStringLiteral("tall")),
-                                   documentRow(QStringLiteral("B"), QStringLiteral("after"))};
+        const QList<RecordRow> rows{documentRow(QStringLiteral("A"), QStringLiteral("before")),
+                                    documentRow(QStringLiteral("abcdefghij").repeated(40), QStringLiteral("tall")),
+                                    documentRow(QStringLiteral("B"), QStringLiteral("after"))};
         const PrintedReport report(definition, rows, 0, 0, {});
         QCOMPARE(report.pageCount(), 3);
         const QList<Line> tall = report.reportLines(1);
@@ -563,7 +563,7 @@ private Q_SLOTS:
         const QString longComment = QStringLiteral("first part of a comment long enough to wrap in its cell,") +
                                     lineBreak + lineBreak +
                                     QStringLiteral("second part after an empty line, long enough to wrap again");
-        QList<PrintRow> rows = cabinetRows(1, 2);
+        QList<RecordRow> rows = cabinetRows(1, 2);
         rows[1].Comments = shortComment;
         rows[2].Comments = longComment;
         const PrintedReport report(shipped(kind), rows, 0, 0, {});
@@ -596,7 +596,7 @@ private Q_SLOTS:
         QCOMPARE(rows[1], (QStringList{QStringLiteral("Cab0"), QStringLiteral("H0"), QStringLiteral("F0"),
                                        QStringLiteral("G0D0"), QStringLiteral("note")}));
 
-        PrintRow label;
+        RecordRow label;
         label.Document = QStringLiteral("d");
         label.File_Folder = QStringLiteral("f");
         label.Hanging_Folder = QStringLiteral("h");
