@@ -29,6 +29,7 @@ class frmDatabaseExplorer;
 namespace dossaro {
 
 class DocumentListModel;
+class ExplorerLayout;
 class ExplorerSelection;
 class TreeModelAdapter;
 struct StartupHooks;
@@ -36,7 +37,8 @@ struct StartupHooks;
 // The main window: menus and toolbar over the tree of the filing system (owners down to file folders)
 // beside the list of the selected file folder's documents. Closing it, or File > Exit, asks the
 // application for the exit sequence (exitRequested); the window never ends the program itself. What is selected is
-// read through ExplorerSelection; the clipboard and drag and drop are ExplorerMoves'.
+// read through ExplorerSelection; the clipboard and drag and drop are ExplorerMoves'; the widths and the window's
+// place are ExplorerLayout's.
 class DatabaseExplorer : public QMainWindow, private ExplorerMovesHost
 {
     Q_OBJECT
@@ -69,7 +71,7 @@ public:
     bool isTreeLoaded() const { return m_treeLoaded; }
     // What the selection, the focus and the clipboard allow: the states the commands show.
     const CommandStates& commandStates() const { return m_states; }
-    // Stores the list's column widths and the tree pane's width, in twips.
+    // Stores the list's column widths and the tree pane's width, in twips (ExplorerLayout's).
     void saveLayout();
     // Lets the window close without asking for the exit sequence again.
     void allowClose() { m_closing = true; }
@@ -95,15 +97,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Set-up (DatabaseExplorerLayout.cpp).
+    // Set-up (DatabaseExplorerLayout.cpp); the widths are handed to ExplorerLayout.
     void buildToolbar();
     void buildStatusBar();
     void buildPopupMenu();
     void setShortcuts();
     void SetupListColumns();
-    void resetListColumnWidths();
-    void restoreTreeWidth();
-    void applySplitterLimits();
     void setMediaContent(const QString& text);
     void setObjectCount(const QString& text);
 
@@ -205,6 +204,7 @@ private:
     DocumentListModel* m_listModel = nullptr;
     QTimer* m_timerPopulateTree = nullptr;
     std::unique_ptr<ExplorerSelection> m_selection;
+    std::unique_ptr<ExplorerLayout> m_layout;
     ExplorerMoves* m_moves = nullptr;
     QMenu* m_popup = nullptr;
     QLabel* m_lblMediaContent = nullptr;
@@ -224,8 +224,6 @@ private:
     bool m_treeLoaded = false;
     bool m_closing = false;
     bool m_faultExit = false;
-    bool m_shown = false;
-    bool m_sized = false;
 };
 
 } // namespace dossaro
