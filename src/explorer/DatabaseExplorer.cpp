@@ -49,6 +49,8 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     m_selection = std::make_unique<ExplorerSelection>(&m_nodes, m_listModel, m_ui->ListView1);
     m_layout = std::make_unique<ExplorerLayout>(this, m_ui->picSplitterContainer, m_ui->picLeftPanel,
                                                 m_ui->picRightPanel, m_ui->ListView1);
+    m_commands = std::make_unique<ExplorerCommands>(static_cast<ExplorerCommandsHost*>(this), this, m_ui->ListView1,
+                                                    m_listModel);
     setWindowTitle(appTitle());
     resize(1000, 660);
 
@@ -216,7 +218,7 @@ bool DatabaseExplorer::refreshTree(const QString& selectKey, const QString& fall
     return refreshTreeTo(targetOf(selectKey), targetOf(fallbackKey), siblings);
 }
 
-DatabaseExplorer::NodeTarget DatabaseExplorer::targetOf(const QString& key) const
+NodeTarget DatabaseExplorer::targetOf(const QString& key) const
 {
     NodeTarget target{key, {}};
     if (const TreeNode* node = key.isEmpty() ? nullptr : m_nodes.find(key)) {
