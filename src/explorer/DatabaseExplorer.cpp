@@ -12,11 +12,11 @@
 #include "db/TreeBuilder.h"
 #include "explorer/CommandStates.h"
 #include "explorer/DocumentList.h"
+#include "explorer/ExplorerLayout.h"
 #include "explorer/ExplorerSelection.h"
 #include "maintenance/StartupTasks.h"
 #include "ui/ExplorerIcons.h"
 #include "ui/TreeModelAdapter.h"
-#include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -47,6 +47,10 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
 {
     m_ui->setupUi(this);
     m_selection = std::make_unique<ExplorerSelection>(&m_nodes, m_listModel, m_ui->ListView1);
+    m_layout = std::make_unique<ExplorerLayout>(this, m_ui->picSplitterContainer, m_ui->picLeftPanel,
+                                                m_ui->picRightPanel, m_ui->ListView1);
+    m_commands = std::make_unique<ExplorerCommands>(static_cast<ExplorerCommandsHost*>(this), this, m_ui->ListView1,
+                                                    m_listModel);
     setWindowTitle(appTitle());
     resize(1000, 660);
 
@@ -134,7 +138,7 @@ void DatabaseExplorer::load()
 
     m_ui->StatusBarTreeViewTop->setText(QStringLiteral("Database Contents:"));
     SetupListColumns();
-    restoreTreeWidth();
+    m_layout->restoreTreeWidth();
     RecordData root;
     root.Level = Level::Root;
     SetCommandStates(root);
@@ -214,7 +218,7 @@ bool DatabaseExplorer::refreshTree(const QString& selectKey, const QString& fall
     return refreshTreeTo(targetOf(selectKey), targetOf(fallbackKey), siblings);
 }
 
-DatabaseExplorer::NodeTarget DatabaseExplorer::targetOf(const QString& key) const
+NodeTarget DatabaseExplorer::targetOf(const QString& key) const
 {
     NodeTarget target{key, {}};
     if (const TreeNode* node = key.isEmpty() ? nullptr : m_nodes.find(key)) {
@@ -463,24 +467,13 @@ bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
 void DatabaseExplorer::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!m_shown) {
-        // The list's quarter widths need the list's real width, known once the window is shown.
-        m_shown = true;
-        SetupListColumns();
-        restoreTreeWidth();
-    }
+    m_layout->windowShown();
 }
 
 void DatabaseExplorer::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    centreOnScreen(this);
-    applySplitterLimits();
-    if (!m_sized) {
-        m_sized = true;
-        return;
-    }
-    resetListColumnWidths();
+    m_layout->windowResized();
 }
 
 void DatabaseExplorer::closeEvent(QCloseEvent* event)

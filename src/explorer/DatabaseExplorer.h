@@ -5,6 +5,7 @@
 #include "db/RecordData.h"
 #include "explorer/CommandStates.h"
 #include "explorer/EntryClipboard.h"
+#include "explorer/ExplorerCommands.h"
 #include "explorer/ExplorerMoves.h"
 #include "ui/EntryDrag.h"
 
@@ -29,15 +30,16 @@ class frmDatabaseExplorer;
 namespace dossaro {
 
 class DocumentListModel;
-class ExplorerSelection;
+class ExplorerLayout;
 class TreeModelAdapter;
 struct StartupHooks;
 
 // The main window: menus and toolbar over the tree of the filing system (owners down to file folders)
 // beside the list of the selected file folder's documents. Closing it, or File > Exit, asks the
 // application for the exit sequence (exitRequested); the window never ends the program itself. What is selected is
-// read through ExplorerSelection; the clipboard and drag and drop are ExplorerMoves'.
-class DatabaseExplorer : public QMainWindow, private ExplorerMovesHost
+// read through ExplorerSelection; the entry commands are ExplorerCommands'; the clipboard and drag and drop are
+// ExplorerMoves'; the widths and the window's place are ExplorerLayout's.
+class DatabaseExplorer : public QMainWindow, private ExplorerMovesHost, private ExplorerCommandsHost
 {
     Q_OBJECT
 
@@ -60,7 +62,7 @@ public:
     bool refreshTree(const QString& selectKey, const QString& fallbackKey = {},
                      Siblings siblings = Siblings::SortedByText);
     void ShowDocuments(const RecordData& folder) override;
-    void SetCommandStates(const RecordData& record);
+    void SetCommandStates(const RecordData& record) override;
 
     QString currentNodeKey() const;
     QString helpFilePath() const { return m_helpFilePath; }
@@ -69,7 +71,7 @@ public:
     bool isTreeLoaded() const { return m_treeLoaded; }
     // What the selection, the focus and the clipboard allow: the states the commands show.
     const CommandStates& commandStates() const { return m_states; }
-    // Stores the list's column widths and the tree pane's width, in twips.
+    // Stores the list's column widths and the tree pane's width, in twips (ExplorerLayout's).
     void saveLayout();
     // Lets the window close without asking for the exit sequence again.
     void allowClose() { m_closing = true; }
@@ -95,15 +97,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Set-up (DatabaseExplorerLayout.cpp).
+    // Set-up (DatabaseExplorerLayout.cpp); the widths are handed to ExplorerLayout.
     void buildToolbar();
     void buildStatusBar();
     void buildPopupMenu();
     void setShortcuts();
     void SetupListColumns();
-    void resetListColumnWidths();
-    void restoreTreeWidth();
-    void applySplitterLimits();
     void setMediaContent(const QString& text);
     void setObjectCount(const QString& text);
 
@@ -136,19 +135,16 @@ private:
     // Deals with what an interrupted compaction or repair left behind.
     void tidyMaintenanceLeftovers();
 
-    // Commands (DatabaseExplorerCommands.cpp).
+    // Commands (DatabaseExplorerCommands.cpp), their bodies handed to ExplorerCommands.
     void connectCommands();
     // Whether the tree (or its label editor) has the focus; otherwise commands work on the list.
     bool isTreeActive() const override;
     const ExplorerSelection& selection() const override { return *m_selection; }
-    // The refresh after a rename or a delete: the node of `key` (else the root) selected, its children sorted.
-    void refreshSortingChildren(const QString& key);
-    // New at a folder level: opens the level's entry window, then selects the entry saved last (else the node
-    // selected before) with its siblings sorted.
-    void newFolderEntry(Level level);
+    void refreshSortingChildren(const QString& key) override;
+    bool refreshTreeSortedTo(const NodeTarget& select, const NodeTarget& fallback) override;
+    void editLabel(const TreeNode* node) override;
     void mnuNewDocument_Click();
     void mnuRename_Click();
-    void modifyDocument();
     void tv1_AfterLabelEdit(const QString& key, const QString& text);
     void mnuDelete_Click();
     void mnuOpen_Click();
@@ -171,21 +167,10 @@ private:
     void mnuPrint_Click();
 
     // Tree and list.
-    // A node to select after a rebuild. Two paths can share one key ("AnnH" + "ome" and "Ann" + "Home"), and the
-    // rebuild hands out the keys anew, so a node is found again by its path (level and names) where that is known,
-    // by its key only where it is not (a key read from the settings, one no node had before the rebuild).
-    struct NodeTarget
-    {
-        QString key;
-        std::optional<RecordData> path;
-    };
     // The target of the node that has `key` now, by its path; by the key alone when no node has it.
-    NodeTarget targetOf(const QString& key) const;
-    static NodeTarget targetOfPath(const RecordData& path) { return {{}, path}; }
+    NodeTarget targetOf(const QString& key) const override;
     TreeNode* findTarget(const NodeTarget& target) const;
     bool refreshTreeTo(const NodeTarget& select, const NodeTarget& fallback, Siblings siblings);
-    // Selects the list's document of that name and scrolls to it; nothing when the list has none.
-    void selectDocumentNamed(const QString& name);
     void TimerPopulateTree();
     // Makes `node` current and selected, opening its ancestors, and runs the click handling.
     void selectNode(TreeNode* node);
@@ -205,6 +190,8 @@ private:
     DocumentListModel* m_listModel = nullptr;
     QTimer* m_timerPopulateTree = nullptr;
     std::unique_ptr<ExplorerSelection> m_selection;
+    std::unique_ptr<ExplorerLayout> m_layout;
+    std::unique_ptr<ExplorerCommands> m_commands;
     ExplorerMoves* m_moves = nullptr;
     QMenu* m_popup = nullptr;
     QLabel* m_lblMediaContent = nullptr;
@@ -224,8 +211,6 @@ private:
     bool m_treeLoaded = false;
     bool m_closing = false;
     bool m_faultExit = false;
-    bool m_shown = false;
-    bool m_sized = false;
 };
 
 } // namespace dossaro

@@ -1,27 +1,16 @@
-// The explorer window's layout: toolbar, status bars, context menu, shortcuts, splitter and list columns.
+// The explorer window's furniture: toolbar, status bars, context menu and shortcuts; the widths are ExplorerLayout's.
 
 #include "explorer/DatabaseExplorer.h"
 #include "ui_DatabaseExplorer.h"
 
-#include "core/Settings.h"
-#include "explorer/DocumentList.h"
-#include "explorer/Twips.h"
+#include "explorer/ExplorerLayout.h"
 #include "ui/ExplorerIcons.h"
-#include "ui/ListColumns.h"
 #include "ui/StatusClock.h"
 
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 
 namespace dossaro {
-
-namespace {
-
-// The tree pane and the list pane each keep at least this much of the window.
-constexpr int kSplitterMarginTwips = 500;
-
-} // namespace
 
 void DatabaseExplorer::buildToolbar()
 {
@@ -155,59 +144,12 @@ void DatabaseExplorer::setObjectCount(const QString& text)
 
 void DatabaseExplorer::SetupListColumns()
 {
-    resetListColumnWidths();
-}
-
-void DatabaseExplorer::resetListColumnWidths()
-{
-    QHeaderView* header = m_ui->ListView1->header();
-    const int quarter = qMax(48, columnsWidth(m_ui->ListView1) / 4);
-    const bool preserve = isTrueText(readSetting(setting::PreserveLookAndFeel));
-    for (int column = 0; column < m_listModel->columnCount(); ++column) {
-        int width = quarter;
-        if (preserve) {
-            bool ok = false;
-            const int twips = readSetting(setting::ListColumnPrefix + QString::number(column + 1)).toInt(&ok);
-            if (ok && twips > 0) {
-                width = twipsToPixels(this, twips);
-            }
-        }
-        header->resizeSection(column, width);
-    }
-}
-
-void DatabaseExplorer::applySplitterLimits()
-{
-    const int margin = twipsToPixels(this, kSplitterMarginTwips);
-    m_ui->picLeftPanel->setMinimumWidth(margin);
-    m_ui->picRightPanel->setMinimumWidth(margin);
-}
-
-void DatabaseExplorer::restoreTreeWidth()
-{
-    if (isFalseText(readSetting(setting::PreserveLookAndFeel))) {
-        return;
-    }
-    bool ok = false;
-    const int twips = readSetting(setting::TreeWidth).toInt(&ok);
-    if (!ok || twips <= 0) {
-        return;
-    }
-    const int total = m_ui->picSplitterContainer->width();
-    const int margin = twipsToPixels(this, kSplitterMarginTwips);
-    const int left = qBound(margin, twipsToPixels(this, twips), qMax(margin, total - margin));
-    m_ui->picSplitterContainer->setSizes({left, qMax(margin, total - left)});
+    m_layout->setupListColumns();
 }
 
 void DatabaseExplorer::saveLayout()
 {
-    const QHeaderView* header = m_ui->ListView1->header();
-    for (int column = 0; column < header->count(); ++column) {
-        writeSetting(setting::ListColumnPrefix + QString::number(column + 1),
-                     QString::number(pixelsToTwips(this, header->sectionSize(column))));
-    }
-    writeSetting(setting::TreeWidth,
-                 QString::number(pixelsToTwips(this, m_ui->picSplitterContainer->sizes().value(0))));
+    m_layout->save();
 }
 
 } // namespace dossaro

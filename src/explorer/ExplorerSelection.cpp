@@ -26,6 +26,11 @@ const TreeNode* ExplorerSelection::nodeOf(const QString& key) const
     return m_nodes->find(key);
 }
 
+const TreeNode* ExplorerSelection::root() const
+{
+    return m_nodes->root();
+}
+
 QList<RecordData> ExplorerSelection::documents() const
 {
     const TreeNode* selected = node();

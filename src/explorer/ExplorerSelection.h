@@ -15,6 +15,15 @@ class NodeTree;
 struct DocumentRow;
 struct TreeNode;
 
+// A node to select after a rebuild. Two paths can share one key ("AnnH" + "ome" and "Ann" + "Home"), and the
+// rebuild hands out the keys anew, so a node is found again by its path (level and names) where that is known,
+// by its key only where it is not (a key read from the settings, one no node had before the rebuild).
+struct NodeTarget
+{
+    QString key;
+    std::optional<RecordData> path;
+};
+
 // What the explorer's tree and list have selected, as the records the commands work on: the tree's selected node
 // as its path, the list's selected documents under that path. It reads the views; it holds no selection itself.
 class ExplorerSelection
@@ -26,6 +35,8 @@ public:
     const TreeNode* node() const;
     // The tree's node of `key`; null when none has it.
     const TreeNode* nodeOf(const QString& key) const;
+    // The tree's root, "My Folders"; null before the tree is filled.
+    const TreeNode* root() const;
     // The selected node's path (level "My Folders" with no names when none is selected).
     RecordData entry() const { return pathOf(node()); }
     // The list's selected documents, first to last.
