@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 namespace dossaro::bench {
 
 namespace {
@@ -208,9 +210,9 @@ bool putDeleteRows(Database& db, const QList<RecordData>& hits, EngineError* err
     return db.commit(error);
 }
 
-// Find's delete of a selection: the record operation with the window's progress dialog (which stays hidden when the
-// work ends within 0.4 s); the search that follows is timed as Find/Document.
-void deleteSelection(benchmark::State& state)
+// Puts the rows back before every round (untimed), then times `remove` on them.
+void timeDeletes(benchmark::State& state,
+                 const std::function<bool(Database&, const QList<RecordData>&, EngineError*)>& remove)
 {
     QList<RecordData> hits;
     for (int i = 0; i < kDeleteRows; ++i) {
@@ -225,39 +227,33 @@ void deleteSelection(benchmark::State& state)
             break;
         }
         state.ResumeTiming();
-        StepProgress progress(nullptr, QStringLiteral("Deleting"), hits.size());
-        if (!deleteEntriesConfirmed(hits, false, progress.callback())) {
-            state.SkipWithError("the delete failed");
+        if (!remove(*db, hits, &error)) {
+            state.SkipWithError(error.description.isEmpty() ? "the delete failed" : qPrintable(error.description));
             break;
         }
     }
     state.counters["rows"] = double(hits.size());
 }
 
+// Find's delete of a selection: the record operation with the window's progress dialog (which stays hidden when the
+// work ends within 0.4 s); the search that follows is timed as Find/Document.
+void deleteSelection(benchmark::State& state)
+{
+    timeDeletes(state, [](Database&, const QList<RecordData>& hits, EngineError*) {
+        StepProgress progress(nullptr, QStringLiteral("Deleting"), hits.size());
+        return deleteEntriesConfirmed(hits, false, progress.callback());
+    });
+}
+
 // The same rows gone by one statement in one transaction.
 void deleteRaw(benchmark::State& state)
 {
-    QList<RecordData> hits;
-    for (int i = 0; i < kDeleteRows; ++i) {
-        hits << deleteHit(i);
-    }
-    EngineError error;
-    std::unique_ptr<Database> db = Database::openFile(g_databasePath, false, false, &error);
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!db || !putDeleteRows(*db, hits, &error)) {
-            state.SkipWithError(qPrintable(error.description));
-            break;
-        }
-        state.ResumeTiming();
-        if (!db->begin(&error) ||
-            !db->execute(QStringLiteral("DELETE FROM Records WHERE Folder_Owner = ?"), {EncodeName(kDeleteOwner)},
-                         &error) ||
-            !db->commit(&error)) {
-            state.SkipWithError(qPrintable(error.description));
-            break;
-        }
-    }
+    timeDeletes(state, [](Database& db, const QList<RecordData>&, EngineError* error) {
+        return db.begin(error) &&
+               db.execute(QStringLiteral("DELETE FROM Records WHERE Folder_Owner = ?"), {EncodeName(kDeleteOwner)},
+                          error) &&
+               db.commit(error);
+    });
 }
 
 } // namespace
