@@ -47,6 +47,18 @@ void buildLargePaste(const TestProgramFolder& folder)
     QVERIFY(folder.exec(documents, {kTargetDocuments, QStringLiteral("K"), QStringLiteral("target's"), 0}));
 }
 
+// Starts the child's paste of the large entry and waits until it says its transaction has begun; what it wrote.
+QByteArray startPaste(QProcess& child)
+{
+    child.start(QStringLiteral(MOVES_CHILD), {QStringLiteral("paste")});
+    QByteArray output;
+    for (int wait = 0; wait < 60 && !output.contains("begin"); ++wait) {
+        child.waitForReadyRead(500);
+        output += child.readAllStandardOutput();
+    }
+    return output;
+}
+
 } // namespace
 
 class TestRecordMoves : public QObject, RecordTestBase
@@ -295,12 +307,7 @@ private Q_SLOTS:
             setUpFolder(false);
             buildLargePaste(folder());
             QProcess child;
-            child.start(QStringLiteral(MOVES_CHILD), {QStringLiteral("paste")});
-            QByteArray output;
-            for (int wait = 0; wait < 60 && !output.contains("begin"); ++wait) {
-                child.waitForReadyRead(500);
-                output += child.readAllStandardOutput();
-            }
+            const QByteArray output = startPaste(child);
             QVERIFY2(output.contains("begin"), output.constData());
             // From a tenth of the paste's time to well past its end.
             QTest::qWait(static_cast<int>(duration * (3 * round + 1) / 10));
@@ -324,12 +331,7 @@ private Q_SLOTS:
             buildLargePaste(folder());
             const QString journal = folder().databasePath() + QStringLiteral("-journal");
             QProcess child;
-            child.start(QStringLiteral(MOVES_CHILD), {QStringLiteral("paste")});
-            QByteArray output;
-            for (int wait = 0; wait < 60 && !output.contains("begin"); ++wait) {
-                child.waitForReadyRead(500);
-                output += child.readAllStandardOutput();
-            }
+            const QByteArray output = startPaste(child);
             QVERIFY2(output.contains("begin"), output.constData());
             QElapsedTimer waited;
             waited.start();
