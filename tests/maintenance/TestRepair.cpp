@@ -380,7 +380,8 @@ private Q_SLOTS:
         const QByteArray damaged = fileBytes(data);
         const QMap<qint64, QString> readable = readableRecords(data, kRows);
         int duringTheWriteBack = 0;
-        for (int round = 0; round < 8 && duringTheWriteBack < 2; ++round) {
+        // On a loaded machine the child may finish a write-back before this process runs again: more rounds then.
+        for (int round = 0; round < 32 && duringTheWriteBack < 2; ++round) {
             QVERIFY(writeFile(data, damaged));
             QProcess child;
             child.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("repair"), QString::number(1LL << 40)});
@@ -392,7 +393,7 @@ private Q_SLOTS:
                 QThread::usleep(100);
             }
             // Later rounds land further into the write-back and the compaction after it.
-            QThread::usleep(static_cast<unsigned long>(round) * 2000);
+            QThread::usleep(static_cast<unsigned long>(round % 8) * 2000);
             child.kill();
             QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(30000));
             // Looked at before anything opens the file, which rolls the journal back.
