@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev
     qt6-qpa-plugins libgl-dev
     libsqlite3-dev sqlite3 libbenchmark-dev
+    postgresql postgresql-client libpq-dev
     mdbtools-dev
     libxlsxwriter-dev zlib1g-dev poppler-utils python3-openpyxl
     fonts-dejavu-core

@@ -10,6 +10,9 @@ struct EngineError
 {
     int number = 0;
     QString description;
+    // A database server's five-character SQLSTATE ("23505" a duplicate key, "40001" a conflict with another
+    // writer, "08006" a lost connection); empty for SQLite and for our own refusals.
+    QString state = {};
 
     bool isError() const { return number != 0; }
     void clear() { *this = EngineError{}; }
@@ -31,6 +34,13 @@ inline constexpr int NoCurrentRecord = 100008;
 inline constexpr int MaintenanceFailed = 100009;
 // A stored password key whose count or lengths are out of bounds: damaged or tampered with.
 inline constexpr int KeyOutOfBounds = 100010;
+// A database server refused a statement; `state` says why, the description is the server's message.
+inline constexpr int ServerRefused = 100011;
+// A database server could not be reached, or the connection to it was lost (the transaction is gone with it).
+inline constexpr int ServerUnreachable = 100012;
+// A server transaction collided with another writer's and was undone ("40001", "40P01"): running the whole
+// transaction again may succeed.
+inline constexpr int WriteConflict = 100013;
 } // namespace engine_error
 
 } // namespace dossaro

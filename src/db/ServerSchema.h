@@ -1,0 +1,23 @@
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QString>
+
+// What a filing database holds on a database server: the Records table of the data file, with the server's types
+// for what SQLite keeps loosely, and the version of that layout.
+namespace dossaro::server_schema {
+
+// The collation the name columns use, named so that the statements' unquoted `COLLATE UNICODE_NOCASE` finds it:
+// letter case ignored, diacritics kept (ICU strength 2).
+QString collationDefinition();
+
+// Makes the collation, the Records table with its indexes and the SchemaVersion table (in place of the data file's
+// user_version) in the connection's database, all or nothing. Logins are the server's own roles, so there is no
+// DatabaseKey table.
+bool createServerSchema(Connection& connection, EngineError* error);
+
+// The layout version recorded in SchemaVersion; 0 when the table is missing or empty.
+int serverSchemaVersion(Connection& connection, EngineError* error);
+
+} // namespace dossaro::server_schema
