@@ -1,45 +1,44 @@
 #pragma once
 
-#include "db/EngineError.h"
-#include "db/NodeTree.h"
 #include "db/RecordData.h"
 #include "explorer/CommandStates.h"
 #include "explorer/EntryClipboard.h"
+#include "explorer/ExplorerActions.h"
 #include "explorer/ExplorerCommands.h"
+#include "explorer/ExplorerDocuments.h"
+#include "explorer/ExplorerLayout.h"
+#include "explorer/ExplorerMaintenance.h"
 #include "explorer/ExplorerMoves.h"
+#include "explorer/ExplorerTree.h"
 #include "ui/EntryDrag.h"
 
 #include <QMainWindow>
-#include <QSet>
 #include <QString>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 class QEvent;
 class QKeyEvent;
 class QLabel;
-class QMenu;
+class QMouseEvent;
 class QTimer;
-
-namespace Ui {
-class frmDatabaseExplorer;
-}
 
 namespace dossaro {
 
 class DocumentListModel;
-class ExplorerLayout;
-class TreeModelAdapter;
-struct StartupHooks;
 
 // The main window: menus and toolbar over the tree of the filing system (owners down to file folders)
 // beside the list of the selected file folder's documents. Closing it, or File > Exit, asks the
-// application for the exit sequence (exitRequested); the window never ends the program itself. What is selected is
-// read through ExplorerSelection; the entry commands are ExplorerCommands'; the clipboard and drag and drop are
-// ExplorerMoves'; the widths and the window's place are ExplorerLayout's.
-class DatabaseExplorer : public QMainWindow, private ExplorerMovesHost, private ExplorerCommandsHost
+// application for the exit sequence (exitRequested); the window never ends the program itself. The window wires
+// events to the design's handlers and refreshes; the work is its collaborators': the tree's nodes and open folders
+// ExplorerTree's, the list's documents and their texts ExplorerDocuments', what is selected ExplorerSelection's,
+// the entry commands ExplorerCommands', the clipboard and drag and drop ExplorerMoves', toolbar, context menu,
+// shortcuts and which commands are on ExplorerActions', the widths and the window's place ExplorerLayout's, and the
+// start, the repair offer and the maintenance commands ExplorerMaintenance's.
+class DatabaseExplorer : public QMainWindow,
+                         private ExplorerMovesHost,
+                         private ExplorerCommandsHost,
+                         private ExplorerMaintenanceHost
 {
     Q_OBJECT
 
@@ -64,25 +63,25 @@ public:
     void ShowDocuments(const RecordData& folder) override;
     void SetCommandStates(const RecordData& record) override;
 
-    QString currentNodeKey() const;
+    QString currentNodeKey() const override;
     QString helpFilePath() const { return m_helpFilePath; }
-    const NodeTree& nodeTree() const { return m_nodes; }
+    const NodeTree& nodeTree() const { return m_tree->nodes(); }
     DocumentListModel* listModel() const { return m_listModel; }
-    bool isTreeLoaded() const { return m_treeLoaded; }
+    bool isTreeLoaded() const override { return m_tree->isLoaded(); }
     // What the selection, the focus and the clipboard allow: the states the commands show.
-    const CommandStates& commandStates() const { return m_states; }
+    const CommandStates& commandStates() const { return m_actions->states(); }
     // Stores the list's column widths and the tree pane's width, in twips (ExplorerLayout's).
-    void saveLayout();
+    void saveLayout() { m_layout->save(); }
     // Lets the window close without asking for the exit sequence again.
     void allowClose() { m_closing = true; }
     // True when the window asked for the exit sequence because the data files were missing or could not
     // be read, rather than because the user chose to leave.
     bool isFaultExit() const { return m_faultExit; }
     QTimer* populateTimer() const { return m_timerPopulateTree; }
-    QTimer* treeScrollTimer() const;
+    QTimer* treeScrollTimer() const { return m_moves->scrollTimer(); }
     // -1 (up) or 1 (down): where the auto-scroll timer scrolls the tree at its next tick.
-    int treeScrollDirection() const;
-    const EntryClipboard& clipboard() const;
+    int treeScrollDirection() const { return m_moves->scrollDirection(); }
+    const EntryClipboard& clipboard() const { return m_moves->clipboard(); }
 
     // The help topic of this window, the one F1 opens.
     static constexpr int kExplorerHelpTopic = 1;
@@ -97,20 +96,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Set-up (DatabaseExplorerLayout.cpp); the widths are handed to ExplorerLayout.
-    void buildToolbar();
-    void buildStatusBar();
-    void buildPopupMenu();
-    void setShortcuts();
-    void SetupListColumns();
-    void setMediaContent(const QString& text);
-    void setObjectCount(const QString& text);
+    // The status bar's panels; its text panel is returned for ExplorerDocuments.
+    QLabel* buildStatusBar();
+    void SetupListColumns() { m_layout->setupListColumns(); }
 
-    // Menus (DatabaseExplorerMenus.cpp).
+    // Menus (DatabaseExplorerMenus.cpp); maintenance is handed to ExplorerMaintenance.
     void connectMenus();
+    // F1: help on the window the user is in.
+    void connectHelpKey();
     void connectPreference(QAction* item, const QString& settingName);
     void mnuContents_Click();
     void helpOnThisWindow();
+    // The help file read at load; the program's before.
+    QString helpFile() const;
     void mnuSearch_Click();
     void mnuHowToUseHelp_Click();
     void mnuRateThisSoftware_Click();
@@ -118,22 +116,13 @@ private:
     void mnuemailsupport_Click();
     void mnuAbout_Click();
     void mnuFindFiles_Click();
-    void mnuCompactDatabase_Click();
-    void mnuRepairDatabase_Click();
-    void mnuBackupDatabase_Click();
-    void mnuExportDatabase_Click();
-    // Shows the migration window and rebuilds the tree.
-    void mnuMigrateFromVersion2ToVersion3_Click();
-    void runMaintenance(const QString& questionTitle, const QString& question, const QString& resultTitle,
-                        const QString& progressLabel,
-                        bool (*routine)(const QString&, QString*, const std::function<void(int)>&));
-    // After a failed open: the repair offer for a damaged file, else the reason and the exit.
-    void reportDatabaseFailure(const EngineError& error);
-    void offerRepair(const QString& description);
-    // What the start-up tasks act on: the migration menu entries and the migration offer.
-    StartupHooks startupHooks();
-    // Deals with what an interrupted compaction or repair left behind.
-    void tidyMaintenanceLeftovers();
+    void mnuCompactDatabase_Click() { m_maintenance->compact(); }
+    void mnuRepairDatabase_Click() { m_maintenance->repair(); }
+    void mnuBackupDatabase_Click() { m_maintenance->backup(); }
+    void mnuExportDatabase_Click() { m_maintenance->exportToText(); }
+    void mnuMigrateFromVersion2ToVersion3_Click() { m_maintenance->migrate(); }
+    void refreshTreeAsRead(const QString& key) override { refreshTree(key, {}, Siblings::AsRead); }
+    void requestExit(bool fault) override;
 
     // Commands (DatabaseExplorerCommands.cpp), their bodies handed to ExplorerCommands.
     void connectCommands();
@@ -141,74 +130,59 @@ private:
     bool isTreeActive() const override;
     const ExplorerSelection& selection() const override { return *m_selection; }
     void refreshSortingChildren(const QString& key) override;
-    bool refreshTreeSortedTo(const NodeTarget& select, const NodeTarget& fallback) override;
-    void editLabel(const TreeNode* node) override;
-    void mnuNewDocument_Click();
-    void mnuRename_Click();
-    void tv1_AfterLabelEdit(const QString& key, const QString& text);
-    void mnuDelete_Click();
-    void mnuOpen_Click();
+    bool refreshTreeSortedTo(const NodeTarget& select, const NodeTarget& fallback) override
+    {
+        return refreshTreeTo(select, fallback, Siblings::SortedByText);
+    }
+    void editLabel(const TreeNode* node) override { m_tree->editLabel(node); }
+    void mnuNewDocument_Click() { m_commands->newDocument(); }
+    void mnuRename_Click() { m_commands->rename(); }
+    void tv1_AfterLabelEdit(const QString& key, const QString& text) { m_commands->afterLabelEdit(key, text); }
+    void mnuDelete_Click() { m_commands->deleteSelected(); }
+    void mnuOpen_Click() { m_commands->open(); }
+    void mnuPrint_Click() { m_commands->printPreview(); }
     // Delete, Enter (the list's Modify) and the context-menu keys on the tree or the list.
     bool commandKey(QObject* watched, QKeyEvent* key);
-    void popupFromKeyboard(bool tree);
 
-    // Cut, copy, paste and the tree's drop, handed to ExplorerMoves (DatabaseExplorerMoves.cpp).
+    // Cut, copy, paste and the tree's drop, handed to ExplorerMoves (DatabaseExplorerCommands.cpp).
     void connectMoves();
-    void mnuCopy_Click();
-    void mnuCut_Click();
-    void mnuPaste_Click();
-    void tv1_OLEDragDrop(const QString& targetKey, entry_drag::Origin origin, Qt::KeyboardModifiers modifiers);
-    bool refreshTreeAt(const QString& key) override;
-    void clearDocuments() override;
-    void pasteOfferChanged() override;
-
-    // Print Preview (DatabaseExplorerPrint.cpp).
-    void connectPrint();
-    void mnuPrint_Click();
+    void mnuCopy_Click() { m_moves->copy(); }
+    void mnuCut_Click() { m_moves->cut(); }
+    void mnuPaste_Click() { m_moves->paste(); }
+    void tv1_OLEDragDrop(const QString& targetKey, entry_drag::Origin origin, Qt::KeyboardModifiers modifiers)
+    {
+        m_moves->drop(targetKey, origin, modifiers);
+    }
+    bool refreshTreeAt(const QString& key) override { return refreshTree(key); }
+    void clearDocuments() override { m_documents->clear(); }
+    void pasteOfferChanged() override { m_actions->apply(); }
 
     // Tree and list.
     // The target of the node that has `key` now, by its path; by the key alone when no node has it.
-    NodeTarget targetOf(const QString& key) const override;
-    TreeNode* findTarget(const NodeTarget& target) const;
+    NodeTarget targetOf(const QString& key) const override { return m_tree->targetOf(key); }
     bool refreshTreeTo(const NodeTarget& select, const NodeTarget& fallback, Siblings siblings);
     void TimerPopulateTree();
-    // Makes `node` current and selected, opening its ancestors, and runs the click handling.
-    void selectNode(TreeNode* node);
     void tv1_Click();
-    void ListView1_ColumnClick(int column);
-    void ListView1_GotFocus();
-    void ListView1_LostFocus();
-    void selectDocumentAt(const QPoint& viewportPos);
-    void tv1_GotFocus();
-    // Sets every command, and its twins, from the inputs as they stand.
-    void applyCommandStates();
-    void syncPopupTwins();
+    void ListView1_ColumnClick(int column) { m_documents->sortByColumn(column); }
+    void tv1_GotFocus() { m_actions->treeFocused(); }
+    void ListView1_GotFocus() { m_actions->listFocused(); }
+    void ListView1_LostFocus() { m_actions->listLostFocus(); }
+    // A right click on the tree or the list: the context menu; true when it was one.
+    bool contextClick(bool tree, QMouseEvent* mouse);
 
     std::unique_ptr<Ui::frmDatabaseExplorer> m_ui;
-    NodeTree m_nodes;
-    TreeModelAdapter* m_treeModel = nullptr;
+    std::unique_ptr<ExplorerTree> m_tree;
     DocumentListModel* m_listModel = nullptr;
     QTimer* m_timerPopulateTree = nullptr;
     std::unique_ptr<ExplorerSelection> m_selection;
     std::unique_ptr<ExplorerLayout> m_layout;
     std::unique_ptr<ExplorerCommands> m_commands;
+    std::unique_ptr<ExplorerMaintenance> m_maintenance;
+    std::unique_ptr<ExplorerDocuments> m_documents;
+    std::unique_ptr<ExplorerActions> m_actions;
     ExplorerMoves* m_moves = nullptr;
-    QMenu* m_popup = nullptr;
-    QLabel* m_lblMediaContent = nullptr;
-    QLabel* m_lblObjectCount = nullptr;
-    QLabel* m_lblDatabase = nullptr;
-    QLabel* m_statusText = nullptr;
-    QLabel* m_statusDate = nullptr;
-    QLabel* m_statusTime = nullptr;
-    CommandInputs m_inputs;
-    CommandStates m_states;
     QString m_savedKey;
     QString m_helpFilePath;
-    QSet<QString> m_expandedKeys;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    int m_sortColumn = 0;
-    bool m_sorted = false;
-    bool m_treeLoaded = false;
     bool m_closing = false;
     bool m_faultExit = false;
 };

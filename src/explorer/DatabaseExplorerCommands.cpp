@@ -1,17 +1,16 @@
-// The explorer's entry commands wired to their menu items, keys and the context menu from the keyboard; their
-// bodies are ExplorerCommands', which reach the tree through the window as its host.
+// The explorer's commands wired to their menu items, keys and the context menu from the keyboard: the entry commands
+// and Print Preview, whose bodies are ExplorerCommands', and the clipboard and the tree's drop, ExplorerMoves'. Both
+// reach the tree through the window as their host.
 
 #include "explorer/DatabaseExplorer.h"
 #include "ui_DatabaseExplorer.h"
 
-#include "core/AppInfo.h"
-#include "core/MessageService.h"
 #include "explorer/DocumentList.h"
 #include "explorer/ExplorerCommands.h"
+#include "explorer/ExplorerMoves.h"
 #include "ui/TreeModelAdapter.h"
 
 #include <QKeyEvent>
-#include <QMenu>
 
 namespace dossaro {
 
@@ -29,12 +28,30 @@ void DatabaseExplorer::connectCommands()
     connect(m_ui->mnuRename, &QAction::triggered, this, &DatabaseExplorer::mnuRename_Click);
     connect(m_ui->mnuDelete, &QAction::triggered, this, &DatabaseExplorer::mnuDelete_Click);
     connect(m_ui->mnuOpen, &QAction::triggered, this, &DatabaseExplorer::mnuOpen_Click);
+    connect(m_ui->mnuPrint, &QAction::triggered, this, &DatabaseExplorer::mnuPrint_Click);
     connect(m_ui->ListView1, &QAbstractItemView::doubleClicked, this, &DatabaseExplorer::mnuRename_Click);
-    connect(m_treeModel, &TreeModelAdapter::labelEdited, this, [this](TreeNode* node, const QString& text) {
+    connect(m_tree->model(), &TreeModelAdapter::labelEdited, this, [this](TreeNode* node, const QString& text) {
         // Handled once the editor has closed: a message shown while the editor still holds the focus would
         // end the edit a second time.
         QMetaObject::invokeMethod(
             this, [this, key = node->key, text] { tv1_AfterLabelEdit(key, text); }, Qt::QueuedConnection);
+    });
+}
+
+void DatabaseExplorer::connectMoves()
+{
+    m_moves = new ExplorerMoves(this, m_ui->tv1, m_tree->model(), m_ui->ListView1, m_listModel, this);
+    connect(m_ui->mnuCopy, &QAction::triggered, this, &DatabaseExplorer::mnuCopy_Click);
+    connect(m_ui->mnuCut, &QAction::triggered, this, &DatabaseExplorer::mnuCut_Click);
+    connect(m_ui->mnuPaste, &QAction::triggered, this, &DatabaseExplorer::mnuPaste_Click);
+    connect(m_tree->model(), &TreeModelAdapter::dropped, this, [this](TreeNode* target, entry_drag::Origin origin) {
+        // Handled once the drag has ended: the question is not asked from inside the drop.
+        QMetaObject::invokeMethod(
+            this,
+            [this, key = target->key, origin, modifiers = m_moves->dropModifiers()] {
+                tv1_OLEDragDrop(key, origin, modifiers);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -49,89 +66,37 @@ void DatabaseExplorer::refreshSortingChildren(const QString& key)
     if (!refreshTree(key, kRootKey, Siblings::AsRead)) {
         return;
     }
-    if (TreeNode* node = m_nodes.selectedNode()) {
-        m_nodes.sortChildren(node);
-        m_treeModel->childrenReordered(node);
+    if (TreeNode* node = m_tree->nodes().selectedNode()) {
+        m_tree->sortChildren(node);
     }
-}
-
-void DatabaseExplorer::editLabel(const TreeNode* node)
-{
-    m_ui->tv1->edit(m_treeModel->indexOf(node));
-}
-
-bool DatabaseExplorer::refreshTreeSortedTo(const NodeTarget& select, const NodeTarget& fallback)
-{
-    return refreshTreeTo(select, fallback, Siblings::SortedByText);
-}
-
-void DatabaseExplorer::mnuNewDocument_Click()
-{
-    m_commands->newDocument();
-}
-
-void DatabaseExplorer::mnuRename_Click()
-{
-    m_commands->rename();
-}
-
-void DatabaseExplorer::tv1_AfterLabelEdit(const QString& key, const QString& text)
-{
-    m_commands->afterLabelEdit(key, text);
-}
-
-void DatabaseExplorer::mnuDelete_Click()
-{
-    m_commands->deleteSelected();
-}
-
-void DatabaseExplorer::mnuOpen_Click()
-{
-    m_commands->open();
 }
 
 bool DatabaseExplorer::commandKey(QObject* watched, QKeyEvent* key)
 {
     const bool tree = watched == m_ui->tv1;
-    const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
-    const bool menuKey =
-        key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
-    // The Delete key runs Delete even where the menu item is off (the root selected), which then says why.
-    const bool deleteKey = key->key() == Qt::Key_Delete && plain;
-    const bool enterKey = !tree && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+    const ViewKey command = viewKeyCommand(key->key(), key->modifiers(), tree);
     if (key->type() == QEvent::ShortcutOverride) {
-        if (deleteKey) {
+        // The Delete key runs Delete even where the menu item is off (the root selected), which then says why.
+        if (command == ViewKey::Delete) {
             key->accept();
             return true;
         }
         return false;
     }
-    if (deleteKey) {
+    switch (command) {
+    case ViewKey::Delete:
         mnuDelete_Click();
-    } else if (enterKey) {
+        return true;
+    case ViewKey::Modify:
         mnuRename_Click();
-    } else if (menuKey) {
-        popupFromKeyboard(tree);
-    } else {
-        return false;
+        return true;
+    case ViewKey::ContextMenu:
+        m_actions->popupUnder(tree ? m_ui->tv1 : m_ui->ListView1);
+        return true;
+    case ViewKey::None:
+        break;
     }
-    return true;
-}
-
-void DatabaseExplorer::popupFromKeyboard(bool tree)
-{
-    QTreeView* view = tree ? m_ui->tv1 : m_ui->ListView1;
-    if (!tree && !view->selectionModel()->hasSelection()) {
-        if (m_listModel->rowCount() > 0) {
-            showMessage(kSelectionErrorTitle, QStringLiteral("Please select a record."), MessageIcon::Critical);
-        }
-        return;
-    }
-    // Under the current item, where a mouse would have been; the view's middle when there is none.
-    const QRect item = view->visualRect(view->currentIndex());
-    const QRect area = view->viewport()->rect();
-    const QPoint at = item.isValid() && area.intersects(item) ? QPoint(item.left() + 16, item.bottom()) : area.center();
-    m_popup->popup(view->viewport()->mapToGlobal(at));
+    return false;
 }
 
 } // namespace dossaro

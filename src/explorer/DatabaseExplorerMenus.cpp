@@ -1,59 +1,19 @@
 // The explorer's menu items that are not tree or list commands: preferences, view toggles, help, the
-// maker's pages, the about box and database maintenance.
+// maker's pages, the about box, and database maintenance handed to ExplorerMaintenance.
 
 #include "explorer/DatabaseExplorer.h"
 #include "ui_DatabaseExplorer.h"
 
 #include "core/AppInfo.h"
 #include "core/MessageService.h"
-#include "core/ProgramFolder.h"
 #include "core/Settings.h"
-#include "core/WaitCursor.h"
-#include "db/DatabaseAccess.h"
 #include "find/FindWindow.h"
-#include "maintenance/CompactRepair.h"
-#include "maintenance/MaintenanceCommands.h"
-#include "maintenance/MigrateWindow.h"
-#include "maintenance/StartupTasks.h"
 #include "ui/AboutBox.h"
 #include "ui/HelpViewer.h"
 
-#include <QProgressDialog>
 #include <QToolBar>
 
 namespace dossaro {
-
-namespace {
-
-const QString kDataBaseName = QStringLiteral("Dossaros");
-
-QString accessFailureText(const QString& description)
-{
-    const QString folder = programFolderForDisplay();
-    return QStringLiteral("The Program encountered an error while accessing the database ") + QStringLiteral("(") +
-           description + QStringLiteral(").") + kCrLf + kCrLf +
-           QStringLiteral("Make sure that the database files exist in ") + folder + QStringLiteral(". ") +
-           QStringLiteral("Also make sure that you have permissions to read, write, and modify the directory ") +
-           folder + QStringLiteral(".");
-}
-
-// Runs a long maintenance routine behind a progress dialog that cannot be cancelled: a half-done
-// compaction is no state to leave the file in.
-bool runWithProgress(QWidget* parent, const QString& label, const std::function<bool(const ProgressCallback&)>& work)
-{
-    WaitCursor busy;
-    QProgressDialog dialog(label, QString(), 0, 100, parent);
-    dialog.setWindowTitle(appTitle());
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(400);
-    dialog.setAutoClose(false);
-    dialog.setValue(0);
-    const bool ok = work([&dialog](int percent) { dialog.setValue(percent); });
-    dialog.reset();
-    return ok;
-}
-
-} // namespace
 
 void DatabaseExplorer::connectMenus()
 {
@@ -87,6 +47,17 @@ void DatabaseExplorer::connectMenus()
     connect(m_ui->mnuStatusbar, &QAction::toggled, m_ui->StatusBar1, &QWidget::setVisible);
 }
 
+void DatabaseExplorer::connectHelpKey()
+{
+    // F1 gives help on the window the user is in; the contents stay on the Help menu and the toolbar.
+    auto* helpKey = new QAction(this);
+    helpKey->setObjectName(QStringLiteral("helpOnThisWindow"));
+    helpKey->setShortcut(QKeySequence::HelpContents);
+    helpKey->setShortcutContext(Qt::WindowShortcut);
+    connect(helpKey, &QAction::triggered, this, &DatabaseExplorer::helpOnThisWindow);
+    addAction(helpKey);
+}
+
 void DatabaseExplorer::connectPreference(QAction* item, const QString& settingName)
 {
     const QSignalBlocker block(item);
@@ -99,23 +70,27 @@ void DatabaseExplorer::connectPreference(QAction* item, const QString& settingNa
 
 void DatabaseExplorer::mnuContents_Click()
 {
-    HelpViewer::showContents(m_helpFilePath.isEmpty() ? HelpViewer::programHelpFilePath() : m_helpFilePath);
+    HelpViewer::showContents(helpFile());
 }
 
 void DatabaseExplorer::helpOnThisWindow()
 {
-    HelpViewer::showTopic(m_helpFilePath.isEmpty() ? HelpViewer::programHelpFilePath() : m_helpFilePath,
-                          kExplorerHelpTopic);
+    HelpViewer::showTopic(helpFile(), kExplorerHelpTopic);
+}
+
+QString DatabaseExplorer::helpFile() const
+{
+    return m_helpFilePath.isEmpty() ? HelpViewer::programHelpFilePath() : m_helpFilePath;
 }
 
 void DatabaseExplorer::mnuSearch_Click()
 {
-    HelpViewer::showSearch(m_helpFilePath.isEmpty() ? HelpViewer::programHelpFilePath() : m_helpFilePath);
+    HelpViewer::showSearch(helpFile());
 }
 
 void DatabaseExplorer::mnuHowToUseHelp_Click()
 {
-    HelpViewer::showHelpOnHelp(m_helpFilePath.isEmpty() ? HelpViewer::programHelpFilePath() : m_helpFilePath);
+    HelpViewer::showHelpOnHelp(helpFile());
 }
 
 void DatabaseExplorer::mnuRateThisSoftware_Click()
@@ -146,118 +121,11 @@ void DatabaseExplorer::mnuFindFiles_Click()
     refreshTree(key);
 }
 
-void DatabaseExplorer::mnuCompactDatabase_Click()
+void DatabaseExplorer::requestExit(bool fault)
 {
-    const QString title = appTitle() + QStringLiteral(" - Compacting the database.");
-    runMaintenance(title, QStringLiteral("You selected to compact the database."), title,
-                   QStringLiteral("Compacting the database..."), &CompactDataFile);
-}
-
-void DatabaseExplorer::mnuRepairDatabase_Click()
-{
-    runMaintenance(appTitle() + QStringLiteral(" - Repairing the database."),
-                   QStringLiteral("You selected to repair the database."),
-                   appTitle() + QStringLiteral(" - Repairing Database."), QStringLiteral("Repairing the database..."),
-                   &RepairDataFile);
-}
-
-void DatabaseExplorer::mnuBackupDatabase_Click()
-{
-    BackupDatabase(this, QStringLiteral("dossaros"), QStringLiteral("dossaros"));
-}
-
-void DatabaseExplorer::mnuExportDatabase_Click()
-{
-    ExportToText(this);
-}
-
-void DatabaseExplorer::runMaintenance(const QString& questionTitle, const QString& question, const QString& resultTitle,
-                                      const QString& progressLabel,
-                                      bool (*routine)(const QString&, QString*, const ProgressCallback&))
-{
-    if (showMessage(questionTitle, question + kCrLf + QStringLiteral("Continue?"), MessageIcon::Question,
-                    MessageButtons::YesNo) != MessageAnswer::Yes) {
-        return;
+    if (fault) {
+        m_faultExit = true;
     }
-    const QString key = currentNodeKey();
-    QString message;
-    const bool ok = runWithProgress(this, progressLabel, [&](const ProgressCallback& progress) {
-        return routine(kDataBaseName, &message, progress);
-    });
-    showMessage(resultTitle, message, ok ? MessageIcon::Information : MessageIcon::Critical);
-    // The file was replaced: the tree shows it anew, on the same node, in the database's order.
-    refreshTree(key, {}, Siblings::AsRead);
-}
-
-void DatabaseExplorer::reportDatabaseFailure(const EngineError& error)
-{
-    // Repairing mends a damaged file only; a refused login or an unreadable account store needs the user's hand.
-    if (isDamagedFileError(error)) {
-        offerRepair(error.description);
-        return;
-    }
-    showMessage(appTitle(),
-                accessFailureText(error.description) + kCrLf + kCrLf + QStringLiteral("Program exiting...."),
-                MessageIcon::Critical);
-    Q_EMIT exitRequested();
-}
-
-StartupHooks DatabaseExplorer::startupHooks()
-{
-    StartupHooks hooks;
-    hooks.setMigrationEntriesVisible = [this](bool visible) {
-        m_ui->mnuMigrateFromVersion2ToVersion3->setVisible(visible);
-        m_ui->mnuSepOption->setVisible(visible);
-    };
-    hooks.showMigrationWindow = [this, show = hooks.setMigrationEntriesVisible] {
-        MigrateWindow window([show] { show(true); }, this);
-        window.exec();
-    };
-    return hooks;
-}
-
-void DatabaseExplorer::mnuMigrateFromVersion2ToVersion3_Click()
-{
-    startupHooks().showMigrationWindow();
-    refreshTree(currentNodeKey(), {}, Siblings::AsRead);
-}
-
-void DatabaseExplorer::tidyMaintenanceLeftovers()
-{
-    tidyUpkeepLeftovers(kDataBaseName);
-}
-
-void DatabaseExplorer::offerRepair(const QString& description)
-{
-    const QString title = appTitle() + QStringLiteral(" - Repairing the database.");
-    const QString question = accessFailureText(description) + kCrLf + kCrLf +
-                             QStringLiteral("The program will make an attempt to repair the database.") + kCrLf +
-                             kCrLf + QStringLiteral("Continue?");
-    QString message;
-    if (showMessage(title, question, MessageIcon::Question, MessageButtons::YesNo) == MessageAnswer::Yes) {
-        QString repairMessage;
-        const bool repaired =
-            runWithProgress(this, QStringLiteral("Repairing the database..."), [&](const ProgressCallback& progress) {
-                return RepairDataFile(kDataBaseName, &repairMessage, progress);
-            });
-        message = question;
-        // What the repair saved, and where a damaged file was kept, is news the user must not miss. Its own
-        // closing line break would add a blank line to the one put before the next paragraph.
-        while (repairMessage.endsWith(QLatin1Char('\n')) || repairMessage.endsWith(QLatin1Char('\r'))) {
-            repairMessage.chop(1);
-        }
-        if (!repairMessage.isEmpty()) {
-            message += kCrLf + kCrLf + repairMessage;
-        }
-        if (repaired) {
-            message += kCrLf + kCrLf + QStringLiteral("You need to restart the application.");
-        }
-        message += kCrLf + kCrLf + QStringLiteral("Program exiting....");
-    } else {
-        message = QStringLiteral("Program exiting....");
-    }
-    showMessage(title, message, MessageIcon::Critical);
-    m_faultExit = true;
     Q_EMIT exitRequested();
 }
 

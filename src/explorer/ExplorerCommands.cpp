@@ -4,6 +4,7 @@
 #include "core/MessageService.h"
 #include "core/WaitCursor.h"
 #include "db/DatabaseAccess.h"
+#include "db/NodeKey.h"
 #include "db/NodeTree.h"
 #include "db/RecordOperations.h"
 #include "db/RecordReads.h"
@@ -12,6 +13,7 @@
 #include "explorer/DocumentList.h"
 #include "explorer/TreeLabelEdit.h"
 #include "links/DocumentLinks.h"
+#include "print/PrintWindow.h"
 #include "ui/ElectronicVersion.h"
 #include "ui/StepProgress.h"
 
@@ -230,6 +232,23 @@ void ExplorerCommands::open()
     }
     busy.release();
     openElectronicVersion(document);
+}
+
+void ExplorerCommands::printPreview()
+{
+    const QString title = QStringLiteral("Printing...");
+    if (!m_host->isTreeLoaded()) {
+        showMessage(title, QStringLiteral("No records to print."), MessageIcon::Information);
+        return;
+    }
+    const TreeNode* node = m_host->selection().node();
+    if (!node || node->key.compare(kRootKey, Qt::CaseInsensitive) == 0) {
+        showMessage(title, QStringLiteral("You must select an item, other then Database to print."),
+                    MessageIcon::Information);
+        return;
+    }
+    // Nothing was searched for here: the reports say no more about how their records were chosen.
+    PrintWindow::showModal(ExplorerSelection::pathOf(node), QString(), m_window);
 }
 
 } // namespace dossaro

@@ -20,6 +20,8 @@ public:
     virtual ~ExplorerCommandsHost() = default;
 
     virtual const ExplorerSelection& selection() const = 0;
+    // Whether the tree was filled from the database at least once.
+    virtual bool isTreeLoaded() const = 0;
     // Whether the tree (or its label editor) has the focus; otherwise the commands work on the list.
     virtual bool isTreeActive() const = 0;
     // The target of the node that has `key` now, by its path; by the key alone when no node has it.
@@ -35,8 +37,8 @@ public:
 };
 
 // The explorer's commands on the selected entry: New at each level, Rename (the tree's label) or Modify (the
-// list's document), Delete and Open. Each reads the selection, calls one record operation or opens one entry
-// window, then has the window refresh.
+// list's document), Delete, Open and Print Preview. Each reads the selection, calls one record operation or opens one
+// entry window, then has the window refresh.
 class ExplorerCommands
 {
 public:
@@ -52,6 +54,8 @@ public:
     void afterLabelEdit(const QString& key, const QString& text);
     void deleteSelected();
     void open();
+    // The print window on the selected entry; not on the root, nor before the tree is filled.
+    void printPreview();
 
 private:
     void modifyDocument();

@@ -22,7 +22,11 @@ constexpr int kSplitterMarginTwips = 500;
 ExplorerLayout::ExplorerLayout(QWidget* window, QSplitter* splitter, QWidget* treePane, QWidget* listPane,
                                QTreeView* list)
     : m_window(window), m_splitter(splitter), m_treePane(treePane), m_listPane(listPane), m_list(list)
-{}
+{
+    // The list takes what the window gains or loses.
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+}
 
 void ExplorerLayout::setupListColumns()
 {

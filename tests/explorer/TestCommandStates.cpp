@@ -1,10 +1,13 @@
 #include "explorer/CommandStates.h"
+#include "explorer/ExplorerActions.h"
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(dossaro::ViewKey)
+
 using namespace dossaro;
 
-// Every command's state from the named inputs, without a window.
+// Every command's state from the named inputs, and the command a key on a view asks for, without a window.
 class TestCommandStates : public QObject
 {
     Q_OBJECT
@@ -71,6 +74,43 @@ private Q_SLOTS:
         QCOMPARE(on.join(QLatin1Char(' ')), enabled);
         // The level's clipboard column: off exactly where the level is not an entry's.
         QCOMPARE(s.clipboardKept, isEntryLevel(inputs.level));
+    }
+
+    // Which command a key on the tree or the list asks for.
+    void viewKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("onTree");
+        QTest::addColumn<ViewKey>("command");
+        const Qt::KeyboardModifiers none;
+        QTest::newRow("Delete on the tree") << int(Qt::Key_Delete) << none << true << ViewKey::Delete;
+        QTest::newRow("keypad Delete on the list")
+            << int(Qt::Key_Delete) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false << ViewKey::Delete;
+        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true
+                                      << ViewKey::None;
+        QTest::newRow("Return on the list") << int(Qt::Key_Return) << none << false << ViewKey::Modify;
+        QTest::newRow("keypad Enter on the list")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false << ViewKey::Modify;
+        // Enter on the tree is left to the view.
+        QTest::newRow("Return on the tree") << int(Qt::Key_Return) << none << true << ViewKey::None;
+        QTest::newRow("Ctrl+Return on the list")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << false << ViewKey::None;
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << none << false << ViewKey::ContextMenu;
+        QTest::newRow("menu key with Ctrl")
+            << int(Qt::Key_Menu) << Qt::KeyboardModifiers(Qt::ControlModifier) << true << ViewKey::ContextMenu;
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true
+                                   << ViewKey::ContextMenu;
+        QTest::newRow("F10 alone") << int(Qt::Key_F10) << none << true << ViewKey::None;
+        QTest::newRow("a letter") << int(Qt::Key_A) << none << false << ViewKey::None;
+    }
+    void viewKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, onTree);
+        QFETCH(ViewKey, command);
+        QCOMPARE(viewKeyCommand(key, modifiers, onTree), command);
     }
 };
 

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+
+namespace dossaro {
+
+struct EngineError;
+struct StartupHooks;
+
+// What database maintenance needs of the explorer window.
+class ExplorerMaintenanceHost
+{
+public:
+    virtual ~ExplorerMaintenanceHost() = default;
+
+    // The selected node's key; before the tree is filled, the one read at start.
+    virtual QString currentNodeKey() const = 0;
+    // Rebuilds the tree from a file that was replaced: the node of `key` selected, in the database's order.
+    virtual void refreshTreeAsRead(const QString& key) = 0;
+    // Asks for the exit sequence; `fault` when it is because the data files are missing or cannot be read.
+    virtual void requestExit(bool fault) = 0;
+};
+
+// The explorer's part in keeping the filing database usable: the start before the tree is filled, the repair
+// offered when the file turns out damaged, and the Compact, Repair, Backup, Export and Migrate commands. The
+// routines themselves are the maintenance layer's and show nothing; this shows their questions, progress and
+// results, then has the window rebuild the tree or end the program.
+class ExplorerMaintenance
+{
+public:
+    // The two migration entries (the menu item and its separator) are shown when the start offers a migration.
+    ExplorerMaintenance(ExplorerMaintenanceHost* host, QWidget* window, QAction* migrateEntry,
+                        QAction* migrateSeparator);
+
+    // Checks the data files, tidies what an interrupted compaction or repair left behind, brings the indexes up to
+    // date and runs the start-up tasks. False, with the exit asked for, when the program has to end.
+    bool startUp();
+    // After a failed open: the repair offer for a damaged file, else the reason and the exit.
+    void reportDatabaseFailure(const EngineError& error);
+
+    void compact();
+    void repair();
+    void backup();
+    void exportToText();
+    // Shows the migration window and rebuilds the tree.
+    void migrate();
+
+private:
+    void runMaintenance(const QString& questionTitle, const QString& question, const QString& resultTitle,
+                        const QString& progressLabel,
+                        bool (*routine)(const QString&, QString*, const std::function<void(int)>&));
+    void offerRepair(const QString& description);
+    StartupHooks startupHooks();
+
+    ExplorerMaintenanceHost* m_host;
+    QWidget* m_window;
+    QAction* m_migrateEntry;
+    QAction* m_migrateSeparator;
+};
+
+// The closing message of the repair offered at start: the offer's `question`, what the repair said (its own
+// closing line breaks dropped), the restart notice when it `repaired` the file, and the exit.
+QString repairOfferReport(const QString& question, QString repairMessage, bool repaired);
+
+} // namespace dossaro
