@@ -59,7 +59,7 @@ public:
     const QString& path() const { return m_path; }
     // Which engine runs the statements, for the few whose dialects differ.
     EngineKind kind() const;
-    // The engine beneath, for an adapter's own helpers (see sqliteHandle()).
+    // The engine beneath, for an adapter's own helpers that reach past the interface.
     Connection& connection() const { return *m_connection; }
 
     // execute, query and snapshot take one statement: a text with a second one is refused
