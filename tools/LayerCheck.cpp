@@ -56,18 +56,28 @@ void checkFile(const QString& root, const QString& relative, QList<Violation>* v
         return;
     }
     static const QRegularExpression quoted(QStringLiteral(R"(^\s*#\s*include\s*"([^"/]+)/[^"]*")"));
-    static const QRegularExpression sqlite(QStringLiteral(R"(^\s*#\s*include\s*[<"]sqlite3(ext)?\.h[>"])"));
-    // The engine adapter (its connections and its whole-file copies), and the SQL functions it shares with the
-    // loadable extension.
-    static const QStringList sqliteFiles{QStringLiteral("db/Database.cpp"), QStringLiteral("db/DatabaseCopy.cpp"),
-                                         QStringLiteral("db/SqlFunctions.cpp"),
+    static const QRegularExpression engineHeader(
+        QStringLiteral(R"(^\s*#\s*include\s*[<"]((sqlite3(ext)?|libpq-fe)\.h)[>"])"));
+    // Each engine's C header only in its adapter; SQLite's also in the whole-file copies and the SQL functions the
+    // adapter shares with the loadable extension.
+    static const QStringList sqliteFiles{QStringLiteral("db/SqliteConnection.cpp"),
+                                         QStringLiteral("db/DatabaseCopy.cpp"), QStringLiteral("db/SqlFunctions.cpp"),
                                          QStringLiteral("db/extension/SqliteExtension.cpp")};
+    static const QStringList postgresFiles{QStringLiteral("db/PgConnection.cpp")};
     int line = 0;
     while (!file.atEnd()) {
         const QString text = QString::fromUtf8(file.readLine());
         ++line;
-        if (sqlite.match(text).hasMatch() && !sqliteFiles.contains(relative)) {
-            violations->append({relative, line, QStringLiteral("only db/Database.cpp may include sqlite3.h")});
+        const QRegularExpressionMatch engine = engineHeader.match(text);
+        if (engine.hasMatch()) {
+            const QStringList& allowed =
+                engine.captured(1) == QLatin1String("libpq-fe.h") ? postgresFiles : sqliteFiles;
+            if (!allowed.contains(relative)) {
+                violations->append({relative, line,
+                                    QStringLiteral("only the engine's adapter files may include ") +
+                                        engine.captured(1) + QStringLiteral(" (") + allowed.join(QStringLiteral(", ")) +
+                                        QStringLiteral(")")});
+            }
             continue;
         }
         const QRegularExpressionMatch match = quoted.match(text);

@@ -6,7 +6,8 @@
 // The layer rule of src/, checked from the sources: a file may include a header of its own layer or of one
 // below it, never of one above. From the bottom: core, db, links, ui, the windows (entry, find, print,
 // maintenance, explorer, which may use one another), app; the files directly in src/ (the program's entry)
-// sit on top. Only src/db/Database.cpp includes SQLite's header.
+// sit on top. An engine's C header (SQLite's, the PostgreSQL client's) is included only by that engine's
+// adapter files in src/db.
 namespace dossaro::layers {
 
 struct Violation
@@ -16,7 +17,7 @@ struct Violation
     QString reason;
 };
 
-// Reads every `#include "folder/..."` (and every include of SQLite's header) of the .h and .cpp files under
+// Reads every `#include "folder/..."` (and every include of an engine's C header) of the .h and .cpp files under
 // `sourceRoot`. A folder that is not in the order, as a file's home or as an include's target, is a violation
 // too: a new folder needs its place first.
 QList<Violation> checkLayers(const QString& sourceRoot);

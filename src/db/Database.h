@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Connection.h"
 #include "db/EngineError.h"
 #include "db/RowSet.h"
 
@@ -7,11 +8,7 @@
 #include <QString>
 #include <QVariant>
 
-#include <functional>
 #include <memory>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace dossaro {
 
@@ -27,7 +24,7 @@ public:
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
 
-    bool isValid() const { return m_statement != nullptr; }
+    bool isValid() const { return m_cursor != nullptr; }
     // Steps to the next row; false at the end or on an error (see error()).
     bool next();
     int columnCount() const;
@@ -42,24 +39,28 @@ public:
 
 private:
     friend class Database;
-    Query(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement) {}
+    explicit Query(std::unique_ptr<Cursor> cursor);
 
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_statement = nullptr;
+    std::unique_ptr<Cursor> m_cursor;
     EngineError m_error;
 };
 
-// One open connection to a database file. Values enter statements only as bound parameters (1-based
-// placeholders `?`); QString binds as text, bool and integers as integers, QDate as "yyyy-MM-dd",
-// QDateTime as "yyyy-MM-ddTHH:mm:ss", a null QVariant as NULL. Closed when destroyed.
+// One open connection to a database, on the engine beneath it. Values enter statements only as bound parameters
+// (1-based placeholders `?`); QString binds as text, bool and integers as integers, QDate as "yyyy-MM-dd", QDateTime as
+// "yyyy-MM-ddTHH:mm:ss", a null QVariant as NULL. Closed when destroyed.
 class Database
 {
 public:
+    Database(std::unique_ptr<Connection> connection, QString path);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return m_path; }
+    // Which engine runs the statements, for the few whose dialects differ.
+    EngineKind kind() const;
+    // The engine beneath, for an adapter's own helpers that reach past the interface.
+    Connection& connection() const { return *m_connection; }
 
     // execute, query and snapshot take one statement: a text with a second one is refused
     // (engine_error::SeveralStatements) and nothing of it runs.
@@ -83,23 +84,10 @@ public:
     static std::unique_ptr<Database> openFile(const QString& path, bool create, bool readOnly, EngineError* error);
 
 private:
-    friend class Engine;
-    friend class DatabaseOverwrite;
-    friend bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineError* error,
-                                     const std::function<void(int)>& progress);
-    Database(sqlite3* db, QString path);
-    // Opens with SQLite's open flags, then runs the `setup` statements.
-    static std::unique_ptr<Database> openConnection(const QString& path, int flags, const QString& setup,
-                                                    EngineError* error);
-
-    // Every connection that writes: a rollback journal, flushed at each commit.
-    static inline const QString kDurableWrites = QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;");
-
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<Connection> m_connection;
     QString m_path;
 };
 
-EngineError engineErrorFrom(sqlite3* db, int resultCode);
 // True when the error says that a file's content is damaged or is not a database at all.
 bool isDamagedFileError(const EngineError& error);
 

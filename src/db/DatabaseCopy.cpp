@@ -1,5 +1,7 @@
 #include "db/DatabaseCopy.h"
 
+#include "db/SqliteConnection.h"
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -36,32 +38,34 @@ bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineEr
     }
     // Nothing is kept of a copy that fails, so the copy needs no journal of its own.
     std::unique_ptr<Database> to =
-        Database::openConnection(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                 QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=FULL;"), error);
+        openSqliteDatabase(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                           QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=FULL;"), error);
     if (!to) {
         return false;
     }
+    sqlite3* const fromDb = sqliteHandle(*from);
+    sqlite3* const toDb = sqliteHandle(*to);
     // The copy reads under one read transaction held from its first page to its last: a commit elsewhere cannot
     // change the file meanwhile, so the copy never starts again however often others commit (they wait for it, as
     // for any reader). Taking the shared lock waits by the busy timeout, and is tried again a few times when a
     // stream of commits keeps the file busy longer than that.
     int rc = SQLITE_BUSY;
     for (int attempt = 0; attempt < 5 && rc == SQLITE_BUSY; ++attempt) {
-        rc = sqlite3_exec(from->m_db, "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK && !sqlite3_get_autocommit(from->m_db)) {
-            sqlite3_exec(from->m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(fromDb, "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && !sqlite3_get_autocommit(fromDb)) {
+            sqlite3_exec(fromDb, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }
     if (rc != SQLITE_OK) {
         if (error) {
-            *error = engineErrorFrom(from->m_db, rc);
+            *error = engineErrorFrom(fromDb, rc);
         }
         return false;
     }
-    sqlite3_backup* backup = sqlite3_backup_init(to->m_db, "main", from->m_db, "main");
+    sqlite3_backup* backup = sqlite3_backup_init(toDb, "main", fromDb, "main");
     if (!backup) {
         if (error) {
-            *error = engineErrorFrom(to->m_db, sqlite3_errcode(to->m_db));
+            *error = engineErrorFrom(toDb, sqlite3_errcode(toDb));
         }
         return false;
     }
@@ -79,7 +83,7 @@ bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineEr
             progress(percent);
         }
     }
-    return finishBackup(backup, rc, to->m_db, error);
+    return finishBackup(backup, rc, toDb, error);
 }
 
 // ---- DatabaseOverwrite
@@ -99,8 +103,8 @@ std::unique_ptr<DatabaseOverwrite> DatabaseOverwrite::lock(const QString& target
     // With the first switch the engine locks a file shorter than its header says instead of refusing it; nothing
     // reads the target's schema, let alone writes it.
     overwrite->m_target =
-        Database::openConnection(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                 QStringLiteral("PRAGMA writable_schema=ON; ") + Database::kDurableWrites, error);
+        openSqliteDatabase(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                           QStringLiteral("PRAGMA writable_schema=ON; ") + SqliteConnection::kDurableWrites, error);
     if (!overwrite->m_target) {
         return nullptr;
     }
@@ -108,8 +112,8 @@ std::unique_ptr<DatabaseOverwrite> DatabaseOverwrite::lock(const QString& target
     if (!overwrite->m_source) {
         return nullptr;
     }
-    sqlite3* targetDb = overwrite->m_target->m_db;
-    overwrite->m_backup = sqlite3_backup_init(targetDb, "main", overwrite->m_source->m_db, "main");
+    sqlite3* const targetDb = sqliteHandle(*overwrite->m_target);
+    overwrite->m_backup = sqlite3_backup_init(targetDb, "main", sqliteHandle(*overwrite->m_source), "main");
     if (!overwrite->m_backup) {
         if (error) {
             *error = engineErrorFrom(targetDb, sqlite3_errcode(targetDb));
@@ -134,7 +138,7 @@ bool DatabaseOverwrite::commit(EngineError* error)
         return false;
     }
     const int rc = sqlite3_backup_step(m_backup, -1);
-    return finishBackup(std::exchange(m_backup, nullptr), rc, m_target->m_db, error);
+    return finishBackup(std::exchange(m_backup, nullptr), rc, sqliteHandle(*m_target), error);
 }
 
 } // namespace dossaro

@@ -30,7 +30,7 @@ bool run(Database& db, const QString& sql, EngineError* error)
 // A copy of every gathered row under the destination, unmarked; the gathered rows become the copies.
 bool copyGatheredRows(Database& db, const RecordData& destination, EngineError* error)
 {
-    Query last = db.query(QStringLiteral("SELECT IFNULL(MAX(Counter), 0) FROM Records"), {}, error);
+    Query last = db.query(QStringLiteral("SELECT COALESCE(MAX(Counter), 0) FROM Records"), {}, error);
     if (!last.isValid() || !last.next()) {
         if (error && !error->isError()) {
             *error = last.error();

@@ -80,8 +80,8 @@ void appendDocumentIdentity(Statement* statement, const RecordData& record)
 {
     // Rows written by other means may hold NULL where the list shows an empty text; both must match.
     statement->sql += QStringLiteral(" AND Document_Date IS ?"
-                                     " AND IFNULL(Active_Document, '') = ? COLLATE UNICODE_NOCASE"
-                                     " AND IFNULL(Comments, '') = ? COLLATE UNICODE_NOCASE");
+                                     " AND COALESCE(Active_Document, '') = ? COLLATE UNICODE_NOCASE"
+                                     " AND COALESCE(Comments, '') = ? COLLATE UNICODE_NOCASE");
     statement->params << identityDate(record) << record.Active_Document << storedName(record.Comments);
 }
 

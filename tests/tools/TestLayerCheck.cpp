@@ -49,9 +49,10 @@ private Q_SLOTS:
         QVERIFY(writeTree(
             dir.path(), {
                             {QStringLiteral("core/Settings.h"), {QStringLiteral("#include <QString>")}},
-                            {QStringLiteral("db/Database.cpp"),
-                             {QStringLiteral("#include \"db/Database.h\""),
+                            {QStringLiteral("db/SqliteConnection.cpp"),
+                             {QStringLiteral("#include \"db/SqliteConnection.h\""),
                               QStringLiteral("#include \"core/Settings.h\""), QStringLiteral("#include <sqlite3.h>")}},
+                            {QStringLiteral("db/PgConnection.cpp"), {QStringLiteral("#include <libpq-fe.h>")}},
                             {QStringLiteral("explorer/Tree.cpp"),
                              {QStringLiteral("#include \"explorer/Tree.h\""), QStringLiteral("#include \"ui_Tree.h\""),
                               QStringLiteral("#include \"maintenance/Compact.h\""),
@@ -70,7 +71,10 @@ private Q_SLOTS:
                             {QStringLiteral("core/Settings.h"),
                              {QStringLiteral("#pragma once"), QString(), QStringLiteral("#include \"db/Database.h\"")}},
                             {QStringLiteral("db/Records.cpp"),
-                             {QStringLiteral("#include \"db/Records.h\""), QStringLiteral("#include <sqlite3.h>")}},
+                             {QStringLiteral("#include \"db/Records.h\""), QStringLiteral("#include <sqlite3.h>"),
+                              QStringLiteral("#include <libpq-fe.h>")}},
+                            {QStringLiteral("db/Database.cpp"), {QStringLiteral("#include <sqlite3.h>")}},
+                            {QStringLiteral("db/SqliteConnection.cpp"), {QStringLiteral("#include \"libpq-fe.h\"")}},
                             {QStringLiteral("ui/help/Index.cpp"),
                              {QStringLiteral("// #include \"app/App.h\" in a comment is no include"),
                               QStringLiteral("  #  include \"explorer/Tree.h\"")}},
@@ -80,7 +84,10 @@ private Q_SLOTS:
                         }));
         QCOMPARE(found(dir.path()), (QStringList{
                                         QStringLiteral("core/Settings.h:3 core may not use db,"),
-                                        QStringLiteral("db/Records.cpp:2 only db/Database.cpp may include sqlite3.h"),
+                                        QStringLiteral("db/Database.cpp:1 only the engine's adapter files"),
+                                        QStringLiteral("db/Records.cpp:2 only the engine's adapter files"),
+                                        QStringLiteral("db/Records.cpp:3 only the engine's adapter files"),
+                                        QStringLiteral("db/SqliteConnection.cpp:1 only the engine's adapter files"),
                                         QStringLiteral("explorer/Tree.cpp:1 explorer may not use app,"),
                                         QStringLiteral("explorer/Tree.cpp:2 includes from stray, which has"),
                                         QStringLiteral("stray/X.cpp:1 folder stray has no place"),
