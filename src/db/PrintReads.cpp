@@ -114,7 +114,7 @@ std::optional<PrintStatement> recordListStatement(const RecordData& entry, int k
     const Level level = entry.Level;
     if (level == Level::FolderOwner || level == Level::FileCabinet || level == Level::HangingFolder ||
         level == Level::FileFolder) {
-        statement.sql += QStringLiteral(" WHERE 1");
+        statement.sql += QStringLiteral(" WHERE 1 = 1");
         appendNames(&statement, entry, level);
         appendNotNull(&statement, childLevel(level), childLevel(level));
     }
@@ -134,7 +134,7 @@ PrintStatement labelStatement(int kind, PrintRange range, const RecordData& entr
     // The label's own level: documents for kind 0 up to cabinets for kind 3. The entry's names down to the level
     // above it must match, so the root's empty names match no row.
     const Level own = levelAt(depthOf(Level::Document) - kind);
-    statement.sql += QStringLiteral(" WHERE 1");
+    statement.sql += QStringLiteral(" WHERE 1 = 1");
     appendNames(&statement, entry, parentLevel(own));
     appendNotNull(&statement, Level::FileCabinet, own);
     return statement;
@@ -145,7 +145,7 @@ PrintStatement reportStatement(int kind, const RecordData& entry)
     PrintStatement statement;
     statement.columns = {Column::FolderOwner, Column::FileCabinet, Column::HangingFolder,
                          Column::FileFolder,  Column::Document,    Column::Comments};
-    statement.sql = QStringLiteral("SELECT ") + selectList(statement.columns) + QStringLiteral(" FROM Records WHERE 1");
+    statement.sql = QStringLiteral("SELECT ") + selectList(statement.columns) + QStringLiteral(" FROM Records WHERE 1 = 1");
     // Kind 4 lists a folder owner's cabinets, kind 7 a file folder's documents.
     const Level listed = levelAt(kind - 2);
     appendNames(&statement, entry, parentLevel(listed));

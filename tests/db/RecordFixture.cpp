@@ -95,10 +95,7 @@ void RecordTestBase::setUpFolder(bool withFixture)
         m_folder = std::make_unique<TestProgramFolder>();
     }
     QVERIFY(m_folder->isValid());
-    const QString database = m_folder->databasePath();
-    QFile::remove(database);
-    QVERIFY(QFile::copy(QDir(TestProgramFolder::templateFolder()).filePath(QFileInfo(database).fileName()), database));
-    QVERIFY(QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(m_folder->resetDatabase());
     m_messages = std::make_unique<RecordingMessageService>();
     if (withFixture) {
         buildFixture(*m_folder);
@@ -112,6 +109,17 @@ void RecordTestBase::tearDownFolder()
 
 void RecordTestBase::failEvery(const QString& kind, const QString& when)
 {
+    if (m_folder->onServer()) {
+        const QString name = QStringLiteral("refuse_") + kind;
+        QVERIFY(m_folder->exec(QStringLiteral("CREATE OR REPLACE FUNCTION ") + name +
+                               QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION '") +
+                               kRefusedByTest + QStringLiteral("'; END $$")));
+        const QString condition = when == QLatin1String("1") ? QStringLiteral("true") : when;
+        QVERIFY(m_folder->exec(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" AFTER ") + kind +
+                               QStringLiteral(" ON Records FOR EACH ROW WHEN (") + condition +
+                               QStringLiteral(") EXECUTE FUNCTION ") + name + QStringLiteral("()")));
+        return;
+    }
     QVERIFY(m_folder->exec(QStringLiteral("CREATE TRIGGER refuse_") + kind + QStringLiteral(" AFTER ") + kind +
                            QStringLiteral(" ON Records WHEN ") + when + QStringLiteral(" BEGIN SELECT RAISE(ABORT, '") +
                            kRefusedByTest + QStringLiteral("'); END")));

@@ -1,6 +1,8 @@
 #include "support/TestProgramFolder.h"
 
 #include "core/Settings.h"
+#include "db/ServerSchema.h"
+#include "support/PgTestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,10 +30,55 @@ TestProgramFolder::TestProgramFolder(bool withDataFiles, StartupUpdate update)
     if (update == StartupUpdate::Done) {
         writeSetting(setting::UpdateDb, QStringLiteral("2"));
     }
+    if (withDataFiles && serverRequested()) {
+        m_server = std::make_unique<PgScratchDatabase>();
+        const QString problem = m_server->create();
+        EngineError error;
+        const std::unique_ptr<Connection> connection = problem.isEmpty() ? m_server->open(&error) : nullptr;
+        // A server suite without its server has nothing to test: it stops at once, saying why.
+        if (!problem.isEmpty()) {
+            qFatal("DOSSARO_TEST_ENGINE=server: %s", qPrintable(problem));
+        }
+        if (!connection || !server_schema::createServerSchema(*connection, &error)) {
+            qFatal("DOSSARO_TEST_ENGINE=server: no filing database on the test server: %s",
+                   qPrintable(error.description));
+        }
+        setFilingServerForThisRun(m_server->address());
+    }
+}
+
+bool TestProgramFolder::serverRequested()
+{
+    return qEnvironmentVariable("DOSSARO_TEST_ENGINE") == QLatin1String("server");
+}
+
+bool TestProgramFolder::resetDatabase() const
+{
+    if (m_server) {
+        auto db = openDirect();
+        RowSet triggers;
+        if (!db || !db->snapshot(QStringLiteral("SELECT tgname FROM pg_trigger WHERE NOT tgisinternal"), {}, &triggers)) {
+            return false;
+        }
+        for (const QVariantList& row : triggers.rows()) {
+            if (!db->execute(QStringLiteral("DROP TRIGGER ") + row.value(0).toString() + QStringLiteral(" ON Records"))) {
+                return false;
+            }
+        }
+        return db->execute(QStringLiteral("TRUNCATE Records RESTART IDENTITY"));
+    }
+    const QString database = databasePath();
+    QFile::remove(database);
+    return QFile::copy(QDir(templateFolder()).filePath(QFileInfo(database).fileName()), database) &&
+           QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TestProgramFolder::~TestProgramFolder()
 {
+    if (m_server) {
+        setFilingServerForThisRun(std::nullopt);
+        m_server.reset();
+    }
     auto restore = [](const char* name, const QByteArray& value) {
         if (value.isEmpty()) {
             qunsetenv(name);
@@ -110,6 +157,9 @@ QString TestProgramFolder::workgroupPath() const
 
 std::unique_ptr<Database> TestProgramFolder::openDirect() const
 {
+    if (m_server) {
+        return Database::openServer(m_server->address(), {}, nullptr);
+    }
     return Database::openFile(databasePath(), false, false, nullptr);
 }
 
