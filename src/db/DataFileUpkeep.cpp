@@ -223,8 +223,9 @@ bool refusedOnServer(const Database& db, const QString& what, EngineError* error
         return false;
     }
     if (error) {
-        *error = EngineError{engine_error::FileUpkeepOnly, what + QStringLiteral(" is upkeep of a database file; the "
-                                                                                 "database server ") +
+        *error = EngineError{engine_error::FileUpkeepOnly, what +
+                                                               QStringLiteral(" is upkeep of a database file; the "
+                                                                              "database server ") +
                                                                db.path() + QStringLiteral(" keeps its own.")};
     }
     return true;

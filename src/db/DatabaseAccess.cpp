@@ -45,10 +45,10 @@ bool checkServerSchema(Database& db, EngineError* error)
     // 42P01: no such table.
     if (readError.state == QLatin1String("42P01") || (!readError.isError() && version <= 0)) {
         if (error) {
-            *error = EngineError{engine_error::NotAFilingDatabase,
-                                 QStringLiteral("The database ") + db.path() +
-                                     QStringLiteral(" is not a Dossaro database."),
-                                 readError.state};
+            *error =
+                EngineError{engine_error::NotAFilingDatabase,
+                            QStringLiteral("The database ") + db.path() + QStringLiteral(" is not a Dossaro database."),
+                            readError.state};
         }
         return false;
     }
@@ -109,8 +109,8 @@ QString accessErrorText(const QString& description)
                QStringLiteral("Also make sure that your login has permission to read and change its database.");
     }
     const QString folder = programFolderForDisplay();
-    return opening + description + kCrLf + QStringLiteral("Make sure that the database files exist in ") + folder + QStringLiteral(".") +
-           kCrLf +
+    return opening + description + kCrLf + QStringLiteral("Make sure that the database files exist in ") + folder +
+           QStringLiteral(".") + kCrLf +
            QStringLiteral("Also make sure that you have permissions to read, write, and modify the directory ") +
            folder + QStringLiteral(".");
 }

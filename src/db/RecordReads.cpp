@@ -171,8 +171,9 @@ bool readFolderDocuments(Database& db, const RecordData& folder, QList<DocumentI
     if (db.kind() != EngineKind::Sqlite) {
         QList<qsizetype> order(documents->size());
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&storedNames](qsizetype a, qsizetype b) { return storedNameLess(storedNames[a], storedNames[b]); });
+        std::stable_sort(order.begin(), order.end(), [&storedNames](qsizetype a, qsizetype b) {
+            return storedNameLess(storedNames[a], storedNames[b]);
+        });
         QList<DocumentIdentity> ordered;
         ordered.reserve(order.size());
         for (const qsizetype at : std::as_const(order)) {

@@ -363,10 +363,9 @@ bool FindMatch::matchesStoredUtf8(const char* stored, qsizetype length) const
     if (!m_wholeWord) {
         return m_pattern->matchesStoredUtf8(stored, length);
     }
-    return mayNeedDecoding(stored, length)
-               ? sameNames(DecodeName(QString::fromUtf8(stored, length)), m_text)
-               : sameNamesUtf8(stored, static_cast<int>(length), m_textUtf8.constData(),
-                               static_cast<int>(m_textUtf8.size()));
+    return mayNeedDecoding(stored, length) ? sameNames(DecodeName(QString::fromUtf8(stored, length)), m_text)
+                                           : sameNamesUtf8(stored, static_cast<int>(length), m_textUtf8.constData(),
+                                                           static_cast<int>(m_textUtf8.size()));
 }
 
 bool matchesPattern(const QString& text, const QString& pattern)

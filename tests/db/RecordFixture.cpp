@@ -109,20 +109,7 @@ void RecordTestBase::tearDownFolder()
 
 void RecordTestBase::failEvery(const QString& kind, const QString& when)
 {
-    if (m_folder->onServer()) {
-        const QString name = QStringLiteral("refuse_") + kind;
-        QVERIFY(m_folder->exec(QStringLiteral("CREATE OR REPLACE FUNCTION ") + name +
-                               QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION '") +
-                               kRefusedByTest + QStringLiteral("'; END $$")));
-        const QString condition = when == QLatin1String("1") ? QStringLiteral("true") : when;
-        QVERIFY(m_folder->exec(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" AFTER ") + kind +
-                               QStringLiteral(" ON Records FOR EACH ROW WHEN (") + condition +
-                               QStringLiteral(") EXECUTE FUNCTION ") + name + QStringLiteral("()")));
-        return;
-    }
-    QVERIFY(m_folder->exec(QStringLiteral("CREATE TRIGGER refuse_") + kind + QStringLiteral(" AFTER ") + kind +
-                           QStringLiteral(" ON Records WHEN ") + when + QStringLiteral(" BEGIN SELECT RAISE(ABORT, '") +
-                           kRefusedByTest + QStringLiteral("'); END")));
+    QVERIFY(m_folder->failEvery(kind, when));
 }
 
 } // namespace dossaro::test

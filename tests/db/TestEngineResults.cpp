@@ -143,8 +143,8 @@ private Q_SLOTS:
     void sameOnBothEngines();
 
 private:
-    QStringList read(Database& db, Read what, SearchKind kind, const QString& text, MatchMode mode,
-                     ActiveFilter active, const QString& scope);
+    QStringList read(Database& db, Read what, SearchKind kind, const QString& text, MatchMode mode, ActiveFilter active,
+                     const QString& scope);
 
     std::unique_ptr<TestProgramFolder> m_folder;
     PgScratchDatabase m_server;
@@ -311,14 +311,16 @@ void TestEngineResults::sameOnBothEngines_data()
     // Siblings in the order of the stored names ("#" is stored as "ch35", "'" as "ch39", "|" as "ch124"); of two
     // names that differ in letter case alone, the one of the folder's own row shows.
     QStringList tree;
-    for (const char* line : {"Ann", "  50%", "  İnci", "  a1", "  a:", "  a_", "  az", "  a{", "  #1", "  [Box]", "  è",
-                             "  é", "  Éclair", "  eclair2", "  File 10", "  File 9", "  O-Brien", "  OBrien",
-                             "  O'Brien", "  Tax", "    Other", "    Taxes", "      2020", "  x|y", "ECLAIR", "  Cab",
-                             "éclair", "O'Brien", "Ørsted", "  Æble", "    Hanging", "  Afble", "Zed"}) {
+    for (const char* line : {"Ann",       "  50%",      "  İnci",      "  a1",     "  a:",      "  a_",     "  az",
+                             "  a{",      "  #1",       "  [Box]",     "  è",      "  é",       "  Éclair", "  eclair2",
+                             "  File 10", "  File 9",   "  O-Brien",   "  OBrien", "  O'Brien", "  Tax",    "    Other",
+                             "    Taxes", "      2020", "  x|y",       "ECLAIR",   "  Cab",     "éclair",   "O'Brien",
+                             "Ørsted",    "  Æble",     "    Hanging", "  Afble",  "Zed"}) {
         tree << QString::fromUtf8(line);
     }
     row("tree", Read::Tree, doc, {}, P, all, {}, tree);
-    // The stored names again ("*" is stored as "ch42"); two names that differ in letter case alone by their rows' order.
+    // The stored names again ("*" is stored as "ch42"); two names that differ in letter case alone by their rows'
+    // order.
     QStringList documents;
     for (const char* line : {"a*b|2019-01-01", "Øre|2019-01-07", "Oz|2019-01-08", "resume|2021-02-01",
                              "Résumé|2021-01-01", "Tax 2020|2020-04-01", "tax 2020|2020-04-02", "x y|2019-01-03",

@@ -14,7 +14,7 @@
 namespace dossaro::test {
 
 TestProgramFolder::TestProgramFolder(bool withDataFiles, StartupUpdate update)
-    : m_oldHome(qgetenv("DOSSARO_HOME")), m_oldSettings(qgetenv("DOSSARO_SETTINGS"))
+    : m_oldHome(qgetenv("DOSSARO_HOME")), m_oldSettings(qgetenv("DOSSARO_SETTINGS")), m_previousServer(filingServer())
 {
     m_settings = m_dir.filePath(QStringLiteral("settings/Dossaro.ini"));
     QDir().mkpath(m_dir.filePath(QStringLiteral("settings")));
@@ -32,19 +32,28 @@ TestProgramFolder::TestProgramFolder(bool withDataFiles, StartupUpdate update)
     }
     if (withDataFiles && serverRequested()) {
         m_server = std::make_unique<PgScratchDatabase>();
-        const QString problem = m_server->create();
-        EngineError error;
-        const std::unique_ptr<Connection> connection = problem.isEmpty() ? m_server->open(&error) : nullptr;
         // A server suite without its server has nothing to test: it stops at once, saying why.
-        if (!problem.isEmpty()) {
-            qFatal("DOSSARO_TEST_ENGINE=server: %s", qPrintable(problem));
+        if (!makeServerDatabase()) {
+            qFatal("DOSSARO_TEST_ENGINE=server: no filing database on the test server");
         }
-        if (!connection || !server_schema::createServerSchema(*connection, &error)) {
-            qFatal("DOSSARO_TEST_ENGINE=server: no filing database on the test server: %s",
-                   qPrintable(error.description));
-        }
-        setFilingServerForThisRun(m_server->address());
     }
+}
+
+bool TestProgramFolder::makeServerDatabase()
+{
+    const QString problem = m_server->create();
+    if (!problem.isEmpty()) {
+        qWarning("%s", qPrintable(problem));
+        return false;
+    }
+    EngineError error;
+    const std::unique_ptr<Connection> connection = m_server->open(&error);
+    if (!connection || !server_schema::createServerSchema(*connection, &error)) {
+        qWarning("%s", qPrintable(error.description));
+        return false;
+    }
+    setFilingServerForThisRun(m_server->address());
+    return true;
 }
 
 bool TestProgramFolder::serverRequested()
@@ -52,20 +61,11 @@ bool TestProgramFolder::serverRequested()
     return qEnvironmentVariable("DOSSARO_TEST_ENGINE") == QLatin1String("server");
 }
 
-bool TestProgramFolder::resetDatabase() const
+bool TestProgramFolder::resetDatabase()
 {
     if (m_server) {
-        auto db = openDirect();
-        RowSet triggers;
-        if (!db || !db->snapshot(QStringLiteral("SELECT tgname FROM pg_trigger WHERE NOT tgisinternal"), {}, &triggers)) {
-            return false;
-        }
-        for (const QVariantList& row : triggers.rows()) {
-            if (!db->execute(QStringLiteral("DROP TRIGGER ") + row.value(0).toString() + QStringLiteral(" ON Records"))) {
-                return false;
-            }
-        }
-        return db->execute(QStringLiteral("TRUNCATE Records RESTART IDENTITY"));
+        // A database of its own again: whatever the last test changed (a column, a trigger) is gone with the old one.
+        return makeServerDatabase();
     }
     const QString database = databasePath();
     QFile::remove(database);
@@ -76,7 +76,8 @@ bool TestProgramFolder::resetDatabase() const
 TestProgramFolder::~TestProgramFolder()
 {
     if (m_server) {
-        setFilingServerForThisRun(std::nullopt);
+        // An enclosing folder's server is this run's again.
+        setFilingServerForThisRun(m_previousServer);
         m_server.reset();
     }
     auto restore = [](const char* name, const QByteArray& value) {
@@ -153,6 +154,28 @@ QString TestProgramFolder::databasePath() const
 QString TestProgramFolder::workgroupPath() const
 {
     return filePath(QStringLiteral("Dossaros.mdw"));
+}
+
+bool TestProgramFolder::failEvery(const QString& kind, const QString& when) const
+{
+    const QString name = QStringLiteral("refuse_") + kind;
+    if (m_server) {
+        const QString condition = when == QLatin1String("1") ? QStringLiteral("true") : when;
+        return exec(QStringLiteral("CREATE OR REPLACE FUNCTION ") + name +
+                    QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused by test';"
+                                   " END $$")) &&
+               exec(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" AFTER ") + kind +
+                    QStringLiteral(" ON Records FOR EACH ROW WHEN (") + condition +
+                    QStringLiteral(") EXECUTE FUNCTION ") + name + QStringLiteral("()"));
+    }
+    return exec(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" AFTER ") + kind +
+                QStringLiteral(" ON Records WHEN ") + when +
+                QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+}
+
+bool TestProgramFolder::stopFailing(const QString& kind) const
+{
+    return exec(QStringLiteral("DROP TRIGGER refuse_") + kind + (m_server ? QStringLiteral(" ON Records") : QString()));
 }
 
 std::unique_ptr<Database> TestProgramFolder::openDirect() const

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
 namespace dossaro::test {
 
@@ -41,7 +42,11 @@ public:
     static bool serverRequested();
     // Back to an empty filing database: a fresh copy of the shipped file, or an empty table on the server (numbering
     // from 1 again, no triggers).
-    bool resetDatabase() const;
+    bool resetDatabase();
+    // Makes every change of the named kind (INSERT, UPDATE or DELETE) fail after it was made, where `when` (an SQL
+    // condition on NEW and OLD) holds, with the message "refused by test"; stopFailing() ends it.
+    bool failEvery(const QString& kind, const QString& when = QStringLiteral("1")) const;
+    bool stopFailing(const QString& kind) const;
     bool exec(const QString& sql, const QVariantList& params = {}) const;
     // Every row of a query, each row's values joined by "|" (NULL as "<null>").
     QStringList rows(const QString& sql, const QVariantList& params = {}) const;
@@ -66,11 +71,14 @@ public:
     ChildResult runWithReadOnlyFolder(const QString& executable, const QStringList& arguments) const;
 
 private:
+    bool makeServerDatabase();
+
     QTemporaryDir m_dir;
-    std::unique_ptr<PgScratchDatabase> m_server;
     QString m_settings;
     QByteArray m_oldHome;
     QByteArray m_oldSettings;
+    std::optional<ServerAddress> m_previousServer;
+    std::unique_ptr<PgScratchDatabase> m_server;
 };
 
 } // namespace dossaro::test
