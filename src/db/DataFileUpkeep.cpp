@@ -215,16 +215,54 @@ bool mendCutShort(const QString& path, QString* error)
     return true;
 }
 
+namespace {
+
+bool refusedOnServer(const Database& db, const QString& what, EngineError* error)
+{
+    if (db.kind() == EngineKind::Sqlite) {
+        return false;
+    }
+    if (error) {
+        *error = EngineError{engine_error::FileUpkeepOnly, what +
+                                                               QStringLiteral(" is upkeep of a database file; the "
+                                                                              "database server ") +
+                                                               db.path() + QStringLiteral(" keeps its own.")};
+    }
+    return true;
+}
+
+} // namespace
+
 bool compactInPlace(Database& db, EngineError* error)
 {
+    if (refusedOnServer(db, QStringLiteral("Compacting"), error)) {
+        return false;
+    }
     // Every connection runs in rollback-journal mode, where VACUUM holds the exclusive lock from its first page to
     // its last and journals the rewrite.
     return db.execute(QStringLiteral("VACUUM"), {}, error);
 }
 
+bool compactServerDatabase(Database& db, EngineError* error)
+{
+    if (db.kind() != EngineKind::Postgres) {
+        if (error) {
+            *error = EngineError{engine_error::StatementIncomplete,
+                                 QStringLiteral("The database is a file, not a server database.")};
+        }
+        return false;
+    }
+    // Outside a transaction, as the server requires; it frees the dead rows' room for reuse without locking readers
+    // or writers out.
+    return db.execute(QStringLiteral("VACUUM (ANALYZE) Records"), {}, error);
+}
+
 bool updateIndexOrder(Database& db, bool* updated, EngineError* error)
 {
     *updated = false;
+    if (refusedOnServer(db, QStringLiteral("Rebuilding the indexes"), error)) {
+        return false;
+    }
     RowSet version;
     if (!db.snapshot(QStringLiteral("PRAGMA user_version"), {}, &version, error)) {
         return false;
@@ -249,12 +287,19 @@ bool updateIndexOrder(Database& db, bool* updated, EngineError* error)
 bool updateFilingDatabaseIndexOrder(bool* updated, EngineError* error)
 {
     *updated = false;
+    // A server's indexes follow its collation, which no version of ours changes: nothing to bring up to date.
+    if (filingServer()) {
+        return true;
+    }
     const auto db = OpenFilingDatabase(error);
     return db && updateIndexOrder(*db, updated, error);
 }
 
 bool checkIntegrity(Database& db, QString* problem, EngineError* error)
 {
+    if (refusedOnServer(db, QStringLiteral("The integrity check"), error)) {
+        return false;
+    }
     RowSet check;
     if (!db.snapshot(QStringLiteral("PRAGMA integrity_check"), {}, &check, error)) {
         return false;

@@ -16,12 +16,17 @@ namespace dossaro::upkeep {
 // identity, other connections can neither read nor write it until the end, and a failure or a crash leaves it as
 // it was. No statement of `db` may be running.
 bool compactInPlace(Database& db, EngineError* error);
+// What compaction is on a server database: the dead rows' room made reusable and the planner's figures renewed
+// (VACUUM (ANALYZE) Records), while others go on working. No transaction may be open.
+bool compactServerDatabase(Database& db, EngineError* error);
+
+// compactInPlace, updateIndexOrder and checkIntegrity refuse a server database with engine_error::FileUpkeepOnly.
 
 // Rebuilds the indexes that order names when the file was written by a version whose name order differed (its
 // user_version is below the current schema version): an index in another order than the comparison that searches
 // it misses rows that are there. One transaction; `updated` tells whether anything was rebuilt.
 bool updateIndexOrder(Database& db, bool* updated, EngineError* error);
-// The same on the filing database, opened with the engine's login.
+// The same on the filing database, opened with the engine's login; nothing to do on a server.
 bool updateFilingDatabaseIndexOrder(bool* updated, EngineError* error);
 
 // Runs the full integrity check. `problem` is empty for a sound file, else the first problem found.

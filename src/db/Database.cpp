@@ -1,6 +1,7 @@
 #include "db/Database.h"
 
 #include "db/Engine.h"
+#include "db/PgConnection.h"
 #include "db/SqliteConnection.h"
 
 namespace dossaro {
@@ -78,6 +79,22 @@ std::unique_ptr<Database> Database::openFile(const QString& path, bool create, b
         return nullptr;
     }
     return std::make_unique<Database>(std::move(connection), path);
+}
+
+std::unique_ptr<Database> Database::openServer(const ServerAddress& address, const QString& password,
+                                               EngineError* error)
+{
+    EngineError openError;
+    std::unique_ptr<Connection> connection = openPgConnection(address.conninfo(password), &openError);
+    if (!connection) {
+        if (error) {
+            *error = openError;
+            error->description = QStringLiteral("Cannot connect to the database server ") + address.display() +
+                                 QStringLiteral(": ") + openError.description;
+        }
+        return nullptr;
+    }
+    return std::make_unique<Database>(std::move(connection), address.display());
 }
 
 bool Database::execute(const QString& sql, const QVariantList& params, EngineError* error)

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/EngineError.h"
+#include "db/FilingServer.h"
 #include "db/RowSet.h"
 
 #include <QByteArrayView>
@@ -82,6 +83,10 @@ public:
     // Opens a file with no login, for building and mending data files. `create` makes a missing file, readable and
     // writable by its owner only.
     static std::unique_ptr<Database> openFile(const QString& path, bool create, bool readOnly, EngineError* error);
+    // Connects to a server database as the address's user; path() is the address's display(). An error names the
+    // server, never the password.
+    static std::unique_ptr<Database> openServer(const ServerAddress& address, const QString& password,
+                                                EngineError* error);
 
 private:
     std::unique_ptr<Connection> m_connection;

@@ -3,7 +3,10 @@
 #include "core/MessageService.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
+#include "db/DataFileBuilder.h"
 #include "db/Engine.h"
+#include "db/FilingServer.h"
+#include "db/ServerSchema.h"
 
 #include <QFileInfo>
 
@@ -31,8 +34,59 @@ void setupEngineLogin()
     setupEngineLogin(workgroupFilePath());
 }
 
+namespace {
+
+// The server's logins are its own roles, so there is no account store to check: the schema version tells a filing
+// database from any other, and one that a newer version laid out from one this version can read.
+bool checkServerSchema(Database& db, EngineError* error)
+{
+    EngineError readError;
+    const int version = server_schema::serverSchemaVersion(db.connection(), &readError);
+    // 42P01: no such table.
+    if (readError.state == QLatin1String("42P01") || (!readError.isError() && version <= 0)) {
+        if (error) {
+            *error =
+                EngineError{engine_error::NotAFilingDatabase,
+                            QStringLiteral("The database ") + db.path() + QStringLiteral(" is not a Dossaro database."),
+                            readError.state};
+        }
+        return false;
+    }
+    if (readError.isError()) {
+        if (error) {
+            *error = readError;
+        }
+        return false;
+    }
+    if (version > data_files::kSchemaVersion) {
+        if (error) {
+            *error = EngineError{engine_error::SchemaTooNew,
+                                 QStringLiteral("The database ") + db.path() +
+                                     QStringLiteral(" was made by a newer version of Dossaro (layout ") +
+                                     QString::number(version) +
+                                     QStringLiteral("); this version cannot use it. Install the newer version.")};
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Database> openFilingServer(const ServerAddress& address, const QString& password, EngineError* error)
+{
+    std::unique_ptr<Database> db = Database::openServer(address, password, error);
+    if (!db || !checkServerSchema(*db, error)) {
+        return nullptr;
+    }
+    return db;
+}
+
 std::unique_ptr<Database> OpenFilingDatabase(EngineError* error)
 {
+    if (const std::optional<ServerAddress> server = filingServer()) {
+        return openFilingServer(*server, serverPassword(), error);
+    }
     // The login follows the program folder and settings of the moment, so a folder chosen after start
     // (tests, portable installs) is honoured; the engine's remembered checks stay valid across it.
     Engine::instance().setLogin(workgroupFilePath(), engineUserName(), engineUserPassword());
@@ -48,10 +102,15 @@ QString transactionErrorText(const QString& description)
 
 QString accessErrorText(const QString& description)
 {
+    const QString opening = QStringLiteral("The Program encountered an error while accessing the database.") + kCrLf;
+    if (const std::optional<ServerAddress> server = filingServer()) {
+        return opening + description + kCrLf + QStringLiteral("Make sure that the database server ") +
+               server->display() + QStringLiteral(" is running and can be reached.") + kCrLf +
+               QStringLiteral("Also make sure that your login has permission to read and change its database.");
+    }
     const QString folder = programFolderForDisplay();
-    return QStringLiteral("The Program encountered an error while accessing the database.") + kCrLf + description +
-           kCrLf + QStringLiteral("Make sure that the database files exist in ") + folder + QStringLiteral(".") +
-           kCrLf +
+    return opening + description + kCrLf + QStringLiteral("Make sure that the database files exist in ") + folder +
+           QStringLiteral(".") + kCrLf +
            QStringLiteral("Also make sure that you have permissions to read, write, and modify the directory ") +
            folder + QStringLiteral(".");
 }
@@ -101,6 +160,10 @@ QString missingFileText(const QString& fileName)
 
 bool checkDataFiles()
 {
+    // A server keeps the data: the program folder's files are not used.
+    if (filingServer()) {
+        return true;
+    }
     for (const QString& name : {kDatabaseFileName, kWorkgroupFileName}) {
         // A FIFO or a device in its place is no data file, and reading it would never return.
         if (!QFileInfo(programFilePath(name)).isFile()) {

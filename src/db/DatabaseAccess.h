@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/EngineError.h"
+#include "db/FilingServer.h"
 
 #include <QString>
 #include <QVariantList>
@@ -9,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-// Access to the filing database of the program folder. No connection stays open: every operation opens
+// Access to the filing database, in the program folder or on a server. No connection stays open: every operation opens
 // the file, works and closes it; every change runs in a transaction of its own and is rolled back, with
 // one message, when the engine refuses it.
 namespace dossaro {
@@ -28,7 +29,12 @@ QString workgroupFilePath();
 void setupEngineLogin();
 void setupEngineLogin(const QString& accountStorePath);
 
+// The filing database: the server's when filingServer() names one (logged in with serverPassword()), else the
+// program folder's file with the engine's login.
 std::unique_ptr<Database> OpenFilingDatabase(EngineError* error);
+// A server's filing database: connected, and its layout checked (engine_error::NotAFilingDatabase for a database
+// without it, engine_error::SchemaTooNew for one a newer version made). Errors name the server.
+std::unique_ptr<Database> openFilingServer(const ServerAddress& address, const QString& password, EngineError* error);
 
 // Runs `work` between begin and commit on a freshly opened filing database. On any failure: rolls back,
 // shows the transaction message under `title` and answers false.
@@ -38,7 +44,8 @@ bool runTransaction(const QString& title, const std::function<bool(Database&, En
 bool ExecuteStatement(const QString& sql, const QVariantList& params = {});
 
 QString transactionErrorText(const QString& description);
-// What a failed read tells the user: the engine's description and where the data files are looked for.
+// What a failed read tells the user: the engine's description and where the data files are looked for (the server,
+// when the database is on one).
 QString accessErrorText(const QString& description);
 // accessErrorText() followed by "The transaction is canceled.".
 QString readErrorText(const QString& description);
@@ -47,7 +54,7 @@ void showReadError(const QString& title, const EngineError& error);
 
 QString missingFileText(const QString& fileName);
 // Shows the "Missing File." message for the first data file that is missing, or is no regular file (a FIFO,
-// a device, a folder), and answers false; true when both exist.
+// a device, a folder), and answers false; true when both exist, and always on a server.
 bool checkDataFiles();
 
 } // namespace dossaro

@@ -41,6 +41,11 @@ inline constexpr int ServerUnreachable = 100012;
 // A server transaction collided with another writer's and was undone ("40001", "40P01"): running the whole
 // transaction again may succeed.
 inline constexpr int WriteConflict = 100013;
+// A server database whose layout a newer version of the program made: this version would misread it.
+inline constexpr int SchemaTooNew = 100014;
+// Upkeep of the data file (compaction, index rebuild, integrity check) asked of a server database, which the server
+// keeps itself.
+inline constexpr int FileUpkeepOnly = 100015;
 } // namespace engine_error
 
 } // namespace dossaro

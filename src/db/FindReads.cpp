@@ -3,10 +3,12 @@
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
 #include "db/RecordStatements.h"
+#include "db/TextMatching.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 
 namespace dossaro {
 
@@ -16,7 +18,21 @@ const QString kDocumentColumns =
     QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, Active_Document,"
                    " Document_Date, Comments FROM Records WHERE ");
 
-record_sql::Statement findStatement(const FindQuery& query)
+// The column the search text is matched against, as its place among the selected columns.
+int matchedColumn(const FindQuery& query)
+{
+    return query.kind == SearchKind::CommentsInDocuments ? 7 : depthOf(foundLevel(query.kind)) - 1;
+}
+
+FindMatch findMatch(const FindQuery& query)
+{
+    const bool wholeWord = query.mode == MatchMode::WholeWord;
+    return FindMatch(wholeWord ? query.text : query.text + QLatin1Char('*'), wholeWord);
+}
+
+// The server has no FIND_MATCH: there the statement leaves the text out, and the rows it reads are tested in the
+// program by the same FindMatch (readFoundEntries).
+record_sql::Statement findStatement(const FindQuery& query, EngineKind engine)
 {
     const Level level = foundLevel(query.kind);
     record_sql::Statement statement;
@@ -33,8 +49,13 @@ record_sql::Statement findStatement(const FindQuery& query)
     const QString column =
         query.kind == SearchKind::CommentsInDocuments ? QStringLiteral("Comments") : levelName(level);
     const bool wholeWord = query.mode == MatchMode::WholeWord;
-    statement.sql += QStringLiteral("FIND_MATCH(") + column + QStringLiteral(", ?, ?)");
-    statement.params << (wholeWord ? query.text : query.text + QLatin1Char('*')) << (wholeWord ? 1 : 0);
+    if (engine == EngineKind::Sqlite) {
+        statement.sql += QStringLiteral("FIND_MATCH(") + column + QStringLiteral(", ?, ?)");
+        statement.params << (wholeWord ? query.text : query.text + QLatin1Char('*')) << (wholeWord ? 1 : 0);
+    } else {
+        // FIND_MATCH is NULL, so no match, for a NULL column.
+        statement.sql += column + QStringLiteral(" IS NOT NULL");
+    }
     if (query.kind == SearchKind::CommentsInDocuments) {
         statement.sql += QStringLiteral(" AND Document IS NOT NULL");
     }
@@ -119,7 +140,7 @@ Level foundLevel(SearchKind kind)
 
 bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* found, EngineError* error)
 {
-    const record_sql::Statement statement = findStatement(query);
+    const record_sql::Statement statement = findStatement(query, db.kind());
     Query rows = db.query(statement.sql, statement.params, error);
     if (!rows.isValid()) {
         return false;
@@ -128,7 +149,18 @@ bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* f
     const int names = depthOf(level);
     found->clear();
     PathNames pathNames;
+    std::optional<FindMatch> filter;
+    if (db.kind() != EngineKind::Sqlite) {
+        filter.emplace(findMatch(query));
+    }
+    const int matched = matchedColumn(query);
     while (rows.next()) {
+        if (filter) {
+            const QByteArrayView stored = rows.utf8(matched);
+            if (!filter->matchesStoredUtf8(stored.data(), stored.size())) {
+                continue;
+            }
+        }
         RecordData entry;
         entry.Level = level;
         for (int depth = 1; depth <= names; ++depth) {

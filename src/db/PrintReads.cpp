@@ -2,8 +2,13 @@
 
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
+#include "db/TextMatching.h"
 
 #include <QHash>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
 
 namespace dossaro {
 
@@ -16,7 +21,29 @@ struct PrintStatement
     QString sql;
     QVariantList params;
     QList<Column> columns; // in the order the statement selects them
+    // The columns the rows are ordered by, as their places in `columns`.
+    QList<int> order;
 };
+
+// A server orders names by its own collation, which puts some punctuation and a few letters elsewhere than the
+// file's: there the rows are put in the file's order after the read (NULL first, then compareNames on the stored
+// names; rows the order does not tell apart keep the server's order, which ends with Counter).
+using StoredKey = QList<std::optional<QString>>;
+
+bool storedKeyLess(const StoredKey& a, const StoredKey& b)
+{
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].has_value() != b[i].has_value()) {
+            return !a[i].has_value();
+        }
+        if (a[i]) {
+            if (const int order = compareNames(*a[i], *b[i]); order != 0) {
+                return order < 0;
+            }
+        }
+    }
+    return false;
+}
 
 QString columnName(Column column)
 {
@@ -114,7 +141,7 @@ std::optional<PrintStatement> recordListStatement(const RecordData& entry, int k
     const Level level = entry.Level;
     if (level == Level::FolderOwner || level == Level::FileCabinet || level == Level::HangingFolder ||
         level == Level::FileFolder) {
-        statement.sql += QStringLiteral(" WHERE 1");
+        statement.sql += QStringLiteral(" WHERE 1 = 1");
         appendNames(&statement, entry, level);
         appendNotNull(&statement, childLevel(level), childLevel(level));
     }
@@ -134,18 +161,19 @@ PrintStatement labelStatement(int kind, PrintRange range, const RecordData& entr
     // The label's own level: documents for kind 0 up to cabinets for kind 3. The entry's names down to the level
     // above it must match, so the root's empty names match no row.
     const Level own = levelAt(depthOf(Level::Document) - kind);
-    statement.sql += QStringLiteral(" WHERE 1");
+    statement.sql += QStringLiteral(" WHERE 1 = 1");
     appendNames(&statement, entry, parentLevel(own));
     appendNotNull(&statement, Level::FileCabinet, own);
     return statement;
 }
 
-PrintStatement reportStatement(int kind, const RecordData& entry)
+PrintStatement reportStatement(int kind, const RecordData& entry, EngineKind engine)
 {
     PrintStatement statement;
     statement.columns = {Column::FolderOwner, Column::FileCabinet, Column::HangingFolder,
                          Column::FileFolder,  Column::Document,    Column::Comments};
-    statement.sql = QStringLiteral("SELECT ") + selectList(statement.columns) + QStringLiteral(" FROM Records WHERE 1");
+    statement.sql =
+        QStringLiteral("SELECT ") + selectList(statement.columns) + QStringLiteral(" FROM Records WHERE 1 = 1");
     // Kind 4 lists a folder owner's cabinets, kind 7 a file folder's documents.
     const Level listed = levelAt(kind - 2);
     appendNames(&statement, entry, parentLevel(listed));
@@ -154,11 +182,14 @@ PrintStatement reportStatement(int kind, const RecordData& entry)
     } else {
         appendNotNull(&statement, listed, listed);
     }
-    // Grouped by the listed level; the levels below it keep the index in the order of the hierarchy.
+    // Grouped by the listed level; the levels below it keep the index in the order of the hierarchy. A folder's own
+    // row, NULL below it, comes first: the file's way, which a server follows only when told.
     statement.sql += QStringLiteral(" ORDER BY ");
     QStringList order;
     for (int depth = depthOf(listed); depth <= depthOf(Level::Document); ++depth) {
-        order << levelName(levelAt(depth));
+        order << levelName(levelAt(depth)) +
+                     (engine == EngineKind::Sqlite ? QString() : QStringLiteral(" NULLS FIRST"));
+        statement.order << depth - 1;
     }
     statement.sql += order.join(QStringLiteral(", ")) + QStringLiteral(", Counter");
     return statement;
@@ -189,7 +220,16 @@ bool readRows(Database& db, const PrintStatement& statement, QList<RecordRow>* r
     }
     QList<RecordRow> read;
     Decoder decoder;
+    const bool reorder = db.kind() != EngineKind::Sqlite && !statement.order.isEmpty();
+    QList<StoredKey> keys;
     while (query.next()) {
+        if (reorder) {
+            StoredKey key;
+            for (const int at : statement.order) {
+                key << (query.isNull(at) ? std::nullopt : std::optional<QString>(query.text(at)));
+            }
+            keys << key;
+        }
         RecordRow row;
         for (int at = 0; at < statement.columns.size(); ++at) {
             if (query.isNull(at)) {
@@ -230,6 +270,18 @@ bool readRows(Database& db, const PrintStatement& statement, QList<RecordRow>* r
         }
         return false;
     }
+    if (reorder) {
+        QList<qsizetype> places(read.size());
+        std::iota(places.begin(), places.end(), 0);
+        std::stable_sort(places.begin(), places.end(),
+                         [&keys](qsizetype a, qsizetype b) { return storedKeyLess(keys[a], keys[b]); });
+        QList<RecordRow> ordered;
+        ordered.reserve(read.size());
+        for (const qsizetype at : std::as_const(places)) {
+            ordered << read[at];
+        }
+        read = std::move(ordered);
+    }
     *rows = std::move(read);
     return true;
 }
@@ -259,7 +311,8 @@ bool readPrintRows(Database& db, int kind, PrintRange range, const RecordData& e
         rows->clear();
         return true;
     }
-    const PrintStatement statement = kind <= 3 ? labelStatement(kind, range, entry) : reportStatement(kind, entry);
+    const PrintStatement statement =
+        kind <= 3 ? labelStatement(kind, range, entry) : reportStatement(kind, entry, db.kind());
     return readRows(db, statement, rows, error);
 }
 

@@ -14,8 +14,9 @@ using record_sql::Statement;
 
 namespace {
 
-const QString kPasting = QStringLiteral("temp.Pasting");
-const QString kPastingRows = QStringLiteral(" Counter IN (SELECT Counter FROM temp.Pasting)");
+// A temporary table: both engines look for an unqualified name among the session's temporary tables first.
+const QString kPasting = QStringLiteral("Pasting");
+const QString kPastingRows = QStringLiteral(" Counter IN (SELECT Counter FROM Pasting)");
 
 bool run(Database& db, const Statement& statement, EngineError* error)
 {
@@ -81,13 +82,18 @@ bool moveGatheredRows(Database& db, const RecordData& destination, EngineError* 
 // large table looks its rows up by path instead of scanning the table.
 bool replaceMetRows(Database& db, EngineError* error)
 {
+    // The server plans the join order itself and knows no CROSS JOIN with a condition.
+    const QString join = db.kind() == EngineKind::Sqlite ? QStringLiteral(" CROSS JOIN ") : QStringLiteral(" JOIN ");
     return run(db,
                QStringLiteral("DELETE FROM Records WHERE Counter IN (SELECT t.Counter FROM ") + kPasting +
-                   QStringLiteral(" p CROSS JOIN Records m ON m.Counter = p.Counter CROSS JOIN Records t"
-                                  " ON t.Folder_Owner = m.Folder_Owner"
-                                  " AND t.File_Cabinet IS m.File_Cabinet AND t.Hanging_Folder IS m.Hanging_Folder"
-                                  " AND t.File_Folder IS m.File_Folder AND t.Document IS m.Document"
-                                  " WHERE t.Counter NOT IN (SELECT Counter FROM temp.Pasting))"),
+                   QStringLiteral(" p") + join + QStringLiteral("Records m ON m.Counter = p.Counter") + join +
+                   QStringLiteral("Records t ON t.Folder_Owner = m.Folder_Owner"
+                                  " AND t.File_Cabinet IS NOT DISTINCT FROM m.File_Cabinet"
+                                  " AND t.Hanging_Folder IS NOT DISTINCT FROM m.Hanging_Folder"
+                                  " AND t.File_Folder IS NOT DISTINCT FROM m.File_Folder"
+                                  " AND t.Document IS NOT DISTINCT FROM m.Document"
+                                  " WHERE t.Counter NOT IN (SELECT Counter FROM ") +
+                   kPasting + QStringLiteral("))"),
                error);
 }
 
@@ -121,13 +127,15 @@ bool startGathering(Database& db, EngineError* error)
 // comments matching.
 Statement gatherStatement(const RecordData& entry)
 {
-    Statement gather{QStringLiteral("INSERT OR IGNORE INTO ") + kPasting +
-                         QStringLiteral(" SELECT Counter FROM Records WHERE "),
+    Statement gather{QStringLiteral("INSERT INTO ") + kPasting + QStringLiteral(" SELECT Counter FROM Records WHERE "),
                      {}};
     record_sql::appendPath(&gather, entry, entry.Level);
     if (entry.Level == Level::Document) {
         record_sql::appendDocumentIdentity(&gather, entry);
     }
+    // A row gathered twice (two dropped entries, one inside the other) is kept once. The WHERE before it keeps
+    // SQLite from reading the ON as a join's.
+    gather.sql += QStringLiteral(" ON CONFLICT DO NOTHING");
     return gather;
 }
 

@@ -3,14 +3,28 @@
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
 #include "db/RecordStatements.h"
+#include "db/TextMatching.h"
+
+#include <algorithm>
+#include <numeric>
 
 namespace dossaro {
 
 namespace {
 
-const QString kTreeRowsSql =
-    QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
-                   " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder");
+// The file's rows come in the order of its path index: the five names, NULL first, then the row's number. A server
+// puts NULL last unless told, and breaks ties as it likes: the same order is asked of it in words, so that of two
+// names that differ in letter case alone the same one comes first on both engines.
+QString treeRowsSql(EngineKind engine)
+{
+    if (engine == EngineKind::Sqlite) {
+        return QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
+                              " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder");
+    }
+    return QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
+                          " ORDER BY Folder_Owner NULLS FIRST, File_Cabinet NULLS FIRST, Hanging_Folder NULLS FIRST,"
+                          " File_Folder NULLS FIRST, Document NULLS FIRST, Counter");
+}
 
 // Named, so that a column the table lacks is a read error rather than an empty value.
 const QStringList kLinkColumns = {QStringLiteral("Document_Link_HadDocumentLink"),
@@ -29,6 +43,13 @@ const QStringList kLinkColumns = {QStringLiteral("Document_Link_HadDocumentLink"
                                   QStringLiteral("Document_Link_IsTemporary"),
                                   QStringLiteral("Document_Link_IsSystem"),
                                   QStringLiteral("Document_Link_IsArchived")};
+
+// The file's collation on stored names; a server's orders some of them differently, so its results are put in this
+// order after the read.
+bool storedNameLess(const QString& a, const QString& b)
+{
+    return compareNames(a, b) < 0;
+}
 
 bool stepped(const Query& query, EngineError* error)
 {
@@ -63,7 +84,8 @@ bool storedFlag(const RowSet& rows, const QString& column)
 TreeRows readTreeRows(Database& db, EngineError* error)
 {
     TreeRows rows;
-    rows.m_query = db.query(kTreeRowsSql, {}, error);
+    rows.m_query = db.query(treeRowsSql(db.kind()), {}, error);
+    rows.m_engine = db.kind();
     return rows;
 }
 
@@ -81,23 +103,42 @@ TreeRows readTreeRows(EngineError* error)
 bool readChildNames(Database& db, Level level, const QStringList& storedParentNames, QStringList* storedNames,
                     EngineError* error)
 {
-    QString sql = QStringLiteral("SELECT DISTINCT ") + levelName(level) + QStringLiteral(" FROM Records");
+    const bool onFile = db.kind() == EngineKind::Sqlite;
+    // Of names that differ in letter case alone a server's DISTINCT keeps any one: there the rows come in the tree's
+    // order and the first of each name is kept, the one the file's DISTINCT keeps.
+    QString sql = (onFile ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ")) + levelName(level) +
+                  QStringLiteral(" FROM Records");
     QVariantList params;
     for (int depth = 1; depth < depthOf(level); ++depth) {
         sql += (depth == 1 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + levelName(levelAt(depth)) +
                QStringLiteral(" = ?");
         params << storedParentNames.value(depth - 1);
     }
-    sql += QStringLiteral(" ORDER BY ") + levelName(level);
+    if (onFile) {
+        sql += QStringLiteral(" ORDER BY ") + levelName(level);
+    } else {
+        QStringList order;
+        for (int depth = depthOf(level); depth <= depthOf(Level::Document); ++depth) {
+            order << levelName(levelAt(depth)) + QStringLiteral(" NULLS FIRST");
+        }
+        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")) + QStringLiteral(", Counter");
+    }
     Query names = db.query(sql, params, error);
     if (!names.isValid()) {
         return false;
     }
     storedNames->clear();
     while (names.next()) {
-        if (!names.isNull(0)) {
-            storedNames->append(names.text(0));
+        if (names.isNull(0)) {
+            continue;
         }
+        const QString name = names.text(0);
+        if (onFile || storedNames->isEmpty() || !sameNames(storedNames->last(), name)) {
+            storedNames->append(name);
+        }
+    }
+    if (!onFile) {
+        std::stable_sort(storedNames->begin(), storedNames->end(), storedNameLess);
     }
     return stepped(names, error);
 }
@@ -108,7 +149,7 @@ bool readFolderDocuments(Database& db, const RecordData& folder, QList<DocumentI
         QStringLiteral("SELECT Document, Active_Document, Document_Date, Comments FROM Records"
                        " WHERE Folder_Owner = ? AND File_Cabinet = ? AND Hanging_Folder = ? AND File_Folder = ?"
                        " AND Document IS NOT NULL"
-                       " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document"),
+                       " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, Counter"),
         {EncodeName(folder.Folder_Owner), EncodeName(folder.File_Cabinet), EncodeName(folder.Hanging_Folder),
          EncodeName(folder.File_Folder)},
         error);
@@ -116,14 +157,29 @@ bool readFolderDocuments(Database& db, const RecordData& folder, QList<DocumentI
         return false;
     }
     documents->clear();
+    QStringList storedNames;
     while (query.next()) {
         const QString date = query.text(2);
-        DocumentIdentity document{DecodeName(query.text(0)), query.text(1), record_sql::storedDay(date),
+        storedNames << query.text(0);
+        DocumentIdentity document{DecodeName(storedNames.last()), query.text(1), record_sql::storedDay(date),
                                   DecodeName(query.text(3))};
         if (date.size() != 10 || !document.date.isValid()) {
             document.storedDateText = date;
         }
         documents->append(std::move(document));
+    }
+    if (db.kind() != EngineKind::Sqlite) {
+        QList<qsizetype> order(documents->size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&storedNames](qsizetype a, qsizetype b) {
+            return storedNameLess(storedNames[a], storedNames[b]);
+        });
+        QList<DocumentIdentity> ordered;
+        ordered.reserve(order.size());
+        for (const qsizetype at : std::as_const(order)) {
+            ordered << documents->at(at);
+        }
+        *documents = std::move(ordered);
     }
     return stepped(query, error);
 }

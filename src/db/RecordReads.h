@@ -35,6 +35,8 @@ public:
     // The name as stored (encoded), as UTF-8; valid until the next step.
     QByteArrayView storedName(Level level) const { return m_query.utf8(depthOf(level) - 1); }
     const EngineError& error() const { return m_query.error(); }
+    // The engine that ordered the rows: a server's collation orders some names differently from the file's.
+    EngineKind engine() const { return m_engine; }
 
 private:
     friend TreeRows readTreeRows(Database& db, EngineError* error);
@@ -43,19 +45,22 @@ private:
     // Declared first so that the statement is finished before its connection closes.
     std::unique_ptr<Database> m_ownDatabase;
     Query m_query;
+    EngineKind m_engine = EngineKind::Sqlite;
 };
 
 TreeRows readTreeRows(Database& db, EngineError* error);
 TreeRows readTreeRows(EngineError* error);
 
 // The distinct stored names at `level` of the rows under the parent path `storedParentNames` (stored names from
-// the owner down, one per level above `level`), ordered; NULL names are left out. One query per parent: the
+// the owner down, one per level above `level`), ordered as the file's collation orders them, on either engine; NULL
+// names are left out. One query per parent: the
 // slow way to fill the tree, kept as the reference for the fast one.
 bool readChildNames(Database& db, Level level, const QStringList& storedParentNames, QStringList* storedNames,
                     EngineError* error);
 
-// Every document row of the file folder `folder` names (owner to file folder), ordered by document name: names
-// decoded, the active text and date as stored.
+// Every document row of the file folder `folder` names (owner to file folder), ordered by document name as the
+// file's collation orders them (rows of one name by Counter), on either engine: names decoded, the active text and
+// date as stored.
 bool readFolderDocuments(Database& db, const RecordData& folder, QList<DocumentIdentity>* documents,
                          EngineError* error);
 bool readFolderDocuments(const RecordData& folder, QList<DocumentIdentity>* documents, EngineError* error);

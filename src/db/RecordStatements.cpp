@@ -78,8 +78,9 @@ void appendAssignments(Statement* statement, const RecordData& source, Level own
 
 void appendDocumentIdentity(Statement* statement, const RecordData& record)
 {
-    // Rows written by other means may hold NULL where the list shows an empty text; both must match.
-    statement->sql += QStringLiteral(" AND Document_Date IS ?"
+    // Rows written by other means may hold NULL where the list shows an empty text; both must match. IS NOT DISTINCT
+    // FROM is the NULL-safe equality both engines know (SQLite's IS).
+    statement->sql += QStringLiteral(" AND Document_Date IS NOT DISTINCT FROM ?"
                                      " AND COALESCE(Active_Document, '') = ? COLLATE UNICODE_NOCASE"
                                      " AND COALESCE(Comments, '') = ? COLLATE UNICODE_NOCASE");
     statement->params << identityDate(record) << record.Active_Document << storedName(record.Comments);

@@ -1,6 +1,5 @@
 #include "db/SqlFunctions.h"
 
-#include "db/NameEncoding.h"
 #include "db/TextMatching.h"
 
 #ifdef DOSSARO_SQLITE_EXTENSION
@@ -39,26 +38,13 @@ void patternMatchFunction(sqlite3_context* context, int, sqlite3_value** args)
     sqlite3_result_int(context, matchesPattern(textArgument(args[0]), textArgument(args[1])) ? 1 : 0);
 }
 
-// Every token holds "ch" and a digit, every character-code form of earlier versions "chr", in some letter case;
-// a stored text with neither is its own display form.
-bool mayNeedDecoding(const char* text, int length)
+void deleteMatch(void* match)
 {
-    for (int i = 0; i + 2 < length; ++i) {
-        if ((text[i] == 'c' || text[i] == 'C') && (text[i + 1] == 'h' || text[i + 1] == 'H') &&
-            ((text[i + 2] >= '0' && text[i + 2] <= '9') || text[i + 2] == 'r' || text[i + 2] == 'R')) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void deletePattern(void* pattern)
-{
-    delete static_cast<NamePattern*>(pattern);
+    delete static_cast<FindMatch*>(match);
 }
 
 // FIND_MATCH(stored, text, wholeWord): whether the display form of a stored name or comment equals `text`
-// (wholeWord non-zero) or matches it as a search pattern, letter case ignored. The compiled pattern is kept
+// (wholeWord non-zero) or matches it as a search pattern, letter case ignored. The compiled test is kept
 // with the statement, since the text is the same for every row.
 void findMatchFunction(sqlite3_context* context, int, sqlite3_value** args)
 {
@@ -68,27 +54,18 @@ void findMatchFunction(sqlite3_context* context, int, sqlite3_value** args)
     }
     const auto* stored = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
     const int storedLength = sqlite3_value_bytes(args[0]);
-    bool found = false;
-    if (sqlite3_value_int(args[2]) != 0) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
-        const int textLength = sqlite3_value_bytes(args[1]);
-        found = mayNeedDecoding(stored, storedLength) ? sameNames(DecodeName(QString::fromUtf8(stored, storedLength)),
-                                                                  QString::fromUtf8(text, textLength))
-                                                      : sameNamesUtf8(stored, storedLength, text, textLength);
-    } else {
-        auto* pattern = static_cast<NamePattern*>(sqlite3_get_auxdata(context, 1));
-        if (!pattern) {
-            sqlite3_set_auxdata(context, 1, new NamePattern(textArgument(args[1])), &deletePattern);
-            pattern = static_cast<NamePattern*>(sqlite3_get_auxdata(context, 1));
-        }
-        std::optional<NamePattern> once;
-        if (!pattern) {
-            once.emplace(textArgument(args[1]));
-        }
-        const NamePattern& compiled = pattern ? *pattern : *once;
-        found = compiled.matchesStoredUtf8(stored, storedLength);
+    auto* match = static_cast<FindMatch*>(sqlite3_get_auxdata(context, 1));
+    if (!match) {
+        sqlite3_set_auxdata(context, 1, new FindMatch(textArgument(args[1]), sqlite3_value_int(args[2]) != 0),
+                            &deleteMatch);
+        match = static_cast<FindMatch*>(sqlite3_get_auxdata(context, 1));
     }
-    sqlite3_result_int(context, found ? 1 : 0);
+    std::optional<FindMatch> once;
+    if (!match) {
+        once.emplace(textArgument(args[1]), sqlite3_value_int(args[2]) != 0);
+    }
+    const FindMatch& compiled = match ? *match : *once;
+    sqlite3_result_int(context, compiled.matchesStoredUtf8(stored, storedLength) ? 1 : 0);
 }
 
 } // namespace

@@ -333,6 +333,41 @@ bool NamePattern::matchesUtf8(const char* text, qsizetype length, bool stored) c
     return matches(stored ? DecodeName(whole) : whole);
 }
 
+namespace {
+
+// Every token holds "ch" and a digit, every character-code form of earlier versions "chr", in some letter case;
+// a stored text with neither is its own display form.
+bool mayNeedDecoding(const char* text, qsizetype length)
+{
+    for (qsizetype i = 0; i + 2 < length; ++i) {
+        if ((text[i] == 'c' || text[i] == 'C') && (text[i + 1] == 'h' || text[i + 1] == 'H') &&
+            ((text[i + 2] >= '0' && text[i + 2] <= '9') || text[i + 2] == 'r' || text[i + 2] == 'R')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+FindMatch::FindMatch(const QString& text, bool wholeWord)
+    : m_text(text), m_textUtf8(text.toUtf8()), m_wholeWord(wholeWord)
+{
+    if (!wholeWord) {
+        m_pattern.emplace(text);
+    }
+}
+
+bool FindMatch::matchesStoredUtf8(const char* stored, qsizetype length) const
+{
+    if (!m_wholeWord) {
+        return m_pattern->matchesStoredUtf8(stored, length);
+    }
+    return mayNeedDecoding(stored, length) ? sameNames(DecodeName(QString::fromUtf8(stored, length)), m_text)
+                                           : sameNamesUtf8(stored, static_cast<int>(length), m_textUtf8.constData(),
+                                                           static_cast<int>(m_textUtf8.size()));
+}
+
 bool matchesPattern(const QString& text, const QString& pattern)
 {
     return NamePattern(pattern).matches(text);

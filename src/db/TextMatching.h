@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 #include <utility>
 #include <vector>
@@ -50,6 +53,21 @@ private:
     bool matchesUtf8(const char* text, qsizetype length, bool stored) const;
 
     std::vector<Token> m_tokens;
+};
+
+// The test of a search on one stored name or comment (SQLite's FIND_MATCH, and the program's own filter on a
+// server): whether its display form equals `text` (whole word, letter case ignored) or matches `text` as a pattern.
+class FindMatch
+{
+public:
+    FindMatch(const QString& text, bool wholeWord);
+    bool matchesStoredUtf8(const char* stored, qsizetype length) const;
+
+private:
+    QString m_text;
+    QByteArray m_textUtf8;
+    bool m_wholeWord;
+    std::optional<NamePattern> m_pattern;
 };
 
 } // namespace dossaro

@@ -4,6 +4,9 @@
 #include "db/RecordReads.h"
 #include "db/TextMatching.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -28,11 +31,33 @@ bool sameName(QByteArrayView a, const QByteArray& b)
     return sameNamesUtf8(a.data(), static_cast<int>(a.size()), b.constData(), static_cast<int>(b.size()));
 }
 
+// The order of the file's collation (compareUtf8NoCase on the stored names) for the siblings below `parent`, and
+// recursively below them; equal names keep the order they came in.
+void orderLikeTheFile(TreeNode* parent, const QHash<const TreeNode*, QByteArray>& stored)
+{
+    auto& children = parent->children;
+    std::stable_sort(children.begin(), children.end(), [&stored](const auto& a, const auto& b) {
+        const QByteArray& left = stored[a.get()];
+        const QByteArray& right = stored[b.get()];
+        return compareUtf8NoCase(left.constData(), static_cast<int>(left.size()), right.constData(),
+                                 static_cast<int>(right.size())) < 0;
+    });
+    for (size_t i = 0; i < children.size(); ++i) {
+        children[i]->row = static_cast<int>(i);
+        orderLikeTheFile(children[i].get(), stored);
+    }
+}
+
+// A server orders names by its own collation, which places some punctuation, and a few letters, elsewhere than
+// ours: its rows still come grouped by name, and the siblings are then put in our order, so that both engines give
+// the same tree.
 bool fillTree(TreeRows& rows, NodeTree* tree, EngineError* error)
 {
     if (!rows.isValid()) {
         return false;
     }
+    const bool reorder = rows.engine() != EngineKind::Sqlite;
+    QHash<const TreeNode*, QByteArray> storedNames;
     std::array<QByteArray, kTreeLevels> previous;
     std::array<bool, kTreeLevels> open{};
     std::array<QString, kTreeLevels> storedPath;
@@ -57,6 +82,9 @@ bool fillTree(TreeRows& rows, NodeTree* tree, EngineError* error)
             const QString stored = QString::fromUtf8(name);
             storedPath[column] = (column == 0 ? QString() : storedPath[column - 1]) + stored;
             nodes[column + 1] = addLevelNode(tree, nodes[column], level, storedPath[column], stored);
+            if (reorder) {
+                storedNames.insert(nodes[column + 1], previous[column]);
+            }
         }
     }
     if (rows.error().isError()) {
@@ -64,6 +92,9 @@ bool fillTree(TreeRows& rows, NodeTree* tree, EngineError* error)
             *error = rows.error();
         }
         return false;
+    }
+    if (reorder) {
+        orderLikeTheFile(tree->root(), storedNames);
     }
     return true;
 }

@@ -95,10 +95,7 @@ void RecordTestBase::setUpFolder(bool withFixture)
         m_folder = std::make_unique<TestProgramFolder>();
     }
     QVERIFY(m_folder->isValid());
-    const QString database = m_folder->databasePath();
-    QFile::remove(database);
-    QVERIFY(QFile::copy(QDir(TestProgramFolder::templateFolder()).filePath(QFileInfo(database).fileName()), database));
-    QVERIFY(QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(m_folder->resetDatabase());
     m_messages = std::make_unique<RecordingMessageService>();
     if (withFixture) {
         buildFixture(*m_folder);
@@ -112,9 +109,7 @@ void RecordTestBase::tearDownFolder()
 
 void RecordTestBase::failEvery(const QString& kind, const QString& when)
 {
-    QVERIFY(m_folder->exec(QStringLiteral("CREATE TRIGGER refuse_") + kind + QStringLiteral(" AFTER ") + kind +
-                           QStringLiteral(" ON Records WHEN ") + when + QStringLiteral(" BEGIN SELECT RAISE(ABORT, '") +
-                           kRefusedByTest + QStringLiteral("'); END")));
+    QVERIFY(m_folder->failEvery(kind, when));
 }
 
 } // namespace dossaro::test

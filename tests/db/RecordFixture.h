@@ -52,6 +52,7 @@ private:
     std::unique_ptr<RecordingMessageService> m_messages;
 };
 
+// The message of failEvery's refusals.
 inline const QString kRefusedByTest = QStringLiteral("refused by test");
 
 } // namespace dossaro::test

@@ -211,6 +211,9 @@ private Q_SLOTS:
     void unreadableDatabase()
     {
         TestProgramFolder folder;
+        if (folder.onServer()) {
+            QSKIP("a damaged data file is the file's own failure; on a server the folder's file is not read");
+        }
         QFile file(folder.databasePath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray(4096, 'x'));

@@ -180,7 +180,9 @@ private Q_SLOTS:
         QVERIFY2(messages().last().text.startsWith(
                      QStringLiteral("The Program encountered an error while accessing the database.\r\n")),
                  qPrintable(messages().last().text));
-        QVERIFY(messages().last().text.contains(QStringLiteral("File_Cabinet")));
+        // The server names the column as it folds unquoted names, in lower case.
+        QVERIFY(messages().last().text.contains(folder().onServer() ? QStringLiteral("file_cabinet")
+                                                                    : QStringLiteral("File_Cabinet")));
         QVERIFY(messages().last().text.endsWith(QStringLiteral("\r\nThe transaction is canceled.")));
         QCOMPARE(messages().last().icon, MessageIcon::Critical);
 

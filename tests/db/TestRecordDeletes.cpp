@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(everything(folder()), before);
         QCOMPARE(messages().count(), 1);
         QCOMPARE(messages().last().text, transactionMessage(kRefusedByTest));
-        QVERIFY(folder().exec(QStringLiteral("DROP TRIGGER refuse_DELETE")));
+        QVERIFY(folder().stopFailing(QStringLiteral("DELETE")));
 
         QList<qsizetype> heard;
         QVERIFY(deleteEntries(documents, [&heard](qsizetype done) { heard << done; }));
@@ -339,7 +339,8 @@ private Q_SLOTS:
         QVERIFY(!DeleteEntry(entryAt(QStringLiteral("A"))));
         QVERIFY(!RemoveDuplicateRows());
         QCOMPARE(messages().count(), 2);
-        QVERIFY(messages().shown()[0].text.contains(QStringLiteral("no such table")));
+        QVERIFY(messages().shown()[0].text.contains(folder().onServer() ? QStringLiteral("does not exist")
+                                                                        : QStringLiteral("no such table")));
     }
 };
 

@@ -282,6 +282,10 @@ private Q_SLOTS:
     {
         // How long a whole paste takes here, to kill the child at points spread over it.
         setUpFolder(false);
+        if (folder().onServer()) {
+            QSKIP("the child pastes into the program folder's file; a server transaction cut off by a killed client "
+                  "is test_pg_connection's");
+        }
         buildLargePaste(folder());
         QElapsedTimer clock;
         clock.start();

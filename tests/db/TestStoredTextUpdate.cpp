@@ -115,9 +115,8 @@ private Q_SLOTS:
         TestProgramFolder folder;
         QVERIFY(test::addStoredRow(folder, QStringLiteral("A& Chr(39) &")));
         QVERIFY(test::addStoredRow(folder, QStringLiteral("B& Chr(39) &")));
+        QVERIFY(folder.failEvery(QStringLiteral("UPDATE"), QStringLiteral("OLD.Counter = 2")));
         auto db = folder.openDirect();
-        QVERIFY(db->execute(QStringLiteral("CREATE TEMP TRIGGER refuse AFTER UPDATE ON Records WHEN OLD.Counter = 2 "
-                                           "BEGIN SELECT RAISE(ABORT, 'refused by test'); END")));
         EngineError error;
         QCOMPARE(updateStoredTexts(*db, counting(1), &error), StoredTextUpdate::Failed);
         QVERIFY(error.description.contains(QStringLiteral("refused by test")));

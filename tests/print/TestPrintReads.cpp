@@ -253,6 +253,9 @@ private Q_SLOTS:
     void failedReadIsAnError()
     {
         TestProgramFolder empty(false);
+        if (filingServer()) {
+            QSKIP("a program folder without its data files is the file's failure; the server's data is elsewhere");
+        }
         QList<RecordRow> rows{RecordRow{}};
         EngineError error;
         QVERIFY(!readPrintRows(4, PrintRange::All, entryAt(QStringLiteral("O'Neil")), &rows, &error));

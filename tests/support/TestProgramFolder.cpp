@@ -1,6 +1,8 @@
 #include "support/TestProgramFolder.h"
 
 #include "core/Settings.h"
+#include "db/ServerSchema.h"
+#include "support/PgTestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +14,7 @@
 namespace dossaro::test {
 
 TestProgramFolder::TestProgramFolder(bool withDataFiles, StartupUpdate update)
-    : m_oldHome(qgetenv("DOSSARO_HOME")), m_oldSettings(qgetenv("DOSSARO_SETTINGS"))
+    : m_oldHome(qgetenv("DOSSARO_HOME")), m_oldSettings(qgetenv("DOSSARO_SETTINGS")), m_previousServer(filingServer())
 {
     m_settings = m_dir.filePath(QStringLiteral("settings/Dossaro.ini"));
     QDir().mkpath(m_dir.filePath(QStringLiteral("settings")));
@@ -28,10 +30,56 @@ TestProgramFolder::TestProgramFolder(bool withDataFiles, StartupUpdate update)
     if (update == StartupUpdate::Done) {
         writeSetting(setting::UpdateDb, QStringLiteral("2"));
     }
+    if (withDataFiles && serverRequested()) {
+        m_server = std::make_unique<PgScratchDatabase>();
+        // A server suite without its server has nothing to test: it stops at once, saying why.
+        if (!makeServerDatabase()) {
+            qFatal("DOSSARO_TEST_ENGINE=server: no filing database on the test server");
+        }
+    }
+}
+
+bool TestProgramFolder::makeServerDatabase()
+{
+    const QString problem = m_server->create();
+    if (!problem.isEmpty()) {
+        qWarning("%s", qPrintable(problem));
+        return false;
+    }
+    EngineError error;
+    const std::unique_ptr<Connection> connection = m_server->open(&error);
+    if (!connection || !server_schema::createServerSchema(*connection, &error)) {
+        qWarning("%s", qPrintable(error.description));
+        return false;
+    }
+    setFilingServerForThisRun(m_server->address());
+    return true;
+}
+
+bool TestProgramFolder::serverRequested()
+{
+    return qEnvironmentVariable("DOSSARO_TEST_ENGINE") == QLatin1String("server");
+}
+
+bool TestProgramFolder::resetDatabase()
+{
+    if (m_server) {
+        // A database of its own again: whatever the last test changed (a column, a trigger) is gone with the old one.
+        return makeServerDatabase();
+    }
+    const QString database = databasePath();
+    QFile::remove(database);
+    return QFile::copy(QDir(templateFolder()).filePath(QFileInfo(database).fileName()), database) &&
+           QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TestProgramFolder::~TestProgramFolder()
 {
+    if (m_server) {
+        // An enclosing folder's server is this run's again.
+        setFilingServerForThisRun(m_previousServer);
+        m_server.reset();
+    }
     auto restore = [](const char* name, const QByteArray& value) {
         if (value.isEmpty()) {
             qunsetenv(name);
@@ -108,8 +156,33 @@ QString TestProgramFolder::workgroupPath() const
     return filePath(QStringLiteral("Dossaros.mdw"));
 }
 
+bool TestProgramFolder::failEvery(const QString& kind, const QString& when) const
+{
+    const QString name = QStringLiteral("refuse_") + kind;
+    if (m_server) {
+        const QString condition = when == QLatin1String("1") ? QStringLiteral("true") : when;
+        return exec(QStringLiteral("CREATE OR REPLACE FUNCTION ") + name +
+                    QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused by test';"
+                                   " END $$")) &&
+               exec(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" AFTER ") + kind +
+                    QStringLiteral(" ON Records FOR EACH ROW WHEN (") + condition +
+                    QStringLiteral(") EXECUTE FUNCTION ") + name + QStringLiteral("()"));
+    }
+    return exec(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" AFTER ") + kind +
+                QStringLiteral(" ON Records WHEN ") + when +
+                QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+}
+
+bool TestProgramFolder::stopFailing(const QString& kind) const
+{
+    return exec(QStringLiteral("DROP TRIGGER refuse_") + kind + (m_server ? QStringLiteral(" ON Records") : QString()));
+}
+
 std::unique_ptr<Database> TestProgramFolder::openDirect() const
 {
+    if (m_server) {
+        return Database::openServer(m_server->address(), {}, nullptr);
+    }
     return Database::openFile(databasePath(), false, false, nullptr);
 }
 
