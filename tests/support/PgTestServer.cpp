@@ -93,6 +93,25 @@ std::unique_ptr<Connection> PgScratchDatabase::open(EngineError* error) const
     return openPgConnection(conninfo(), error);
 }
 
+ServerAddress PgScratchDatabase::address() const
+{
+    ServerAddress address;
+    address.database = m_name;
+    // The conninfo file holds plain key=value pairs, none quoted.
+    for (const QString& pair : pgServerConninfo().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString key = pair.section(QLatin1Char('='), 0, 0);
+        const QString value = pair.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("host")) {
+            address.host = value;
+        } else if (key == QLatin1String("port")) {
+            address.port = value.toInt();
+        } else if (key == QLatin1String("user")) {
+            address.user = value;
+        }
+    }
+    return address;
+}
+
 QVariant PgScratchDatabase::scalar(const QString& sql, const QVariantList& params) const
 {
     const std::unique_ptr<Connection> connection = open();

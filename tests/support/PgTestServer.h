@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/FilingServer.h"
 
 #include <QString>
 #include <QtTest>
@@ -33,6 +34,8 @@ public:
     // libpq's connection text for the database, with `extra` keywords appended.
     QString conninfo(const QString& extra = {}) const;
     std::unique_ptr<Connection> open(EngineError* error = nullptr) const;
+    // The database as the program names a server: the test server's socket folder, port and user.
+    ServerAddress address() const;
     // One statement on a connection of its own; the first column of its first row (a null QVariant without one).
     QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
 
