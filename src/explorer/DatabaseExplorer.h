@@ -120,6 +120,8 @@ private:
     void mnuRepairDatabase_Click() { m_maintenance->repair(); }
     void mnuBackupDatabase_Click() { m_maintenance->backup(); }
     void mnuExportDatabase_Click() { m_maintenance->exportToText(); }
+    void mnuCopyToServer_Click() { m_maintenance->copyToServer(); }
+    void mnuCopyFromServer_Click() { m_maintenance->copyFromServer(); }
     void mnuMigrateFromVersion2ToVersion3_Click() { m_maintenance->migrate(); }
     void refreshTreeAsRead(const QString& key) override { refreshTree(key, {}, Siblings::AsRead); }
     void requestExit(bool fault) override;

@@ -37,6 +37,8 @@ void DatabaseExplorer::connectMenus()
     connect(m_ui->mnuRepairDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuRepairDatabase_Click);
     connect(m_ui->mnuBackupDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuBackupDatabase_Click);
     connect(m_ui->mnuExportDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuExportDatabase_Click);
+    connect(m_ui->mnuCopyToServer, &QAction::triggered, this, &DatabaseExplorer::mnuCopyToServer_Click);
+    connect(m_ui->mnuCopyFromServer, &QAction::triggered, this, &DatabaseExplorer::mnuCopyFromServer_Click);
     connect(m_ui->mnuMigrateFromVersion2ToVersion3, &QAction::triggered, this,
             &DatabaseExplorer::mnuMigrateFromVersion2ToVersion3_Click);
     m_ui->mnuToolbar->setChecked(true);

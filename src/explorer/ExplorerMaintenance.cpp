@@ -10,6 +10,7 @@
 #include "maintenance/CompactRepair.h"
 #include "maintenance/MaintenanceCommands.h"
 #include "maintenance/MigrateWindow.h"
+#include "maintenance/ServerCopyCommands.h"
 #include "maintenance/StartupTasks.h"
 
 #include <QAction>
@@ -110,6 +111,16 @@ void ExplorerMaintenance::backup()
 void ExplorerMaintenance::exportToText()
 {
     ExportToText(m_window);
+}
+
+void ExplorerMaintenance::copyToServer()
+{
+    CopyToServer(m_window);
+}
+
+void ExplorerMaintenance::copyFromServer()
+{
+    CopyFromServer(m_window);
 }
 
 void ExplorerMaintenance::migrate()

@@ -27,9 +27,9 @@ public:
 };
 
 // The explorer's part in keeping the filing database usable: the start before the tree is filled, the repair
-// offered when the file turns out damaged, and the Compact, Repair, Backup, Export and Migrate commands. The
-// routines themselves are the maintenance layer's and show nothing; this shows their questions, progress and
-// results, then has the window rebuild the tree or end the program.
+// offered when the file turns out damaged, and the Compact, Repair, Backup, Export, Copy to and from Server and
+// Migrate commands. The routines themselves are the maintenance layer's and show nothing; this shows their
+// questions, progress and results, then has the window rebuild the tree or end the program.
 class ExplorerMaintenance
 {
 public:
@@ -47,6 +47,9 @@ public:
     void repair();
     void backup();
     void exportToText();
+    // Copies between the program folder's data file and a database server; neither changes what the tree shows.
+    void copyToServer();
+    void copyFromServer();
     // Shows the migration window and rebuilds the tree.
     void migrate();
 

@@ -3,7 +3,9 @@
 #include "core/AppInfo.h"
 #include "core/MessageService.h"
 #include "core/WaitCursor.h"
+#include "db/FilingServer.h"
 #include "maintenance/Backup.h"
+#include "maintenance/ServerCopyCommands.h"
 #include "maintenance/TextExport.h"
 #include "ui/FileDialog.h"
 #include "ui/FileDialogService.h"
@@ -35,6 +37,11 @@ template <typename Work> auto runWithProgress(QWidget* owner, const QString& lab
 
 void BackupDatabase(QWidget* owner, const QString& databaseBaseName, const QString& workgroupBaseName)
 {
+    // On a server the filing database is no file of ours to copy: the backup is a copy of it into a new data file.
+    if (filingServer()) {
+        BackupServerDatabase(owner);
+        return;
+    }
     const QString folder =
         chooseFolder(owner, QStringLiteral("Please select a directory where you want to save your database backups."));
     if (folder.isEmpty()) {

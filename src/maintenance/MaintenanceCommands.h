@@ -9,7 +9,7 @@ class QWidget;
 namespace dossaro {
 
 // Backs up the data file <databaseBaseName>.mdb and the workgroup file <workgroupBaseName>.mdw of the program folder
-// into a folder the user picks.
+// into a folder the user picks; in server mode, a copy of the server's filing database (BackupServerDatabase).
 void BackupDatabase(QWidget* owner, const QString& databaseBaseName, const QString& workgroupBaseName);
 
 // Writes the whole table into a text file the user names in a save dialog that starts in the documents folder.
