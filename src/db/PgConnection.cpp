@@ -399,6 +399,17 @@ std::unique_ptr<Cursor> PgConnection::query(const QString& sql, const QVariantLi
     }
     settle();
     const BoundParams bound = bind(params);
+    // The server keeps a text only up to its first NUL character: such a value is refused, not cut short.
+    for (size_t i = 0; i < bound.data.size(); ++i) {
+        if (bound.formats[i] == 0 && bound.values[i] && bound.data[i].contains('\0')) {
+            if (error) {
+                *error = {engine_error::ServerRefused,
+                          QStringLiteral("A text holds a NUL character, which the database server cannot store."),
+                          QString()};
+            }
+            return nullptr;
+        }
+    }
     const QByteArray text = translated.toUtf8();
     if (!PQsendQueryParams(m_connection, text.constData(), static_cast<int>(params.size()), bound.types.data(),
                            bound.values.data(), bound.lengths.data(), bound.formats.data(), 0)) {

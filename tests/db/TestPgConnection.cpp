@@ -65,6 +65,7 @@ private Q_SLOTS:
     void connectionFailureHidesPassword_data();
     void connectionFailureHidesPassword();
     void statementErrorHidesPassword();
+    void textWithNulIsRefused();
     void commitAfterFailedStatementWritesNothing();
     void conflictingWritersOneFails();
     void cursorInterleavedWithWrites();
@@ -315,6 +316,21 @@ void TestPgConnection::statementErrorHidesPassword()
     QVERIFY2(error.description.startsWith(QLatin1String("invalid input syntax for type integer")),
              qPrintable(error.description));
     QVERIFY2(!error.description.contains(QLatin1String("sekrit99")), qPrintable(error.description));
+}
+
+// The server stores no NUL character in a text: a value holding one is refused rather than cut short there.
+void TestPgConnection::textWithNulIsRefused()
+{
+    QVERIFY(m_db->executeScript(QStringLiteral("CREATE TABLE t (x TEXT)"), nullptr));
+    EngineError error;
+    const QString withNul = QStringLiteral("Tax") + QChar(u'\0') + QStringLiteral("es");
+    QVERIFY(!m_db->query(QStringLiteral("INSERT INTO t VALUES (?)"), {withNul}, &error));
+    QCOMPARE(error.number, engine_error::ServerRefused);
+    QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QVariant(qlonglong(0)));
+    // Bytes may hold any value.
+    QVERIFY(m_db->executeScript(QStringLiteral("CREATE TABLE b (x BYTEA)"), nullptr));
+    QVERIFY(m_db->query(QStringLiteral("INSERT INTO b VALUES (?)"), {QByteArray("a\0b", 3)}, &error));
+    QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT length(x) FROM b")), QVariant(qlonglong(3)));
 }
 
 void TestPgConnection::commitAfterFailedStatementWritesNothing()
