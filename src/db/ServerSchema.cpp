@@ -45,6 +45,21 @@ QString recordsTable()
         "CREATE INDEX Records_Marked ON Records (Record_Marked);");
 }
 
+// An office's people log in as roles of their own, members of the role that owns the database. Tables stay with
+// the member who made them unless handed to that owner; then every member reads and writes them.
+QString ownerTransfer()
+{
+    return QStringLiteral(
+        "DO $$ DECLARE owner name := (SELECT pg_get_userbyid(datdba) FROM pg_database"
+        " WHERE datname = current_database());"
+        " BEGIN"
+        " IF owner <> current_user AND pg_has_role(current_user, owner, 'MEMBER') THEN"
+        " EXECUTE format('ALTER TABLE Records OWNER TO %I', owner);"
+        " EXECUTE format('ALTER TABLE SchemaVersion OWNER TO %I', owner);"
+        " END IF;"
+        " END $$;");
+}
+
 } // namespace
 
 QString collationDefinition()
@@ -61,7 +76,7 @@ bool createServerSchema(Connection& connection, EngineError* error)
     const QString script = collationDefinition() + recordsTable() +
                            QStringLiteral("CREATE TABLE SchemaVersion (Version INTEGER NOT NULL);"
                                           "INSERT INTO SchemaVersion (Version) VALUES (") +
-                           QString::number(data_files::kSchemaVersion) + QStringLiteral(");");
+                           QString::number(data_files::kSchemaVersion) + QStringLiteral(");") + ownerTransfer();
     return connection.executeScript(script, error);
 }
 

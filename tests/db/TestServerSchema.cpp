@@ -33,6 +33,7 @@ private Q_SLOTS:
     void recordsTableAsTheDataFile();
     void schemaIsAllOrNothing();
     void nameColumnsIgnoreLetterCase();
+    void tablesBelongToTheDatabaseOwner();
     void collationAgreesWithCompareNames_data();
     void collationAgreesWithCompareNames();
 
@@ -96,6 +97,47 @@ void TestServerSchema::schemaIsAllOrNothing()
              QVariant(qlonglong(0)));
     QCOMPARE(other.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname = 'records'")),
              QVariant(qlonglong(0)));
+}
+
+// An office's people log in as their own roles, members of the role that owns the database: the tables one of
+// them makes must be open to the others, and they are the owner's.
+void TestServerSchema::tablesBelongToTheDatabaseOwner()
+{
+    PgScratchDatabase shared;
+    QVERIFY(shared.create().isEmpty());
+    const QString office = shared.name() + QStringLiteral("_office");
+    const QString ann = shared.name() + QStringLiteral("_ann");
+    const QString bob = shared.name() + QStringLiteral("_bob");
+    const std::unique_ptr<Connection> admin = openPgConnection(dossaro::test::pgServerConninfo(), nullptr);
+    QVERIFY(admin);
+    const auto dropRoles = qScopeGuard([&] {
+        shared.drop();
+        admin->executeScript(QStringLiteral("DROP ROLE IF EXISTS %1; DROP ROLE IF EXISTS %2; DROP ROLE IF EXISTS %3;")
+                                 .arg(ann, bob, office),
+                             nullptr);
+    });
+    EngineError error;
+    QVERIFY2(admin->executeScript(QStringLiteral("CREATE ROLE %1 NOLOGIN; CREATE ROLE %2 LOGIN IN ROLE %1;"
+                                                 " CREATE ROLE %3 LOGIN IN ROLE %1; ALTER DATABASE %4 OWNER TO %1;")
+                                      .arg(office, ann, bob, shared.name()),
+                                  &error),
+             qPrintable(error.description));
+    {
+        const std::unique_ptr<Connection> asAnn =
+            openPgConnection(shared.conninfo(QStringLiteral("user=") + ann), &error);
+        QVERIFY2(asAnn, qPrintable(error.description));
+        QVERIFY2(server_schema::createServerSchema(*asAnn, &error), qPrintable(error.description));
+    }
+    QCOMPARE(shared.scalar(QStringLiteral("SELECT string_agg(DISTINCT pg_get_userbyid(relowner), ',') FROM pg_class"
+                                          " WHERE relname IN ('records', 'schemaversion')")),
+             QVariant(office));
+    const std::unique_ptr<Connection> asBob = openPgConnection(shared.conninfo(QStringLiteral("user=") + bob), &error);
+    QVERIFY2(asBob, qPrintable(error.description));
+    QVERIFY2(
+        asBob->query(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES (?)"), {QStringLiteral("Bob")}, &error),
+        qPrintable(error.description));
+    QVERIFY2(asBob->query(QStringLiteral("SELECT Version FROM SchemaVersion"), {}, &error),
+             qPrintable(error.description));
 }
 
 void TestServerSchema::nameColumnsIgnoreLetterCase()
