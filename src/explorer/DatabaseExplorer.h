@@ -121,6 +121,9 @@ private:
     void mnuBackupDatabase_Click() { m_maintenance->backup(); }
     void mnuExportDatabase_Click() { m_maintenance->exportToText(); }
     void mnuMigrateFromVersion2ToVersion3_Click() { m_maintenance->migrate(); }
+    void mnuDatabaseConnection_Click() { m_maintenance->changeConnection(); }
+    // The title names the server the data lives on; Repair is off there.
+    void placeChanged() override;
     void refreshTreeAsRead(const QString& key) override { refreshTree(key, {}, Siblings::AsRead); }
     void requestExit(bool fault) override;
 
