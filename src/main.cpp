@@ -12,6 +12,9 @@ int main(int argc, char** argv)
     if (int exitCode = 0; dossaro::answerCommandLine(argc, argv, &exitCode)) {
         return exitCode;
     }
+    if (int exitCode = 0; !dossaro::takeServerOption(argc, argv, &exitCode)) {
+        return exitCode;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(dossaro::appTitle());
     QApplication::setOrganizationName(dossaro::companyName());

@@ -2,10 +2,21 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
 
 namespace dossaro {
 
@@ -272,10 +283,17 @@ void PgResultFree::operator()(pg_result* result) const
     PQclear(result);
 }
 
-std::unique_ptr<Connection> openPgConnection(const QString& conninfo, EngineError* error)
+namespace {
+
+struct ConninfoFacts
 {
-    const QByteArray info = conninfo.toUtf8();
-    // Parsed first: libpq's own complaint about a malformed text may quote it, password and all.
+    QString password;
+    int connectTimeout = 0; // seconds; 0: none
+};
+
+// Parsed before connecting: libpq's own complaint about a malformed text may quote it, password and all.
+bool readConninfo(const QByteArray& info, ConninfoFacts* facts, EngineError* error)
+{
     char* parseError = nullptr;
     PQconninfoOption* options = PQconninfoParse(info.constData(), &parseError);
     if (!options) {
@@ -284,33 +302,148 @@ std::unique_ptr<Connection> openPgConnection(const QString& conninfo, EngineErro
             *error = {engine_error::ServerUnreachable, QStringLiteral("The server's connection details are malformed."),
                       kNoConnectionState};
         }
-        return nullptr;
+        return false;
     }
-    QString password;
     for (const PQconninfoOption* option = options; option->keyword; ++option) {
         if (std::strcmp(option->keyword, "password") == 0 && option->val) {
-            password = QString::fromUtf8(option->val);
+            facts->password = QString::fromUtf8(option->val);
+        } else if (std::strcmp(option->keyword, "connect_timeout") == 0 && option->val) {
+            // As libpq: a timeout below two seconds is two seconds.
+            const int seconds = QByteArrayView(option->val).toInt();
+            facts->connectTimeout = seconds > 0 ? std::max(seconds, 2) : 0;
         }
     }
     PQconninfoFree(options);
+    return true;
+}
 
-    // The text's own keywords first; the ones after it override what it says.
-    const char* const keywords[] = {"dbname", "client_encoding", "application_name", nullptr};
-    const char* const values[] = {info.constData(), "UTF8", "dossaro", nullptr};
-    PGconn* connection = PQconnectdbParams(keywords, values, 1);
-    if (!connection || PQstatus(connection) != CONNECTION_OK) {
-        if (error) {
-            const QString reason =
-                connection ? QString::fromUtf8(PQerrorMessage(connection)) : QStringLiteral("Out of memory.");
-            *error = {engine_error::ServerUnreachable, stripped(reason, password), kNoConnectionState};
+// The text's own keywords first; the ones after it override what it says.
+const char* const kConnectKeywords[] = {"dbname", "client_encoding", "application_name", nullptr};
+
+std::unique_ptr<Connection> connectionFailed(PGconn* connection, const QString& password, EngineError* error)
+{
+    if (error) {
+        const QString reason =
+            connection ? QString::fromUtf8(PQerrorMessage(connection)) : QStringLiteral("Out of memory.");
+        *error = {engine_error::ServerUnreachable, stripped(reason, password), kNoConnectionState};
+    }
+    PQfinish(connection);
+    return nullptr;
+}
+
+// Waits until the socket can be read or written; false when the deadline passed first.
+bool waitForSocket(int socket, bool forReading, const QDeadlineTimer& deadline)
+{
+    if (socket < 0) {
+        return true; // the next poll of the connection reports what is wrong
+    }
+    pollfd entry{};
+#ifdef _WIN32
+    entry.fd = static_cast<SOCKET>(socket);
+#else
+    entry.fd = socket;
+#endif
+    entry.events = forReading ? POLLIN : POLLOUT;
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        if (left == 0) {
+            return false;
         }
-        PQfinish(connection);
+        const int wait = left < 0 ? -1 : static_cast<int>(std::min<qint64>(left, INT_MAX));
+#ifdef _WIN32
+        const int ready = WSAPoll(&entry, 1, wait);
+#else
+        const int ready = ::poll(&entry, 1, wait);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+#endif
+        return ready != 0;
+    }
+}
+
+// A failed attempt's message at verbose verbosity, which puts the SQLSTATE before a server's text: the state taken
+// out, and the text as the default verbosity gives it (without the server's source locations).
+QString takeState(const QString& verbose, QString* state)
+{
+    static const QRegularExpression stateCode(QStringLiteral(":  ([0-9A-Z]{5}): "));
+    static const QRegularExpression location(QStringLiteral("^[^\n]*[A-Za-z_]+\\.c:[0-9]+\n?"),
+                                             QRegularExpression::MultilineOption);
+    QString text = verbose;
+    if (const QRegularExpressionMatch match = stateCode.match(text); match.hasMatch()) {
+        *state = match.captured(1);
+        text.replace(match.capturedStart(1), match.capturedLength(1) + 2, QString());
+    }
+    return text.remove(location);
+}
+
+} // namespace
+
+std::unique_ptr<Connection> openPgConnection(const QString& conninfo, EngineError* error)
+{
+    const QByteArray info = conninfo.toUtf8();
+    ConninfoFacts facts;
+    if (!readConninfo(info, &facts, error)) {
         return nullptr;
+    }
+    const char* const values[] = {info.constData(), "UTF8", "dossaro", nullptr};
+    PGconn* connection = PQconnectdbParams(kConnectKeywords, values, 1);
+    if (!connection || PQstatus(connection) != CONNECTION_OK) {
+        return connectionFailed(connection, facts.password, error);
     }
     // Notices (a warning about a transaction already open, say) would otherwise go to standard error.
     PQsetNoticeProcessor(
         connection, [](void*, const char*) {}, nullptr);
-    return std::unique_ptr<Connection>(new PgConnection(connection, password));
+    return std::unique_ptr<Connection>(new PgConnection(connection, facts.password));
+}
+
+std::unique_ptr<Connection> openPgConnection(const QString& conninfo, EngineError* error, PgConnectFailure* failure)
+{
+    if (!failure) {
+        return openPgConnection(conninfo, error);
+    }
+    *failure = {};
+    const QByteArray info = conninfo.toUtf8();
+    ConninfoFacts facts;
+    if (!readConninfo(info, &facts, error)) {
+        return nullptr;
+    }
+    // Stepped through by hand: only so can the verbosity that reveals the server's SQLSTATE be set before the
+    // server answers.
+    const char* const values[] = {info.constData(), "UTF8", "dossaro", nullptr};
+    PGconn* connection = PQconnectStartParams(kConnectKeywords, values, 1);
+    if (!connection) {
+        return connectionFailed(connection, facts.password, error);
+    }
+    PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
+    const QDeadlineTimer deadline = facts.connectTimeout > 0 ? QDeadlineTimer(facts.connectTimeout * 1000LL)
+                                                             : QDeadlineTimer(QDeadlineTimer::Forever);
+    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+    bool timedOut = false;
+    while (PQstatus(connection) != CONNECTION_BAD && step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
+        if (!waitForSocket(PQsocket(connection), step == PGRES_POLLING_READING, deadline)) {
+            timedOut = true;
+            break;
+        }
+        step = PQconnectPoll(connection);
+    }
+    if (!timedOut && PQstatus(connection) == CONNECTION_OK) {
+        PQsetErrorVerbosity(connection, PQERRORS_DEFAULT);
+        PQsetNoticeProcessor(
+            connection, [](void*, const char*) {}, nullptr);
+        return std::unique_ptr<Connection>(new PgConnection(connection, facts.password));
+    }
+    failure->needsPassword = !timedOut && PQconnectionNeedsPassword(connection);
+    if (error) {
+        const QString reason =
+            timedOut ? QStringLiteral("The server did not answer within %1 seconds.").arg(facts.connectTimeout)
+                     : takeState(QString::fromUtf8(PQerrorMessage(connection)), &failure->state);
+        *error = {engine_error::ServerUnreachable, stripped(reason, facts.password), kNoConnectionState};
+    } else if (!timedOut) {
+        takeState(QString::fromUtf8(PQerrorMessage(connection)), &failure->state);
+    }
+    PQfinish(connection);
+    return nullptr;
 }
 
 PgConnection::PgConnection(pg_conn* connection, QString password)

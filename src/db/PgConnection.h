@@ -16,6 +16,20 @@ namespace dossaro {
 // (engine_error::ServerUnreachable, with libpq's reason). A password in `conninfo` never appears in an error.
 std::unique_ptr<Connection> openPgConnection(const QString& conninfo, EngineError* error);
 
+// What a failed connection attempt tells beyond its error: the server's SQLSTATE when the server itself refused the
+// session ("28P01" a wrong password, "28000" a login refused, "3D000" no such database; empty when no server
+// answered), and whether the server asked for a password that was not given (neither in `conninfo` nor in the
+// client's password file).
+struct PgConnectFailure
+{
+    QString state;
+    bool needsPassword = false;
+};
+
+// openPgConnection, telling in `failure` why an attempt failed. The wait for the server ends after the text's
+// connect_timeout (seconds), as the blocking open's does.
+std::unique_ptr<Connection> openPgConnection(const QString& conninfo, EngineError* error, PgConnectFailure* failure);
+
 namespace pg_sql {
 
 // `?` placeholders turned into the server's $1..$n; a `?` inside a '…' literal (E'…' with its backslash escapes),
@@ -59,6 +73,23 @@ public:
 private:
     friend class PgCursor;
     friend std::unique_ptr<Connection> openPgConnection(const QString& conninfo, EngineError* error);
+    friend std::unique_ptr<Connection> openPgConnection(const QString& conninfo, EngineError* error,
+                                                        PgConnectFailure* failure);
+
+    // What a failed connection attempt tells beyond its error: the server's SQLSTATE when the server itself refused the
+    // session ("28P01" a wrong password, "28000" a login refused, "3D000" no such database; empty when no server
+    // answered), and whether the server asked for a password that was not given (neither in `conninfo` nor in the
+    // client's password file).
+    struct PgConnectFailure
+    {
+        QString state;
+        bool needsPassword = false;
+    };
+
+    // openPgConnection, telling in `failure` why an attempt failed. The wait for the server ends after the text's
+    // connect_timeout (seconds), as the blocking open's does.
+    std::unique_ptr<Connection> openPgConnection(const QString& conninfo, EngineError* error,
+                                                 PgConnectFailure* failure);
     PgConnection(pg_conn* connection, QString password);
 
     // Lets an open cursor take its remaining rows, so that the connection is free for another statement.

@@ -27,4 +27,15 @@ CommandStates commandStatesFor(const CommandInputs& inputs)
     return states;
 }
 
+MaintenanceStates maintenanceStatesFor(bool onServer)
+{
+    MaintenanceStates states;
+    if (onServer) {
+        states.repair = false;
+        states.repairReason = QStringLiteral("Repair works on this computer's file only; the filing database is on a "
+                                             "server.");
+    }
+    return states;
+}
+
 } // namespace dossaro

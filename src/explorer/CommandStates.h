@@ -2,6 +2,8 @@
 
 #include "db/Level.h"
 
+#include <QString>
+
 namespace dossaro {
 
 // What the explorer's commands are computed from.
@@ -44,5 +46,17 @@ inline CommandStates commandStatesFor(Level level, bool treeLoaded)
 {
     return commandStatesFor(CommandInputs{level, treeLoaded});
 }
+
+// The database maintenance commands that depend on where the data lives: Repair mends this computer's file and has
+// nothing to mend on a server; the reason is shown beside the command.
+struct MaintenanceStates
+{
+    bool repair = true;
+    QString repairReason;
+
+    bool operator==(const MaintenanceStates&) const = default;
+};
+
+MaintenanceStates maintenanceStatesFor(bool onServer);
 
 } // namespace dossaro

@@ -122,6 +122,7 @@ void DatabaseExplorer::load()
     m_ui->StatusBarTreeViewTop->setText(QStringLiteral("Database Contents:"));
     SetupListColumns();
     m_layout->restoreTreeWidth();
+    placeChanged();
     RecordData root;
     root.Level = Level::Root;
     SetCommandStates(root);

@@ -7,7 +7,9 @@
 #include "core/AppInfo.h"
 #include "core/MessageService.h"
 #include "core/Settings.h"
+#include "db/FilingServer.h"
 #include "find/FindWindow.h"
+#include "maintenance/ServerConnection.h"
 #include "ui/AboutBox.h"
 #include "ui/HelpViewer.h"
 
@@ -20,11 +22,12 @@ void DatabaseExplorer::connectMenus()
     for (QAction* item : {m_ui->mnuExit, m_ui->mnuToolbar, m_ui->mnuStatusbar, m_ui->mnuAddMoreData,
                           m_ui->mnuPlayKAVRASound, m_ui->mnuPreserveLookAndFeel, m_ui->mnuContents, m_ui->mnuSearch,
                           m_ui->mnuHowToUseHelp, m_ui->mnuRateThisSoftware, m_ui->mnuVisitKAVRADezi,
-                          m_ui->mnuemailsupport, m_ui->mnuAbout, m_ui->mnuCompactDatabase, m_ui->mnuRepairDatabase,
-                          m_ui->mnuBackupDatabase, m_ui->mnuExportDatabase, m_ui->mnuMigrateFromVersion2ToVersion3}) {
+                          m_ui->mnuemailsupport, m_ui->mnuAbout, m_ui->mnuCompactDatabase, m_ui->mnuBackupDatabase,
+                          m_ui->mnuExportDatabase, m_ui->mnuMigrateFromVersion2ToVersion3}) {
         item->setEnabled(true);
     }
     connect(m_ui->mnuExit, &QAction::triggered, this, &DatabaseExplorer::exitRequested);
+    connect(m_ui->mnuDatabaseConnection, &QAction::triggered, this, &DatabaseExplorer::mnuDatabaseConnection_Click);
     connect(m_ui->mnuContents, &QAction::triggered, this, &DatabaseExplorer::mnuContents_Click);
     connect(m_ui->mnuSearch, &QAction::triggered, this, &DatabaseExplorer::mnuSearch_Click);
     connect(m_ui->mnuHowToUseHelp, &QAction::triggered, this, &DatabaseExplorer::mnuHowToUseHelp_Click);
@@ -121,6 +124,13 @@ void DatabaseExplorer::mnuFindFiles_Click()
     const QString key = currentNodeKey();
     FindWindow::showModal(this);
     refreshTree(key);
+}
+
+void DatabaseExplorer::placeChanged()
+{
+    const std::optional<ServerAddress> server = filingServer();
+    setWindowTitle(placeTitle(server));
+    m_actions->setOnServer(server.has_value());
 }
 
 void DatabaseExplorer::requestExit(bool fault)

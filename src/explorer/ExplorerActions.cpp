@@ -62,12 +62,24 @@ void ExplorerActions::apply()
     for (const auto& [command, on] : commands) {
         command->setEnabled(on);
     }
+    const MaintenanceStates maintenance = maintenanceStatesFor(m_onServer);
+    m_ui->mnuRepairDatabase->setEnabled(maintenance.repair);
+    m_ui->mnuRepairDatabase->setToolTip(maintenance.repairReason);
+    m_ui->mnuRepairDatabase->setStatusTip(maintenance.repairReason);
     // The context menu's twins follow the main items.
     for (QAction* twin : m_popup->findChildren<QAction*>()) {
         if (auto* main = twin->property("mainAction").value<QAction*>()) {
             twin->setEnabled(main->isEnabled());
         }
     }
+}
+
+void ExplorerActions::setOnServer(bool onServer)
+{
+    m_onServer = onServer;
+    // A command that is off says why where the pointer rests on it.
+    m_ui->mnuMaintenance->setToolTipsVisible(onServer);
+    apply();
 }
 
 void ExplorerActions::treeFocused()

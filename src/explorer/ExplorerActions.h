@@ -36,6 +36,8 @@ public:
     void setEntry(Level level, bool treeLoaded);
     // Sets every command, and its twin, from the inputs as they stand.
     void apply();
+    // Where the data lives now: on a server some maintenance commands are off.
+    void setOnServer(bool onServer);
     // The tree took the focus: Rename, and no Open.
     void treeFocused();
     // The list took the focus: Modify, and Open, which the list offers from now on.
@@ -65,6 +67,7 @@ private:
     std::function<bool()> m_pasteOffered;
     CommandInputs m_inputs;
     CommandStates m_states;
+    bool m_onServer = false;
 };
 
 } // namespace dossaro

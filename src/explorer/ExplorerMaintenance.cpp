@@ -8,12 +8,15 @@
 #include "db/Database.h"
 #include "db/DatabaseAccess.h"
 #include "maintenance/CompactRepair.h"
+#include "maintenance/DatabaseConnectionWindow.h"
 #include "maintenance/MaintenanceCommands.h"
 #include "maintenance/MigrateWindow.h"
+#include "maintenance/ServerConnection.h"
 #include "maintenance/ServerCopyCommands.h"
 #include "maintenance/StartupTasks.h"
 
 #include <QAction>
+#include <QInputDialog>
 #include <QProgressDialog>
 
 namespace dossaro {
@@ -57,6 +60,18 @@ ExplorerMaintenance::ExplorerMaintenance(ExplorerMaintenanceHost* host, QWidget*
 
 bool ExplorerMaintenance::startUp()
 {
+    const ServerStart place = checkServerAtStart(serverStartHooks());
+    m_host->placeChanged();
+    if (place == ServerStart::Exit) {
+        m_host->requestExit(false);
+        return false;
+    }
+    if (place == ServerStart::Server) {
+        // The data-file checks, the tidying, the re-indexing and the one-time update (which copies the data file
+        // first) concern this computer's file; the migration stays on the menu.
+        startupHooks().setMigrationEntriesVisible(true);
+        return true;
+    }
     WaitCursor busy;
     if (!checkDataFiles()) {
         m_host->requestExit(true);
@@ -129,6 +144,20 @@ void ExplorerMaintenance::migrate()
     m_host->refreshTreeAsRead(m_host->currentNodeKey());
 }
 
+void ExplorerMaintenance::changeConnection()
+{
+    if (showConnectionWindow()) {
+        m_host->placeChanged();
+        m_host->refreshTreeAsRead(m_host->currentNodeKey());
+    }
+}
+
+bool ExplorerMaintenance::showConnectionWindow()
+{
+    DatabaseConnectionWindow window(m_window);
+    return window.exec() == QDialog::Accepted;
+}
+
 void ExplorerMaintenance::runMaintenance(const QString& questionTitle, const QString& question,
                                          const QString& resultTitle, const QString& progressLabel,
                                          bool (*routine)(const QString&, QString*, const ProgressCallback&))
@@ -175,6 +204,26 @@ StartupHooks ExplorerMaintenance::startupHooks()
     hooks.showMigrationWindow = [this, show = hooks.setMigrationEntriesVisible] {
         MigrateWindow window([show] { show(true); }, m_window);
         window.exec();
+    };
+    return hooks;
+}
+
+ServerStartHooks ExplorerMaintenance::serverStartHooks()
+{
+    ServerStartHooks hooks;
+    hooks.askPassword = [this](const QString& text) -> std::optional<QString> {
+        QInputDialog prompt(m_window);
+        prompt.setObjectName(QStringLiteral("dlgServerPassword"));
+        prompt.setWindowTitle(serverStartTitle());
+        prompt.setLabelText(text + QStringLiteral("\n\nPassword (kept until the program ends):"));
+        prompt.setTextEchoMode(QLineEdit::Password);
+        if (prompt.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return prompt.textValue();
+    };
+    hooks.showConnectionWindow = [this] {
+        return showConnectionWindow();
     };
     return hooks;
 }

@@ -10,6 +10,7 @@ class QWidget;
 namespace dossaro {
 
 struct EngineError;
+struct ServerStartHooks;
 struct StartupHooks;
 
 // What database maintenance needs of the explorer window.
@@ -24,6 +25,8 @@ public:
     virtual void refreshTreeAsRead(const QString& key) = 0;
     // Asks for the exit sequence; `fault` when it is because the data files are missing or cannot be read.
     virtual void requestExit(bool fault) = 0;
+    // The place of the filing database (this computer's file or a server) was settled or changed.
+    virtual void placeChanged() = 0;
 };
 
 // The explorer's part in keeping the filing database usable: the start before the tree is filled, the repair
@@ -37,8 +40,10 @@ public:
     ExplorerMaintenance(ExplorerMaintenanceHost* host, QWidget* window, QAction* migrateEntry,
                         QAction* migrateSeparator);
 
-    // Checks the data files, tidies what an interrupted compaction or repair left behind, brings the indexes up to
-    // date and runs the start-up tasks. False, with the exit asked for, when the program has to end.
+    // On a server: checks that it can be used (asking for its password, or offering the Database Connection window
+    // when it cannot). On this computer's file: checks the data files, tidies what an interrupted compaction or repair
+    // left behind, brings the indexes up to date and runs the start-up tasks. False, with the exit asked for, when
+    // the program has to end.
     bool startUp();
     // After a failed open: the repair offer for a damaged file, else the reason and the exit.
     void reportDatabaseFailure(const EngineError& error);
@@ -52,6 +57,8 @@ public:
     void copyFromServer();
     // Shows the migration window and rebuilds the tree.
     void migrate();
+    // The Database Connection window; the tree is filled anew from a place chosen with OK.
+    void changeConnection();
 
 private:
     void runMaintenance(const QString& questionTitle, const QString& question, const QString& resultTitle,
@@ -59,6 +66,9 @@ private:
                         bool (*routine)(const QString&, QString*, const std::function<void(int)>&));
     void offerRepair(const QString& description);
     StartupHooks startupHooks();
+    ServerStartHooks serverStartHooks();
+    // Shows the Database Connection window; true when a place was chosen with OK.
+    bool showConnectionWindow();
 
     ExplorerMaintenanceHost* m_host;
     QWidget* m_window;

@@ -112,6 +112,23 @@ private Q_SLOTS:
         QFETCH(ViewKey, command);
         QCOMPARE(viewKeyCommand(key, modifiers, onTree), command);
     }
+
+    void maintenanceByPlace_data()
+    {
+        QTest::addColumn<bool>("onServer");
+        QTest::addColumn<bool>("repair");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("this computer's file") << false << true << "";
+        QTest::newRow("server") << true << false
+                                << "Repair works on this computer's file only; the filing database is on a server.";
+    }
+    void maintenanceByPlace()
+    {
+        QFETCH(bool, onServer);
+        QFETCH(bool, repair);
+        QFETCH(QString, reason);
+        QCOMPARE(maintenanceStatesFor(onServer), (MaintenanceStates{repair, reason}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommandStates)

@@ -22,6 +22,16 @@ namespace {
 // As QFileDevice reports the process owner's own bits.
 const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadUser | QFileDevice::WriteUser;
 
+// A list of texts from a table's literals.
+QStringList strings(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* text : texts) {
+        list << QString::fromUtf8(text);
+    }
+    return list;
+}
+
 struct Run
 {
     int exitCode = -1;
@@ -333,6 +343,7 @@ private Q_SLOTS:
         QTest::newRow("--version") << QStringLiteral("--version") << QStringLiteral("Dossaro ") + number + u'\n';
         QTest::newRow("-v") << QStringLiteral("-v") << QStringLiteral("Dossaro ") + number + u'\n';
         QTest::newRow("--help") << QStringLiteral("--help") << QStringLiteral("--version");
+        QTest::newRow("--help names --server") << QStringLiteral("--help") << QStringLiteral("--server <address>");
     }
     void versionAndHelpNeedNoWindow()
     {
@@ -349,6 +360,32 @@ private Q_SLOTS:
         } else {
             QVERIFY2(result.output.contains(expected), qPrintable(result.output));
         }
+    }
+
+    void badServerAddressNeedsNoWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("no address") << strings({"--server"}) << "dossaro: --server needs a server address";
+        QTest::newRow("not an address") << strings({"--server", "office-server"})
+                                        << "dossaro: A server address starts with postgresql://.";
+        QTest::newRow("password") << strings({"--server=postgresql://anna:Secret-77@office-server/filing"})
+                                  << "dossaro: A server address must not hold a password";
+    }
+    void badServerAddressNeedsNoWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, problem);
+        // Without a display a window could not even start: xcb with no DISPLAY aborts at once.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        const Run result = run(QStringLiteral(DOSSARO_EXECUTABLE), arguments, env);
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.output, QString());
+        QVERIFY2(result.errors.startsWith(problem), qPrintable(result.errors));
+        QCOMPARE(result.errors.count(QLatin1Char('\n')), 1);
+        QVERIFY(!result.errors.contains(QLatin1String("Secret-77")));
     }
 };
 
