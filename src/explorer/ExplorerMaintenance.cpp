@@ -107,7 +107,7 @@ void ExplorerMaintenance::compact()
 {
     const QString title = appTitle() + QStringLiteral(" - Compacting the database.");
     runMaintenance(title, QStringLiteral("You selected to compact the database."), title,
-                   QStringLiteral("Compacting the database..."), &CompactDataFile);
+                   QStringLiteral("Compacting the database..."), &compactFilingDatabase);
 }
 
 void ExplorerMaintenance::repair()

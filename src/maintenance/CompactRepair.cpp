@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "db/DatabaseAccess.h"
 #include "db/Engine.h"
+#include "db/FilingServer.h"
 #include "maintenance/DataFilePaths.h"
 #include "maintenance/Salvage.h"
 
@@ -115,6 +116,21 @@ bool CompactDataFile(const QString& baseName, QString* message, const ProgressCa
     if (!compactInPlace(files, &error, progress)) {
         return finish(message, compactFailedText(error.description), false);
     }
+    return finish(message, QStringLiteral("Database successfully compacted."), true);
+}
+
+bool compactFilingDatabase(const QString& baseName, QString* message, const ProgressCallback& progress)
+{
+    if (!filingServer()) {
+        return CompactDataFile(baseName, message, progress);
+    }
+    maintenance::reportProgress(progress, 0);
+    EngineError error;
+    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
+    if (!db || !upkeep::compactServerDatabase(*db, &error)) {
+        return finish(message, compactFailedText(error.description), false);
+    }
+    maintenance::reportProgress(progress, 100);
     return finish(message, QStringLiteral("Database successfully compacted."), true);
 }
 

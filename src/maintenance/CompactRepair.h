@@ -13,6 +13,10 @@ namespace dossaro {
 // success. On failure the data file is as it was and no temporary file is left.
 bool CompactDataFile(const QString& baseName, QString* message, const ProgressCallback& progress = {});
 
+// Compacts the filing database in use: on a server, the server's own upkeep (the program folder's file is not
+// touched); otherwise CompactDataFile.
+bool compactFilingDatabase(const QString& baseName, QString* message, const ProgressCallback& progress = {});
+
 // Checks the data file; a damaged one is rebuilt, in its own file, from the records that can still be read, and a
 // copy of it is kept beside it under a name the message gives. Then compacts as CompactDataFile does. True when both
 // steps succeeded; the message says how many records a rebuilt file kept.

@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "db/ServerCopy.h"
 #include "maintenance/Backup.h"
+#include "maintenance/CompactRepair.h"
 #include "maintenance/MaintenanceCommands.h"
 #include "maintenance/ServerAddressDialog.h"
 #include "maintenance/ServerCopyCommands.h"
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void copyToServerAndBack();
     void cancelledServerDialogDoesNothing();
     void backupInServerModeCopiesFromTheServer();
+    void compactInServerModeLeavesTheFile();
 
 private:
     PgScratchDatabase m_scratch;
@@ -217,6 +219,33 @@ void TestServerCopyCommands::backupInServerModeCopiesFromTheServer()
     QCOMPARE(messages.last().title, backupMessageTitle());
     QCOMPARE(messages.last().icon, MessageIcon::Information);
     QVERIFY2(messages.last().text.contains(QLatin1String("25 rows")), qPrintable(messages.last().text));
+}
+
+// Compact on a server runs the server's own upkeep; the program folder's file is not touched.
+void TestServerCopyCommands::compactInServerModeLeavesTheFile()
+{
+    EngineError error;
+    QVERIFY2(copyFileToServer(m_folder->databasePath(), m_scratch.address(), {}, {}, nullptr, &error),
+             qPrintable(error.description));
+    QFile file(m_folder->databasePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    const QDateTime modified = QFileInfo(file).lastModified();
+    file.close();
+    setFilingServerForThisRun(m_scratch.address());
+    QString message;
+    QVERIFY2(compactFilingDatabase(QStringLiteral("dossaros"), &message), qPrintable(message));
+    QCOMPARE(message, QStringLiteral("Database successfully compacted."));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QFileInfo(file).lastModified(), modified);
+    QVERIFY(m_scratch.scalar(QStringLiteral("SELECT last_vacuum FROM pg_stat_user_tables WHERE relname = 'records'"))
+                .isValid());
+    // A server that cannot be reached: the message names it, the file is still untouched.
+    setFilingServerForThisRun(
+        ServerAddress{QStringLiteral("/nonexistent-socket-folder"), 5432, QStringLiteral("dossaro"), {}});
+    QVERIFY(!compactFilingDatabase(QStringLiteral("dossaros"), &message));
+    QVERIFY2(message.contains(QLatin1String("/nonexistent-socket-folder")), qPrintable(message));
 }
 
 QTEST_MAIN(TestServerCopyCommands)
