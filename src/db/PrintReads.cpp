@@ -113,7 +113,21 @@ void appendNotNull(PrintStatement* statement, Level from, Level to)
 
 // The record list: one level below the entry. Document rows are listed row by row (the rows of the table, not
 // distinct values); folder kinds give each distinct path once.
-std::optional<PrintStatement> recordListStatement(const RecordData& entry, int kind)
+// The places of the name columns from the owner down: the order the file's path index gives the rows, which a
+// server only follows when told.
+QList<int> pathOrder(const QList<Column>& columns)
+{
+    QList<int> order;
+    for (const Column column :
+         {Column::FolderOwner, Column::FileCabinet, Column::HangingFolder, Column::FileFolder, Column::Document}) {
+        if (const qsizetype at = columns.indexOf(column); at >= 0) {
+            order << static_cast<int>(at);
+        }
+    }
+    return order;
+}
+
+std::optional<PrintStatement> recordListStatement(const RecordData& entry, int kind, EngineKind engine)
 {
     PrintStatement statement;
     switch (kind) {
@@ -145,6 +159,11 @@ std::optional<PrintStatement> recordListStatement(const RecordData& entry, int k
         appendNames(&statement, entry, level);
         appendNotNull(&statement, childLevel(level), childLevel(level));
     }
+    statement.order = pathOrder(statement.columns);
+    if (kind == 0 && engine != EngineKind::Sqlite) {
+        // A document's rows in the order they were added, as the file's index gives them.
+        statement.sql += QStringLiteral(" ORDER BY Counter");
+    }
     return statement;
 }
 
@@ -156,6 +175,7 @@ PrintStatement labelStatement(int kind, PrintRange range, const RecordData& entr
         QStringLiteral("SELECT DISTINCT ") + selectList(statement.columns) + QStringLiteral(" FROM Records");
     if (range == PrintRange::Marked) {
         statement.sql += QStringLiteral(" WHERE Record_Marked = 1");
+        statement.order = pathOrder(statement.columns);
         return statement;
     }
     // The label's own level: documents for kind 0 up to cabinets for kind 3. The entry's names down to the level
@@ -164,6 +184,7 @@ PrintStatement labelStatement(int kind, PrintRange range, const RecordData& entr
     statement.sql += QStringLiteral(" WHERE 1 = 1");
     appendNames(&statement, entry, parentLevel(own));
     appendNotNull(&statement, Level::FileCabinet, own);
+    statement.order = pathOrder(statement.columns);
     return statement;
 }
 
@@ -290,7 +311,7 @@ bool readRows(Database& db, const PrintStatement& statement, QList<RecordRow>* r
 
 bool readPrintRecordList(Database& db, const RecordData& entry, int kind, QList<RecordRow>* rows, EngineError* error)
 {
-    const std::optional<PrintStatement> statement = recordListStatement(entry, kind);
+    const std::optional<PrintStatement> statement = recordListStatement(entry, kind, db.kind());
     if (!statement) {
         rows->clear();
         return true;

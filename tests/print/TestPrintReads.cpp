@@ -3,6 +3,7 @@
 #include "support/RowHelpers.h"
 #include "support/TestProgramFolder.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace dossaro;
@@ -117,6 +118,58 @@ private Q_SLOTS:
         QVERIFY(readPrintRecordList(entryAt(entry), kind, &rows, &error));
         QVERIFY(!error.isError());
         QCOMPARE(sorted(describeAll(rows)), sorted(expected));
+    }
+
+    // The record list and the labels come in name order on either engine, whatever order the rows were added in
+    // ("Bills" after "Taxes"); a document's rows keep the order they were added in.
+    void listedInNameOrder_data()
+    {
+        QTest::addColumn<bool>("labels");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("record list of hanging folders")
+            << false << 2 << QStringLiteral("O'Neil/Home")
+            << QStringList{QStringLiteral("O'Neil/Home/Bills//"), QStringLiteral("O'Neil/Home/Taxes//")};
+        QTest::newRow("record list of documents")
+            << false << 0 << QStringLiteral("O'Neil/Home/Taxes/2020")
+            << QStringList{QStringLiteral("O'Neil/Home/Taxes/2020/Form [A]|YES|2020-04-01|paid"),
+                           QStringLiteral("O'Neil/Home/Taxes/2020/Receipt|NO|2020-04-02|it's late"),
+                           QStringLiteral("O'Neil/Home/Taxes/2020/Receipt|YES|2020-04-03|copy")};
+        QTest::newRow("hanging folder labels")
+            << true << 2 << QStringLiteral("O'Neil/Home")
+            << QStringList{QStringLiteral("/Home/Bills//"), QStringLiteral("/Home/Taxes//")};
+        QTest::newRow("cabinet labels") << true << 3 << QStringLiteral("O'Neil")
+                                        << QStringList{QStringLiteral("/Home///"), QStringLiteral("/Work///")};
+    }
+
+    void listedInNameOrder()
+    {
+        QFETCH(bool, labels);
+        QFETCH(int, kind);
+        QFETCH(QString, entry);
+        QFETCH(QStringList, expected);
+        if (m_folder->onServer()) {
+            // A server hands rows out in hash or table order when it neither sorts nor follows an index, as it
+            // chooses to on a large table; made so here for a small one.
+            for (const char* setting :
+                 {"enable_sort", "enable_indexscan", "enable_indexonlyscan", "enable_bitmapscan"}) {
+                QVERIFY(m_folder->exec(QStringLiteral("DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET %s = off',"
+                                                      " current_database(), '%1'); END $$")
+                                           .arg(QLatin1String(setting))));
+            }
+        }
+        const auto sortAgain = qScopeGuard([this] {
+            if (m_folder->onServer()) {
+                m_folder->exec(QStringLiteral(
+                    "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I RESET ALL', current_database()); END $$"));
+            }
+        });
+        QList<RecordRow> rows;
+        EngineError error;
+        QVERIFY(labels ? readPrintRows(kind, PrintRange::All, entryAt(entry), &rows, &error)
+                       : readPrintRecordList(entryAt(entry), kind, &rows, &error));
+        QCOMPARE(describeAll(rows), expected);
     }
 
     // The root and a document list every row of the table, the higher levels' rows with empty document columns.
