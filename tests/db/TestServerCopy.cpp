@@ -317,10 +317,15 @@ void TestServerCopy::failureHalfwayLeavesServerEmpty_data()
     QTest::newRow("a row the server refuses")
         << "UPDATE Records SET Record_Marked = ? WHERE Counter = 700" << QVariant(qlonglong(5000000000LL)) << false
         << engine_error::ServerRefused;
-    // A text parameter ends at its first NUL on the way: only the checksum notices.
-    QTest::newRow("a text altered on the way")
+    // The server stores no NUL in a text: refused, not cut short.
+    QTest::newRow("a text the server cannot store")
         << "UPDATE Records SET Comments = ? WHERE Counter = 700"
-        << QVariant(QStringLiteral("before") + QChar(u'\0') + QStringLiteral("after")) << false << copy_error::Mismatch;
+        << QVariant(QStringLiteral("before") + QChar(u'\0') + QStringLiteral("after")) << false
+        << engine_error::ServerRefused;
+    // Bytes that are no UTF-8 reach the server as replacement characters: only the checksum notices.
+    QTest::newRow("a text altered on the way")
+        << "UPDATE Records SET Comments = CAST(? AS TEXT) WHERE Counter = 700" << QVariant(QByteArray("bad \xff byte"))
+        << false << copy_error::Mismatch;
     QTest::newRow("cancelled") << "" << QVariant() << true << copy_error::Cancelled;
 }
 
