@@ -32,6 +32,7 @@ private Q_SLOTS:
 
     void recordsTableAsTheDataFile();
     void schemaIsAllOrNothing();
+    void treeOrderIsThePathIndex();
     void nameColumnsIgnoreLetterCase();
     void collationAgreesWithCompareNames_data();
     void collationAgreesWithCompareNames();
@@ -96,6 +97,26 @@ void TestServerSchema::schemaIsAllOrNothing()
              QVariant(qlonglong(0)));
     QCOMPARE(other.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname = 'records'")),
              QVariant(qlonglong(0)));
+}
+
+void TestServerSchema::treeOrderIsThePathIndex()
+{
+    // The tree's read (db/RecordReads.cpp) asks for the file's index order; with an index in that order the server
+    // walks it instead of sorting every row of the table each time the tree is filled.
+    EngineError error;
+    QVERIFY(m_db->executeScript(QStringLiteral("SET enable_seqscan = off; SET enable_sort = off"), &error));
+    const std::unique_ptr<Cursor> plan = m_db->query(
+        QStringLiteral("EXPLAIN SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
+                       " ORDER BY Folder_Owner NULLS FIRST, File_Cabinet NULLS FIRST, Hanging_Folder NULLS FIRST,"
+                       " File_Folder NULLS FIRST, Document NULLS FIRST, Counter"),
+        {}, &error);
+    QVERIFY2(plan, qPrintable(error.description));
+    QStringList steps;
+    while (plan->next(&error)) {
+        steps << plan->value(0).toString().trimmed();
+    }
+    QVERIFY2(steps.filter(QStringLiteral("Sort")).isEmpty(), qPrintable(steps.join(QLatin1Char('\n'))));
+    QVERIFY2(!steps.filter(QStringLiteral("records_path")).isEmpty(), qPrintable(steps.join(QLatin1Char('\n'))));
 }
 
 void TestServerSchema::nameColumnsIgnoreLetterCase()
