@@ -1,5 +1,7 @@
 #include "ExplorerBenchmarks.h"
 
+#include "BenchServer.h"
+
 #include "db/Database.h"
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
@@ -19,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace dossaro::bench {
 
@@ -27,11 +30,16 @@ namespace {
 // The statements of db/RecordReads.cpp, repeated here so the raw figures step over exactly the same rows.
 const QString kTreeSql = QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
                                         " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder");
+const QString kServerTreeSql =
+    QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
+                   " ORDER BY Folder_Owner NULLS FIRST, File_Cabinet NULLS FIRST, Hanging_Folder NULLS FIRST,"
+                   " File_Folder NULLS FIRST, Document NULLS FIRST, Counter");
 const QString kDocumentsSql =
     QStringLiteral("SELECT Document, Active_Document, Document_Date, Comments FROM Records"
                    " WHERE Folder_Owner = ? AND File_Cabinet = ? AND Hanging_Folder = ? AND File_Folder = ?"
                    " AND Document IS NOT NULL"
                    " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document");
+const QString kServerDocumentsSql = kDocumentsSql + QStringLiteral(", Counter");
 
 struct BenchContext
 {
@@ -75,12 +83,12 @@ std::unique_ptr<Database> openLoggedIn(benchmark::State& state)
     return db;
 }
 
-std::unique_ptr<Database> openRaw(benchmark::State& state)
+std::unique_ptr<Database> openRaw(benchmark::State& state, Engine engine = Engine::File)
 {
     EngineError error;
-    std::unique_ptr<Database> db = Database::openFile(context().databasePath, false, true, &error);
+    std::unique_ptr<Database> db = openRawDatabase(engine, context().databasePath, true, &error);
     if (!db) {
-        state.SkipWithError(qPrintable(QStringLiteral("openFile: ") + error.description));
+        state.SkipWithError(qPrintable(QStringLiteral("raw open: ") + error.description));
     }
     return db;
 }
@@ -103,8 +111,9 @@ NodeTree* sharedTree(benchmark::State& state)
 
 using TreeBuilder = bool (*)(Database&, NodeTree*, EngineError*);
 
-void benchPopulateTree(benchmark::State& state, TreeBuilder build)
+void benchPopulateTree(benchmark::State& state, TreeBuilder build, Engine engine)
 {
+    const EngineScope scope(engine);
     auto db = openLoggedIn(state);
     if (!db) {
         return;
@@ -123,15 +132,16 @@ void benchPopulateTree(benchmark::State& state, TreeBuilder build)
     state.counters["nodes"] = double(nodes);
 }
 
-void populateTreeRaw(benchmark::State& state)
+void populateTreeRaw(benchmark::State& state, Engine engine)
 {
-    auto db = openRaw(state);
+    auto db = openRaw(state, engine);
     if (!db) {
         return;
     }
+    const QString& sql = engine == Engine::File ? kTreeSql : kServerTreeSql;
     qint64 rows = 0;
     for (auto _ : state) {
-        Query query = db->query(kTreeSql);
+        Query query = db->query(sql);
         benchmark::DoNotOptimize(rows = stepRaw(query));
     }
     state.counters["touched"] = double(rows);
@@ -157,8 +167,9 @@ void treeQueryVariant(benchmark::State& state, const char* sql)
     state.counters["touched"] = double(rows);
 }
 
-void benchShowDocuments(benchmark::State& state)
+void benchShowDocuments(benchmark::State& state, Engine engine)
 {
+    const EngineScope scope(engine);
     auto db = openLoggedIn(state);
     if (!db) {
         return;
@@ -181,14 +192,15 @@ void benchShowDocuments(benchmark::State& state)
     }
 }
 
-void showDocumentsRaw(benchmark::State& state)
+void showDocumentsRaw(benchmark::State& state, Engine engine)
 {
-    auto db = openRaw(state);
+    auto db = openRaw(state, engine);
     if (!db) {
         return;
     }
+    const QString& sql = engine == Engine::File ? kDocumentsSql : kServerDocumentsSql;
     for (auto _ : state) {
-        Query query = db->query(kDocumentsSql, context().encodedFolder);
+        Query query = db->query(sql, context().encodedFolder);
         benchmark::DoNotOptimize(stepRaw(query));
     }
 }
@@ -341,10 +353,22 @@ void registerExplorerBenchmarks(const FilingShape& shape, const QString& program
     benchmark::RegisterBenchmark("OpenDatabase/login_check", openWithLogin)->Unit(us);
     benchmark::RegisterBenchmark("OpenDatabase/raw_open", openRawFile)->Unit(us);
     const TreeBuilder oneQuery = &buildNodeTree;
-    benchmark::RegisterBenchmark("PopulateTree/one_query", benchPopulateTree, oneQuery)->Unit(ms)->MinTime(2.0);
-    benchmark::RegisterBenchmark("PopulateTree/raw_query", populateTreeRaw)->Unit(ms)->MinTime(2.0);
+    // The server's figures only when a server database was loaded.
+    std::vector<Engine> engines = {Engine::File};
+    if (benchServer()) {
+        engines.push_back(Engine::Server);
+    }
+    for (const Engine engine : engines) {
+        benchmark::RegisterBenchmark(benchName("PopulateTree/one_query", engine).c_str(), benchPopulateTree, oneQuery,
+                                     engine)
+            ->Unit(ms)
+            ->MinTime(2.0);
+        benchmark::RegisterBenchmark(benchName("PopulateTree/raw_query", engine).c_str(), populateTreeRaw, engine)
+            ->Unit(ms)
+            ->MinTime(2.0);
+    }
     // Tens of thousands of queries at full size: once is enough to see the order of magnitude.
-    benchmark::RegisterBenchmark("PopulateTree/per_parent", benchPopulateTree, &buildNodeTreePerParent)
+    benchmark::RegisterBenchmark("PopulateTree/per_parent", benchPopulateTree, &buildNodeTreePerParent, Engine::File)
         ->Unit(ms)
         ->Iterations(1);
     benchmark::RegisterBenchmark("TreeQuery/distinct_paths", treeQueryVariant,
@@ -356,8 +380,13 @@ void registerExplorerBenchmarks(const FilingShape& shape, const QString& program
                                  " WHERE Document IS NULL"
                                  " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder")
         ->Unit(ms);
-    benchmark::RegisterBenchmark("ShowDocuments/fetch_and_model", benchShowDocuments)->Unit(us);
-    benchmark::RegisterBenchmark("ShowDocuments/raw_query", showDocumentsRaw)->Unit(us);
+    for (const Engine engine : engines) {
+        benchmark::RegisterBenchmark(benchName("ShowDocuments/fetch_and_model", engine).c_str(), benchShowDocuments,
+                                     engine)
+            ->Unit(us);
+        benchmark::RegisterBenchmark(benchName("ShowDocuments/raw_query", engine).c_str(), showDocumentsRaw, engine)
+            ->Unit(us);
+    }
     benchmark::RegisterBenchmark("ShowDocuments/open_fetch_and_model", showDocumentsWithOpen)->Unit(us);
     benchmark::RegisterBenchmark("ShowDocuments/raw_open_and_query", showDocumentsWithOpenRaw)->Unit(us);
     benchmark::RegisterBenchmark("TreeView/expand_all", expandAllInView, false)->Unit(ms);

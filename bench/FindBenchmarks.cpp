@@ -1,5 +1,7 @@
 #include "FindBenchmarks.h"
 
+#include "BenchServer.h"
+
 #include "db/Database.h"
 #include "db/DatabaseAccess.h"
 #include "db/FindReads.h"
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <vector>
 
 namespace dossaro::bench {
 
@@ -28,7 +31,8 @@ struct FindCase
 {
     SearchKind kind;
     const char* text;
-    // The raw scan over the same column returning the same columns; its one parameter is the text with "%".
+    // The raw scan over the same column returning the same columns; its one parameter is the text with "%", matched
+    // by the one LIKE placeholder.
     const char* rawSql;
 };
 
@@ -57,14 +61,20 @@ FindCase findCase(SearchKind kind)
     return {kind, "Receipt 10", "Document LIKE ?"};
 }
 
-QString rawSql(const FindCase& c)
+QString rawSql(const FindCase& c, Engine engine)
 {
-    const QString sql = QString::fromUtf8(c.rawSql);
+    QString sql = QString::fromUtf8(c.rawSql);
+    if (engine == Engine::Server) {
+        // The server cannot match LIKE against the name columns' case-blind collation: the byte order's case-blind
+        // ILIKE comes closest to the file's LIKE, which ignores the case of ASCII letters.
+        sql.replace(QStringLiteral(" LIKE ?"), QStringLiteral(" COLLATE \"C\" ILIKE ?"));
+    }
     return foundLevel(c.kind) == Level::Document ? QString::fromLatin1(kDocumentColumns) + sql : sql;
 }
 
-void search(benchmark::State& state, SearchKind kind)
+void search(benchmark::State& state, SearchKind kind, Engine engine)
 {
+    const EngineScope scope(engine);
     const FindCase c = findCase(kind);
     FindQuery query;
     query.kind = kind;
@@ -87,20 +97,24 @@ void search(benchmark::State& state, SearchKind kind)
     state.counters["hits"] = double(hits);
 }
 
-void searchRaw(benchmark::State& state, SearchKind kind)
+void searchRaw(benchmark::State& state, SearchKind kind, Engine engine)
 {
     const FindCase c = findCase(kind);
     EngineError error;
-    std::unique_ptr<Database> db = Database::openFile(g_databasePath, false, true, &error);
+    std::unique_ptr<Database> db = openRawDatabase(engine, g_databasePath, true, &error);
     if (!db) {
         state.SkipWithError(qPrintable(error.description));
         return;
     }
-    const QString sql = rawSql(c);
+    const QString sql = rawSql(c, engine);
     const QString pattern = QString::fromUtf8(c.text) + QLatin1Char('%');
     qint64 hits = 0;
     for (auto _ : state) {
         Query rows = db->query(sql, {pattern}, &error);
+        if (!rows.isValid()) {
+            state.SkipWithError(qPrintable(error.description));
+            break;
+        }
         hits = 0;
         while (rows.next()) {
             for (int column = 0; column < rows.columnCount(); ++column) {
@@ -267,9 +281,18 @@ void registerFindBenchmarks(const QString& programFolder)
                                                         {"HangingFolder", SearchKind::HangingFolder},
                                                         {"FileCabinet", SearchKind::FileCabinet},
                                                         {"Comments", SearchKind::CommentsInDocuments}};
-    for (const auto& [name, kind] : kinds) {
-        benchmark::RegisterBenchmark((std::string("Find/") + name).c_str(), search, kind)->Unit(ms);
-        benchmark::RegisterBenchmark((std::string("Find/") + name + "_raw_like").c_str(), searchRaw, kind)->Unit(ms);
+    std::vector<Engine> engines = {Engine::File};
+    if (benchServer()) {
+        engines.push_back(Engine::Server);
+    }
+    for (const Engine engine : engines) {
+        for (const auto& [name, kind] : kinds) {
+            benchmark::RegisterBenchmark(benchName(std::string("Find/") + name, engine).c_str(), search, kind, engine)
+                ->Unit(ms);
+            benchmark::RegisterBenchmark(benchName(std::string("Find/") + name + "_raw_like", engine).c_str(),
+                                         searchRaw, kind, engine)
+                ->Unit(ms);
+        }
     }
     benchmark::RegisterBenchmark("FindResults/fill_10000", fillResults)->Unit(ms);
     benchmark::RegisterBenchmark("FindResults/item_model_10000", fillItemModel)->Unit(ms);

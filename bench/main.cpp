@@ -1,10 +1,14 @@
 // Times the explorer on a generated filing system and prints one line per figure with its ratio to the
 // raw query or walk that returns the same rows. The number of documents comes from --rows=N or
-// DOSSARO_BENCH_ROWS (default 1,000,000); Google Benchmark's own flags work as usual.
+// DOSSARO_BENCH_ROWS (default 1,000,000); Google Benchmark's own flags work as usual. When DOSSARO_BENCH_SERVER names
+// the folder of a running test server (scripts/pg-test-server.sh), the same rows are loaded there and the tree fill,
+// document list, Find and paste are timed on the server too, beside their raw queries on the server.
 
 #include "BenchData.h"
+#include "BenchServer.h"
 #include "ExplorerBenchmarks.h"
 #include "FindBenchmarks.h"
+#include "PasteBenchmarks.h"
 #include "PrintBenchmarks.h"
 #include "SummaryReporter.h"
 
@@ -77,11 +81,27 @@ const std::vector<dossaro::bench::Figure>& figures()
         {"Find results list, 10 000 hits", "FindResults/fill_10000", "standard item model",
          "FindResults/item_model_10000"},
         {"Find delete, 10 000 selected rows", "FindResults/delete_10000", "raw DELETE", "FindResults/delete_10000_raw"},
+        {"Paste, copied hanging folder", "Paste/copy_hanging_folder", "raw INSERT SELECT",
+         "Paste/copy_hanging_folder_raw"},
         {"Document labels, 10 000 to PDF", "Print/labels_10000_pdf", "raw query", "Print/labels_raw_query"},
         {"Document index, 1 000 pages to PDF", "Print/document_index_1000_pages_pdf", "raw query",
          "Print/document_index_raw_query"},
         {"Document index, one 100 000-character comment", "Print/document_index_comment_100000_characters", "raw query",
          "Print/document_index_raw_query"},
+        {"PopulateTree (one query) [server]", "Server/PopulateTree/one_query", "raw query",
+         "Server/PopulateTree/raw_query"},
+        {"ShowDocuments (fetch + model) [server]", "Server/ShowDocuments/fetch_and_model", "raw query",
+         "Server/ShowDocuments/raw_query"},
+        {"Find Document [server]", "Server/Find/Document", "raw ILIKE scan", "Server/Find/Document_raw_like"},
+        {"Find File Folder [server]", "Server/Find/FileFolder", "raw ILIKE scan", "Server/Find/FileFolder_raw_like"},
+        {"Find Hanging Folder [server]", "Server/Find/HangingFolder", "raw ILIKE scan",
+         "Server/Find/HangingFolder_raw_like"},
+        {"Find File Cabinet [server]", "Server/Find/FileCabinet", "raw ILIKE scan", "Server/Find/FileCabinet_raw_like"},
+        {"Find Comments in Documents [server]", "Server/Find/Comments", "raw ILIKE scan",
+         "Server/Find/Comments_raw_like"},
+        {"Paste, copied hanging folder [server]", "Server/Paste/copy_hanging_folder", "raw INSERT SELECT",
+         "Server/Paste/copy_hanging_folder_raw"},
+        {"tree fill server / file", "Server/PopulateTree/one_query", "file", "PopulateTree/one_query"},
     };
     return list;
 }
@@ -109,8 +129,18 @@ int main(int argc, char** argv)
     // Every open goes through the program folder and the settings, as in the program.
     qputenv("DOSSARO_HOME", QFile::encodeName(folder));
     qputenv("DOSSARO_SETTINGS", QFile::encodeName(QDir(folder).filePath(QStringLiteral("bench-settings.ini"))));
+    const QString server = qEnvironmentVariable("DOSSARO_BENCH_SERVER");
+    if (!server.isEmpty()) {
+        error =
+            dossaro::bench::loadServerDatabase(server, shape, QDir(folder).filePath(QStringLiteral("Dossaros.mdb")));
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "dossaro_bench: the server database: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
     dossaro::bench::registerExplorerBenchmarks(shape, folder);
     dossaro::bench::registerFindBenchmarks(folder);
+    dossaro::bench::registerPasteBenchmarks(shape, folder);
     dossaro::bench::registerPrintBenchmarks();
 
     dossaro::bench::SummaryReporter reporter;

@@ -41,7 +41,10 @@ QString recordsTable()
         " Document_Link_IsSystem INTEGER NOT NULL DEFAULT 0,"
         " Document_Link_IsArchived INTEGER NOT NULL DEFAULT 0"
         ");"
-        "CREATE INDEX Records_Path ON Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document);"
+        // In the order of the file's path index, NULL first and the row's number last, which is the order the tree
+        // reads all rows in: the server walks the index instead of sorting the table at every fill.
+        "CREATE INDEX Records_Path ON Records (Folder_Owner NULLS FIRST, File_Cabinet NULLS FIRST,"
+        " Hanging_Folder NULLS FIRST, File_Folder NULLS FIRST, Document NULLS FIRST, Counter);"
         "CREATE INDEX Records_Marked ON Records (Record_Marked);");
 }
 
