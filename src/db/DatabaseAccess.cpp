@@ -125,6 +125,26 @@ void showReadError(const QString& title, const EngineError& error)
     showMessage(title, readErrorText(error.description), MessageIcon::Critical);
 }
 
+namespace {
+
+// A server's two failures that are no fault of the change itself say what happened and what to do; every other
+// failure is told in the engine's own words.
+QString failedChangeDescription(const Database* db, const EngineError& error)
+{
+    if (db && error.number == engine_error::ServerUnreachable) {
+        return QStringLiteral("The connection to the database server ") + db->path() +
+               QStringLiteral(" was lost, so this change was not made (") + error.description + QStringLiteral(").");
+    }
+    if (error.number == engine_error::WriteConflict) {
+        return QStringLiteral(
+                   "Someone else changed the same entries at the same moment, so this change was not made.") +
+               kCrLf + QStringLiteral("Please try again.");
+    }
+    return error.description;
+}
+
+} // namespace
+
 bool runTransaction(const QString& title, const std::function<bool(Database&, EngineError*)>& work)
 {
     EngineError error;
@@ -138,7 +158,7 @@ bool runTransaction(const QString& title, const std::function<bool(Database&, En
             error =
                 EngineError{engine_error::StatementIncomplete, QStringLiteral("The statement could not be completed.")};
         }
-        showMessage(title, transactionErrorText(error.description), MessageIcon::Critical);
+        showMessage(title, transactionErrorText(failedChangeDescription(db.get(), error)), MessageIcon::Critical);
     }
     return ok;
 }

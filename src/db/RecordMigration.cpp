@@ -4,6 +4,7 @@
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
 #include "db/PasswordHash.h"
+#include "db/PgConnection.h"
 #include "db/RecordData.h"
 #include "db/RecordStatements.h"
 
@@ -149,6 +150,10 @@ std::unique_ptr<RecordMigration> RecordMigration::open(EngineError* error)
     if (!migration->m_records || !migration->m_records->begin(error)) {
         return nullptr;
     }
+    // A server's logins are its own roles: the program folder's account store stays as it is.
+    if (migration->m_records->kind() == EngineKind::Postgres) {
+        return migration;
+    }
     migration->m_store = Database::openFile(workgroupFilePath(), false, false, error);
     if (!migration->m_store) {
         return nullptr;
@@ -248,6 +253,9 @@ MigrationOutcome RecordMigration::addAccounts(const QString& personalId, const Q
                                               const std::function<bool(qint64)>& goOn, MigrationReport* report,
                                               EngineError* error)
 {
+    if (!m_store) {
+        return addServerLogins(password, goOn, report, error);
+    }
     Database& store = *m_store;
     if (!store.begin(error)) {
         rollback();
@@ -286,9 +294,108 @@ MigrationOutcome RecordMigration::addAccounts(const QString& personalId, const Q
     return MigrationOutcome::Done;
 }
 
+MigrationOutcome RecordMigration::addServerLogins(const QString& password, const std::function<bool(qint64)>& goOn,
+                                                  MigrationReport* report, EngineError* error)
+{
+    Database& db = *m_records;
+    // Every member of the role that owns the database works in its tables (see ServerSchema).
+    RowSet facts;
+    if (!db.snapshot(QStringLiteral("SELECT current_user::text, r.rolsuper OR r.rolcreaterole,"
+                                    " pg_get_userbyid(d.datdba)::text FROM pg_roles r, pg_database d"
+                                    " WHERE r.rolname = current_user AND d.datname = current_database()"),
+                     {}, &facts, error) ||
+        facts.recordCount() != 1) {
+        rollback();
+        return MigrationOutcome::Failed;
+    }
+    const QVariantList& fact = facts.rows().first();
+    const QString login = fact.value(0).toString();
+    const bool mayMakeLogins = fact.value(1).toLongLong() != 0;
+    const QString group = fact.value(2).toString();
+
+    QStringList missing;
+    for (const QString& owner : std::as_const(m_owners)) {
+        RowSet existing;
+        if (!db.snapshot(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {owner}, &existing, error)) {
+            rollback();
+            return MigrationOutcome::Failed;
+        }
+        if (existing.recordCount() == 0) {
+            missing << owner;
+        }
+    }
+    if (!mayMakeLogins) {
+        if (!missing.isEmpty()) {
+            report->accountFailures << EngineError{
+                engine_error::ServerRefused,
+                QStringLiteral("The login ") + login +
+                    QStringLiteral(" may not make logins on the database server, so no folder owner got one. The "
+                                   "server's administrator must make a login for each of these folder owners, as a "
+                                   "member of the role ") +
+                    group + QStringLiteral(": ") + missing.join(QStringLiteral(", ")) + QStringLiteral("."),
+                QStringLiteral("42501")};
+        }
+        return MigrationOutcome::Done;
+    }
+    qint64 done = m_owners.size() - missing.size();
+    for (const QString& owner : std::as_const(missing)) {
+        if (!db.execute(QStringLiteral("SAVEPOINT account"), {}, error)) {
+            rollback();
+            return MigrationOutcome::Failed;
+        }
+        EngineError failure;
+        if (!createServerLogin(db, owner, password, group, &failure)) {
+            report->accountFailures << failure;
+            db.execute(QStringLiteral("ROLLBACK TO account"));
+        }
+        if (!db.execute(QStringLiteral("RELEASE account"), {}, error)) {
+            rollback();
+            return MigrationOutcome::Failed;
+        }
+        ++done;
+        if (goOn && !goOn(done)) {
+            rollback();
+            return MigrationOutcome::Cancelled;
+        }
+    }
+    return MigrationOutcome::Done;
+}
+
+bool RecordMigration::createServerLogin(Database& db, const QString& owner, const QString& password,
+                                        const QString& group, EngineError* error)
+{
+    // The server cuts a longer name short, which would make a login of another name.
+    constexpr qsizetype kMaxRoleNameBytes = 63;
+    if (owner.toUtf8().size() > kMaxRoleNameBytes) {
+        *error = EngineError{engine_error::ServerRefused,
+                             QStringLiteral("The folder owner ") + owner +
+                                 QStringLiteral(" has a name too long for a login of the database server."),
+                             QStringLiteral("42622")};
+        return false;
+    }
+    QString verifier;
+    if (!password.isEmpty()) {
+        verifier = pgPasswordVerifier(db.connection(), owner, password, error);
+        if (verifier.isEmpty()) {
+            return false;
+        }
+    }
+    // A role statement takes no parameters: the server quotes the names and the verifier itself.
+    RowSet statement;
+    if (!db.snapshot(QStringLiteral("SELECT format('CREATE ROLE %I LOGIN IN ROLE %I', ?::text, ?::text) ||"
+                                    " CASE WHEN ?::text IS NULL THEN '' ELSE format(' PASSWORD %L', ?::text) END"),
+                     {owner, group, verifier.isEmpty() ? QVariant() : QVariant(verifier),
+                      verifier.isEmpty() ? QVariant() : QVariant(verifier)},
+                     &statement, error) ||
+        statement.recordCount() != 1) {
+        return false;
+    }
+    return db.execute(statement.rows().first().value(0).toString(), {}, error);
+}
+
 bool RecordMigration::commit(EngineError* error)
 {
-    if ((m_store->inTransaction() && !m_store->commit(error)) || !m_records->commit(error)) {
+    if ((m_store && m_store->inTransaction() && !m_store->commit(error)) || !m_records->commit(error)) {
         rollback();
         return false;
     }

@@ -70,7 +70,7 @@ struct MigrationReport
 
 enum class MigrationOutcome { Done, Cancelled, ReadFailed, Failed };
 
-// One migration into the program folder's filing database and account store, each in one transaction that only
+// One migration into the filing database and the program folder's account store, each in one transaction that only
 // commit() ends: destroyed before, or after a cancel or a failure, both files are as they were.
 class RecordMigration
 {
@@ -101,12 +101,21 @@ public:
                                  const std::function<bool(qint64 done)>& goOn, MigrationReport* report,
                                  EngineError* error);
 
+    // On a server (no account store is opened there) the accounts are the server's logins: each owner without one
+    // gets a login of its name, with the password given, member of the role that owns the database; only when the
+    // migrating login may make logins. Otherwise none is made and one failure names the logins the server's
+    // administrator must make.
+
     // Commits the accounts, then the rows.
     bool commit(EngineError* error);
 
 private:
     RecordMigration() = default;
     void rollback();
+    MigrationOutcome addServerLogins(const QString& password, const std::function<bool(qint64 done)>& goOn,
+                                     MigrationReport* report, EngineError* error);
+    static bool createServerLogin(Database& db, const QString& owner, const QString& password, const QString& group,
+                                  EngineError* error);
 
     std::unique_ptr<Database> m_records;
     std::unique_ptr<Database> m_store;

@@ -139,131 +139,132 @@ void TestServerSchema::tablesBelongToTheDatabaseOwner()
         qPrintable(error.description));
     QVERIFY2(asBob->query(QStringLiteral("SELECT Version FROM SchemaVersion"), {}, &error),
              qPrintable(error.description));
+}
 
-    void TestServerSchema::treeOrderIsThePathIndex()
-    {
-        // The tree's read (db/RecordReads.cpp) asks for the file's index order; with an index in that order the server
-        // walks it instead of sorting every row of the table each time the tree is filled.
-        EngineError error;
-        QVERIFY(m_db->executeScript(QStringLiteral("SET enable_seqscan = off; SET enable_sort = off"), &error));
-        const std::unique_ptr<Cursor> plan = m_db->query(
-            QStringLiteral("EXPLAIN SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
-                           " ORDER BY Folder_Owner NULLS FIRST, File_Cabinet NULLS FIRST, Hanging_Folder NULLS FIRST,"
-                           " File_Folder NULLS FIRST, Document NULLS FIRST, Counter"),
-            {}, &error);
-        QVERIFY2(plan, qPrintable(error.description));
-        QStringList steps;
-        while (plan->next(&error)) {
-            steps << plan->value(0).toString().trimmed();
-        }
-        QVERIFY2(steps.filter(QStringLiteral("Sort")).isEmpty(), qPrintable(steps.join(QLatin1Char('\n'))));
-        QVERIFY2(!steps.filter(QStringLiteral("records_path")).isEmpty(), qPrintable(steps.join(QLatin1Char('\n'))));
+void TestServerSchema::treeOrderIsThePathIndex()
+{
+    // The tree's read (db/RecordReads.cpp) asks for the file's index order; with an index in that order the server
+    // walks it instead of sorting every row of the table each time the tree is filled.
+    EngineError error;
+    QVERIFY(m_db->executeScript(QStringLiteral("SET enable_seqscan = off; SET enable_sort = off"), &error));
+    const std::unique_ptr<Cursor> plan = m_db->query(
+        QStringLiteral("EXPLAIN SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
+                       " ORDER BY Folder_Owner NULLS FIRST, File_Cabinet NULLS FIRST, Hanging_Folder NULLS FIRST,"
+                       " File_Folder NULLS FIRST, Document NULLS FIRST, Counter"),
+        {}, &error);
+    QVERIFY2(plan, qPrintable(error.description));
+    QStringList steps;
+    while (plan->next(&error)) {
+        steps << plan->value(0).toString().trimmed();
     }
+    QVERIFY2(steps.filter(QStringLiteral("Sort")).isEmpty(), qPrintable(steps.join(QLatin1Char('\n'))));
+    QVERIFY2(!steps.filter(QStringLiteral("records_path")).isEmpty(), qPrintable(steps.join(QLatin1Char('\n'))));
+}
 
-    void TestServerSchema::nameColumnsIgnoreLetterCase()
-    {
-        EngineError error;
-        QVERIFY(m_db->query(
-            QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet) VALUES (?, ?), (?, ?)"),
-            {QStringLiteral("ÉCOLE"), QStringLiteral("B"), QStringLiteral("ecole"), QStringLiteral("b")}, &error));
-        // The column's collation, without a COLLATE in the statement.
-        QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Folder_Owner = ?"),
-                                  {QStringLiteral("école")}),
-                 QVariant(qlonglong(1)));
-        QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT COUNT(DISTINCT File_Cabinet) FROM Records")),
-                 QVariant(qlonglong(1)));
-        // The statements' unquoted COLLATE UNICODE_NOCASE finds it too.
-        QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document_Date IS NULL AND"
-                                                 " ? = ? COLLATE UNICODE_NOCASE"),
-                                  {QStringLiteral("ABC"), QStringLiteral("abc")}),
-                 QVariant(qlonglong(2)));
+void TestServerSchema::nameColumnsIgnoreLetterCase()
+{
+    EngineError error;
+    QVERIFY(m_db->query(QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet) VALUES (?, ?), (?, ?)"),
+                        {QStringLiteral("ÉCOLE"), QStringLiteral("B"), QStringLiteral("ecole"), QStringLiteral("b")},
+                        &error));
+    // The column's collation, without a COLLATE in the statement.
+    QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Folder_Owner = ?"),
+                              {QStringLiteral("école")}),
+             QVariant(qlonglong(1)));
+    QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT COUNT(DISTINCT File_Cabinet) FROM Records")),
+             QVariant(qlonglong(1)));
+    // The statements' unquoted COLLATE UNICODE_NOCASE finds it too.
+    QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document_Date IS NULL AND"
+                                             " ? = ? COLLATE UNICODE_NOCASE"),
+                              {QStringLiteral("ABC"), QStringLiteral("abc")}),
+             QVariant(qlonglong(2)));
+}
+
+void TestServerSchema::collationAgreesWithCompareNames_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    // Why ICU cannot give our order for this pair; empty where it does.
+    QTest::addColumn<QString>("differs");
+
+    const QString punctuation = QStringLiteral(
+        "ICU orders all punctuation before all digits and letters, in its own order of the punctuation marks; our "
+        "order is the code points' (after case folding), which puts some marks between digits and letters or after "
+        "the letters. Reordering (kr) moves whole groups only.");
+    const QString secondary = QStringLiteral("Same base letters: ICU ranks the diacritics by their weights (acute "
+                                             "before grave), we by the code points of "
+                                             "the composed letters (è U+00E8 before é U+00E9).");
+    const auto row = [](const char* name, const QString& a, const QString& b, const QString& differs = {}) {
+        QTest::newRow(name) << a << b << differs;
+    };
+    row("case", QStringLiteral("abc"), QStringLiteral("ABC"));
+    row("case of accented", QStringLiteral("ÉCOLE"), QStringLiteral("école"));
+    row("case, umlaut", QStringLiteral("Ärger"), QStringLiteral("ärger"));
+    row("accent after base", QStringLiteral("é"), QStringLiteral("e"));
+    row("accent before next letter", QStringLiteral("é"), QStringLiteral("f"));
+    row("accent later in the name", QStringLiteral("résumé"), QStringLiteral("resumes"));
+    row("acute against grave", QStringLiteral("é"), QStringLiteral("è"), secondary);
+    row("decomposed equals composed", QStringLiteral("e\u0301cole"), QStringLiteral("École"));
+    row("ring", QStringLiteral("Åsa"), QStringLiteral("Asa"));
+    row("ring before next", QStringLiteral("Åsa"), QStringLiteral("Ast"));
+    row("O stroke after O", QStringLiteral("Ø"), QStringLiteral("O"));
+    row("O stroke before P", QStringLiteral("Øst"), QStringLiteral("P"));
+    row("O stroke as o", QStringLiteral("Øre"), QStringLiteral("Oz"));
+    row("O stroke case", QStringLiteral("Ø"), QStringLiteral("ø"));
+    row("sharp s after ss", QStringLiteral("Straße"), QStringLiteral("Strasse"));
+    row("sharp s before st", QStringLiteral("ß"), QStringLiteral("st"));
+    row("sharp s capital", QStringLiteral("ẞ"), QStringLiteral("ß"));
+    row("ae ligature", QStringLiteral("æ"), QStringLiteral("ae"));
+    row("ae ligature before af", QStringLiteral("Æble"), QStringLiteral("Afble"));
+    row("dotless i", QStringLiteral("ı"), QStringLiteral("i"));
+    row("dotted capital I", QStringLiteral("İ"), QStringLiteral("i"),
+        QStringLiteral("Case folding (not Turkish) has no one-letter lower case for İ: ours keeps İ's base as the "
+                       "capital I, which orders before every lower-case letter; ICU gives it i's weight."));
+    row("final sigma", QStringLiteral("ς"), QStringLiteral("Σ"));
+    row("fi ligature", QStringLiteral("ﬁle"), QStringLiteral("file"),
+        QStringLiteral("ICU gives the ligature ﬁ the weights of f and i (a compatibility variant, a third-level "
+                       "difference); ours leaves it a letter of its own after every Latin one."));
+    row("dz digraph", QStringLiteral("ǅemal"), QStringLiteral("džemal"),
+        QStringLiteral("ICU weighs the digraph ǅ as d and ž (a compatibility variant); ours keeps it one letter."));
+    row("apostrophe before letters", QStringLiteral("O'Brien"), QStringLiteral("OBrien"));
+    row("apostrophe after space", QStringLiteral("O'Brien"), QStringLiteral("O Brien"));
+    row("apostrophe against hyphen", QStringLiteral("O'Brien"), QStringLiteral("O-Brien"), punctuation);
+    row("hyphen after space", QStringLiteral("a-b"), QStringLiteral("a b"));
+    row("comma before full stop", QStringLiteral("a,b"), QStringLiteral("a.b"));
+    row("space before letters", QStringLiteral("a b"), QStringLiteral("ab"));
+    row("digits before letters", QStringLiteral("a1"), QStringLiteral("ab"));
+    row("digits digit by digit", QStringLiteral("File 10"), QStringLiteral("File 9"));
+    row("colon against digit", QStringLiteral("a:"), QStringLiteral("a1"), punctuation);
+    row("underscore against digit", QStringLiteral("a_"), QStringLiteral("a1"), punctuation);
+    row("underscore before letters", QStringLiteral("a_"), QStringLiteral("ab"));
+    row("brace against letters", QStringLiteral("a{"), QStringLiteral("az"), punctuation);
+    row("hash against digit", QStringLiteral("#1"), QStringLiteral("1"));
+    row("encoded apostrophe", EncodeName(QStringLiteral("O'Brien")), QStringLiteral("OBrien"));
+    row("encoded apostrophe case", EncodeName(QStringLiteral("o'brien")), QStringLiteral("OCH39BRIEN"));
+    row("encoded tokens", QStringLiteral("ch124"), QStringLiteral("ch39"));
+    row("encoded against name", EncodeName(QStringLiteral("A'")), QStringLiteral("Ach"));
+    row("empty", QString(), QStringLiteral("a"));
+}
+
+void TestServerSchema::collationAgreesWithCompareNames()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QString, differs);
+    const std::unique_ptr<Cursor> cursor =
+        m_db->query(QStringLiteral("SELECT CASE WHEN ? = ? COLLATE UNICODE_NOCASE THEN 0"
+                                   " WHEN ? < ? COLLATE UNICODE_NOCASE THEN -1 ELSE 1 END"),
+                    {a, b, a, b}, nullptr);
+    QVERIFY(cursor && cursor->next(nullptr));
+    const int server = static_cast<int>(cursor->integer(0));
+    const int ours = compareNames(a, b);
+    QCOMPARE(sameNames(a, b), ours == 0);
+    const QByteArray reason = differs.toUtf8();
+    if (!reason.isEmpty()) {
+        QEXPECT_FAIL("", reason.constData(), Continue);
     }
+    QCOMPARE(server, ours);
+}
 
-    void TestServerSchema::collationAgreesWithCompareNames_data()
-    {
-        QTest::addColumn<QString>("a");
-        QTest::addColumn<QString>("b");
-        // Why ICU cannot give our order for this pair; empty where it does.
-        QTest::addColumn<QString>("differs");
-
-        const QString punctuation = QStringLiteral(
-            "ICU orders all punctuation before all digits and letters, in its own order of the punctuation marks; our "
-            "order is the code points' (after case folding), which puts some marks between digits and letters or after "
-            "the letters. Reordering (kr) moves whole groups only.");
-        const QString secondary = QStringLiteral("Same base letters: ICU ranks the diacritics by their weights (acute "
-                                                 "before grave), we by the code points of "
-                                                 "the composed letters (è U+00E8 before é U+00E9).");
-        const auto row = [](const char* name, const QString& a, const QString& b, const QString& differs = {}) {
-            QTest::newRow(name) << a << b << differs;
-        };
-        row("case", QStringLiteral("abc"), QStringLiteral("ABC"));
-        row("case of accented", QStringLiteral("ÉCOLE"), QStringLiteral("école"));
-        row("case, umlaut", QStringLiteral("Ärger"), QStringLiteral("ärger"));
-        row("accent after base", QStringLiteral("é"), QStringLiteral("e"));
-        row("accent before next letter", QStringLiteral("é"), QStringLiteral("f"));
-        row("accent later in the name", QStringLiteral("résumé"), QStringLiteral("resumes"));
-        row("acute against grave", QStringLiteral("é"), QStringLiteral("è"), secondary);
-        row("decomposed equals composed", QStringLiteral("e\u0301cole"), QStringLiteral("École"));
-        row("ring", QStringLiteral("Åsa"), QStringLiteral("Asa"));
-        row("ring before next", QStringLiteral("Åsa"), QStringLiteral("Ast"));
-        row("O stroke after O", QStringLiteral("Ø"), QStringLiteral("O"));
-        row("O stroke before P", QStringLiteral("Øst"), QStringLiteral("P"));
-        row("O stroke as o", QStringLiteral("Øre"), QStringLiteral("Oz"));
-        row("O stroke case", QStringLiteral("Ø"), QStringLiteral("ø"));
-        row("sharp s after ss", QStringLiteral("Straße"), QStringLiteral("Strasse"));
-        row("sharp s before st", QStringLiteral("ß"), QStringLiteral("st"));
-        row("sharp s capital", QStringLiteral("ẞ"), QStringLiteral("ß"));
-        row("ae ligature", QStringLiteral("æ"), QStringLiteral("ae"));
-        row("ae ligature before af", QStringLiteral("Æble"), QStringLiteral("Afble"));
-        row("dotless i", QStringLiteral("ı"), QStringLiteral("i"));
-        row("dotted capital I", QStringLiteral("İ"), QStringLiteral("i"),
-            QStringLiteral("Case folding (not Turkish) has no one-letter lower case for İ: ours keeps İ's base as the "
-                           "capital I, which orders before every lower-case letter; ICU gives it i's weight."));
-        row("final sigma", QStringLiteral("ς"), QStringLiteral("Σ"));
-        row("fi ligature", QStringLiteral("ﬁle"), QStringLiteral("file"),
-            QStringLiteral("ICU gives the ligature ﬁ the weights of f and i (a compatibility variant, a third-level "
-                           "difference); ours leaves it a letter of its own after every Latin one."));
-        row("dz digraph", QStringLiteral("ǅemal"), QStringLiteral("džemal"),
-            QStringLiteral("ICU weighs the digraph ǅ as d and ž (a compatibility variant); ours keeps it one letter."));
-        row("apostrophe before letters", QStringLiteral("O'Brien"), QStringLiteral("OBrien"));
-        row("apostrophe after space", QStringLiteral("O'Brien"), QStringLiteral("O Brien"));
-        row("apostrophe against hyphen", QStringLiteral("O'Brien"), QStringLiteral("O-Brien"), punctuation);
-        row("hyphen after space", QStringLiteral("a-b"), QStringLiteral("a b"));
-        row("comma before full stop", QStringLiteral("a,b"), QStringLiteral("a.b"));
-        row("space before letters", QStringLiteral("a b"), QStringLiteral("ab"));
-        row("digits before letters", QStringLiteral("a1"), QStringLiteral("ab"));
-        row("digits digit by digit", QStringLiteral("File 10"), QStringLiteral("File 9"));
-        row("colon against digit", QStringLiteral("a:"), QStringLiteral("a1"), punctuation);
-        row("underscore against digit", QStringLiteral("a_"), QStringLiteral("a1"), punctuation);
-        row("underscore before letters", QStringLiteral("a_"), QStringLiteral("ab"));
-        row("brace against letters", QStringLiteral("a{"), QStringLiteral("az"), punctuation);
-        row("hash against digit", QStringLiteral("#1"), QStringLiteral("1"));
-        row("encoded apostrophe", EncodeName(QStringLiteral("O'Brien")), QStringLiteral("OBrien"));
-        row("encoded apostrophe case", EncodeName(QStringLiteral("o'brien")), QStringLiteral("OCH39BRIEN"));
-        row("encoded tokens", QStringLiteral("ch124"), QStringLiteral("ch39"));
-        row("encoded against name", EncodeName(QStringLiteral("A'")), QStringLiteral("Ach"));
-        row("empty", QString(), QStringLiteral("a"));
-    }
-
-    void TestServerSchema::collationAgreesWithCompareNames()
-    {
-        QFETCH(QString, a);
-        QFETCH(QString, b);
-        QFETCH(QString, differs);
-        const std::unique_ptr<Cursor> cursor =
-            m_db->query(QStringLiteral("SELECT CASE WHEN ? = ? COLLATE UNICODE_NOCASE THEN 0"
-                                       " WHEN ? < ? COLLATE UNICODE_NOCASE THEN -1 ELSE 1 END"),
-                        {a, b, a, b}, nullptr);
-        QVERIFY(cursor && cursor->next(nullptr));
-        const int server = static_cast<int>(cursor->integer(0));
-        const int ours = compareNames(a, b);
-        QCOMPARE(sameNames(a, b), ours == 0);
-        const QByteArray reason = differs.toUtf8();
-        if (!reason.isEmpty()) {
-            QEXPECT_FAIL("", reason.constData(), Continue);
-        }
-        QCOMPARE(server, ours);
-    }
-
-    QTEST_GUILESS_MAIN(TestServerSchema)
+QTEST_GUILESS_MAIN(TestServerSchema)
 #include "TestServerSchema.moc"

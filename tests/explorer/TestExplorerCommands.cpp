@@ -877,12 +877,12 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, selected);
         addSample(*m_folder);
-        QVERIFY(m_folder->exec(
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299)"
-                           " INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document,"
-                           " Active_Document, Document_Date, Comments)"
-                           " SELECT 'Och39Brien', 'Taxes', '2024', 'Receipts', printf('Doc %03d', i), 'YES',"
-                           " '2024-01-01', '' FROM n")));
+        QVERIFY(m_folder->exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299)"
+            " INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document,"
+            " Active_Document, Document_Date, Comments)"
+            " SELECT 'Och39Brien', 'Taxes', '2024', 'Receipts', 'Doc ' || substr(CAST(1000 + i AS TEXT), 2), 'YES',"
+            " '2024-01-01', '' FROM n")));
         writeSetting(setting::AddMoreData, QStringLiteral("False"));
         QVERIFY(open());
         clickNode(kReceipts);

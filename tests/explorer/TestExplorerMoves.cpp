@@ -237,6 +237,34 @@ private Q_SLOTS:
         QCOMPARE(list()->model()->rowCount(), 0);
     }
 
+    void copyAndPasteAHangingFolder()
+    {
+        addSample(*m_folder);
+        QVERIFY(open());
+        clickNode(kTaxes2024);
+        action("mnuCopy")->trigger();
+        clickNode(kSafe);
+        RecordingMessageService messages;
+        messages.pushAnswer(MessageAnswer::Yes);
+        action("mnuPaste")->trigger();
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QStringLiteral("Confirm Replace"));
+        // The hanging folder and its contents are in both cabinets, the documents with their details.
+        QCOMPARE(childTexts(kTaxes), QStringList{QStringLiteral("2024")});
+        QCOMPARE(childTexts(kSafe), QStringList{QStringLiteral("2024")});
+        QCOMPARE(childTexts(QStringLiteral("Hanging Folder: BSafe2024")),
+                 (QStringList{QStringLiteral("Empty"), QStringLiteral("Receipts")}));
+        QCOMPARE(m_window->currentNodeKey(), kSafe);
+        QCOMPARE(m_folder->count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE File_Cabinet = 'Safe'")), 6);
+        QCOMPARE(m_folder->count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE File_Cabinet = 'Taxes'")), 6);
+        QCOMPARE(documentsOf(QStringLiteral("Safe"), QStringLiteral("Receipts")),
+                 (QStringList{QStringLiteral("Bakery|birthday"), QStringLiteral("Hardware|paid")}));
+        // The source is unmarked.
+        QCOMPARE(m_folder->count(
+                     QStringLiteral("SELECT COUNT(*) FROM Records WHERE File_Cabinet = 'Taxes' AND Record_Marked = 1")),
+                 0);
+    }
+
     // The print window clears every mark when it closes: the cut entry is still what a paste moves.
     void aPasteAfterTheMarksWereClearedStillPastesTheEntry()
     {

@@ -564,10 +564,15 @@ private Q_SLOTS:
     void unreadableDatabase()
     {
         search(QStringLiteral("Document"), QStringLiteral("Old"));
-        QFile file(folder().databasePath());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(4096, 'x'));
-        file.close();
+        if (folder().onServer()) {
+            // A server database has no file to damage: one without its table is as unreadable.
+            QVERIFY(folder().exec(QStringLiteral("ALTER TABLE Records RENAME TO Gone")));
+        } else {
+            QFile file(folder().databasePath());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(4096, 'x'));
+            file.close();
+        }
         messages().clear();
         QTest::mouseClick(child<QPushButton>(&window(), "cmdRun"), Qt::LeftButton);
         QCOMPARE(messages().count(), 1);
