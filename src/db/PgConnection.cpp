@@ -446,31 +446,6 @@ std::unique_ptr<Connection> openPgConnection(const QString& conninfo, EngineErro
     return nullptr;
 }
 
-QString pgPasswordVerifier(Connection& connection, const QString& role, const QString& password, EngineError* error)
-{
-    auto* server = dynamic_cast<PgConnection*>(&connection);
-    if (!server) {
-        if (error) {
-            *error = {engine_error::ServerRefused, QStringLiteral("A password verifier needs a database server."),
-                      QString()};
-        }
-        return {};
-    }
-    // libpq asks the server which kind of verifier it keeps, on this connection.
-    server->settle();
-    char* verifier =
-        PQencryptPasswordConn(server->m_connection, password.toUtf8().constData(), role.toUtf8().constData(), nullptr);
-    if (!verifier) {
-        if (error) {
-            *error = server->connectionError("The server's kind of password could not be found.");
-        }
-        return {};
-    }
-    QString result = QString::fromUtf8(verifier);
-    PQfreemem(verifier);
-    return result;
-}
-
 PgConnection::PgConnection(pg_conn* connection, QString password)
     : m_connection(connection), m_password(std::move(password))
 {}

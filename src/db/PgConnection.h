@@ -30,11 +30,6 @@ struct PgConnectFailure
 // connect_timeout (seconds), as the blocking open's does.
 std::unique_ptr<Connection> openPgConnection(const QString& conninfo, EngineError* error, PgConnectFailure* failure);
 
-// The server's verifier of `password` for the role `role` (as its password_encryption setting makes it), so that a
-// role's password reaches the server only in that form. `connection` must be a server connection; empty with
-// `error` set when the verifier cannot be made.
-QString pgPasswordVerifier(Connection& connection, const QString& role, const QString& password, EngineError* error);
-
 namespace pg_sql {
 
 // `?` placeholders turned into the server's $1..$n; a `?` inside a '…' literal (E'…' with its backslash escapes),
@@ -80,8 +75,6 @@ private:
     friend std::unique_ptr<Connection> openPgConnection(const QString& conninfo, EngineError* error);
     friend std::unique_ptr<Connection> openPgConnection(const QString& conninfo, EngineError* error,
                                                         PgConnectFailure* failure);
-    friend QString pgPasswordVerifier(Connection& connection, const QString& role, const QString& password,
-                                      EngineError* error);
 
     // What a failed connection attempt tells beyond its error: the server's SQLSTATE when the server itself refused the
     // session ("28P01" a wrong password, "28000" a login refused, "3D000" no such database; empty when no server

@@ -254,7 +254,7 @@ MigrationOutcome RecordMigration::addAccounts(const QString& personalId, const Q
                                               EngineError* error)
 {
     if (!m_store) {
-        return addServerLogins(password, goOn, report, error);
+        return addServerLogins(goOn, report, error);
     }
     Database& store = *m_store;
     if (!store.begin(error)) {
@@ -294,8 +294,8 @@ MigrationOutcome RecordMigration::addAccounts(const QString& personalId, const Q
     return MigrationOutcome::Done;
 }
 
-MigrationOutcome RecordMigration::addServerLogins(const QString& password, const std::function<bool(qint64)>& goOn,
-                                                  MigrationReport* report, EngineError* error)
+MigrationOutcome RecordMigration::addServerLogins(const std::function<bool(qint64)>& goOn, MigrationReport* report,
+                                                  EngineError* error)
 {
     Database& db = *m_records;
     // Every member of the role that owns the database works in its tables (see ServerSchema).
@@ -344,7 +344,7 @@ MigrationOutcome RecordMigration::addServerLogins(const QString& password, const
             return MigrationOutcome::Failed;
         }
         EngineError failure;
-        if (!createServerLogin(db, owner, password, group, &failure)) {
+        if (!createServerLogin(db, owner, group, &failure)) {
             report->accountFailures << failure;
             db.execute(QStringLiteral("ROLLBACK TO account"));
         }
@@ -361,8 +361,7 @@ MigrationOutcome RecordMigration::addServerLogins(const QString& password, const
     return MigrationOutcome::Done;
 }
 
-bool RecordMigration::createServerLogin(Database& db, const QString& owner, const QString& password,
-                                        const QString& group, EngineError* error)
+bool RecordMigration::createServerLogin(Database& db, const QString& owner, const QString& group, EngineError* error)
 {
     // The server cuts a longer name short, which would make a login of another name.
     constexpr qsizetype kMaxRoleNameBytes = 63;
@@ -373,20 +372,12 @@ bool RecordMigration::createServerLogin(Database& db, const QString& owner, cons
                              QStringLiteral("42622")};
         return false;
     }
-    QString verifier;
-    if (!password.isEmpty()) {
-        verifier = pgPasswordVerifier(db.connection(), owner, password, error);
-        if (verifier.isEmpty()) {
-            return false;
-        }
-    }
-    // A role statement takes no parameters: the server quotes the names and the verifier itself.
+    // No password: the migration's one password, shared by every owner and kept in a settings file, would open a
+    // network server to anyone who knew it. Each login works once the administrator gives it a password.
+    // A role statement takes no parameters: the server quotes the names itself.
     RowSet statement;
-    if (!db.snapshot(QStringLiteral("SELECT format('CREATE ROLE %I LOGIN IN ROLE %I', ?::text, ?::text) ||"
-                                    " CASE WHEN ?::text IS NULL THEN '' ELSE format(' PASSWORD %L', ?::text) END"),
-                     {owner, group, verifier.isEmpty() ? QVariant() : QVariant(verifier),
-                      verifier.isEmpty() ? QVariant() : QVariant(verifier)},
-                     &statement, error) ||
+    if (!db.snapshot(QStringLiteral("SELECT format('CREATE ROLE %I LOGIN IN ROLE %I', ?::text, ?::text)"),
+                     {owner, group}, &statement, error) ||
         statement.recordCount() != 1) {
         return false;
     }

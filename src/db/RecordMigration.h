@@ -112,10 +112,9 @@ public:
 private:
     RecordMigration() = default;
     void rollback();
-    MigrationOutcome addServerLogins(const QString& password, const std::function<bool(qint64 done)>& goOn,
-                                     MigrationReport* report, EngineError* error);
-    static bool createServerLogin(Database& db, const QString& owner, const QString& password, const QString& group,
-                                  EngineError* error);
+    MigrationOutcome addServerLogins(const std::function<bool(qint64 done)>& goOn, MigrationReport* report,
+                                     EngineError* error);
+    static bool createServerLogin(Database& db, const QString& owner, const QString& group, EngineError* error);
 
     std::unique_ptr<Database> m_records;
     std::unique_ptr<Database> m_store;

@@ -106,14 +106,14 @@ private:
         QCOMPARE(fileHash(m_folder->databasePath()), m_fileBefore);
         QCOMPARE(fileHash(m_folder->workgroupPath()), m_storeBefore);
     }
-    // The owners that are logins of the server, members of the database owner's role, with a password.
+    // The owners that are logins of the server, members of the database owner's role, without a password yet.
     QStringList loginsOfTheOwners() const
     {
         QStringList logins;
         for (const QString& owner : m_owners) {
             const QVariant found = m_scratch.scalar(
                 QStringLiteral("SELECT a.rolname FROM pg_authid a WHERE a.rolname = ? AND a.rolcanlogin"
-                               " AND a.rolpassword IS NOT NULL AND pg_has_role(a.oid, (SELECT datdba FROM pg_database"
+                               " AND a.rolpassword IS NULL AND pg_has_role(a.oid, (SELECT datdba FROM pg_database"
                                " WHERE datname = current_database()), 'MEMBER')"),
                 {owner});
             if (found.isValid()) {
@@ -141,12 +141,9 @@ void TestServerMigration::aLoginThatMayMakeRolesMakesOnePerOwner()
     QCOMPARE(result.accountFailures, QStringList{});
     checkRowsOnTheServerAndFilesUntouched();
     QCOMPARE(loginsOfTheOwners(), m_owners);
-    // The password is the migration's, kept by the server as its own verifier, never as the text itself.
-    const QString stored =
-        m_scratch.scalar(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = ?"), {m_owners[0]})
-            .toString();
-    QVERIFY2(stored.startsWith(QStringLiteral("SCRAM-SHA-256$")), qPrintable(stored));
-    QVERIFY(!stored.contains(migrationUserPassword()));
+    // The migration's shared password is no server password: each login waits for the administrator to give it one.
+    QVERIFY(m_scratch.scalar(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = ?"), {m_owners[0]})
+                .isNull());
     QVERIFY(m_scratch.scalar(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = 'x'")).isNull());
 
     // A second run finds the logins made: no failure, no second role.
