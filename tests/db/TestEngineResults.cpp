@@ -29,27 +29,6 @@ Q_DECLARE_METATYPE(Read)
 
 namespace {
 
-// A found entry as "owner/cabinet/.../name", documents followed by "|active|yyyy-MM-dd|comments"; sorted, since Find
-// promises no order.
-QStringList describe(const QList<RecordData>& found)
-{
-    QStringList rows;
-    for (const RecordData& entry : found) {
-        QStringList names;
-        for (int depth = 1; depth <= depthOf(entry.Level); ++depth) {
-            names << pathName(entry, levelAt(depth));
-        }
-        QString row = names.join(QLatin1Char('/'));
-        if (entry.Level == Level::Document) {
-            row += QLatin1Char('|') + entry.Active_Document + QLatin1Char('|') +
-                   entry.Document_Date.toString(Qt::ISODate) + QLatin1Char('|') + entry.Comments;
-        }
-        rows << row;
-    }
-    rows.sort();
-    return rows;
-}
-
 // The subtree below the node at `path` (display names), one line per node, indented by depth.
 void outline(const TreeNode* node, int depth, QStringList* lines)
 {
@@ -196,7 +175,7 @@ QStringList TestEngineResults::read(Database& db, Read what, SearchKind kind, co
         query.active = active;
         query.scope = entryAt(scope);
         QList<RecordData> found;
-        return readFoundEntries(db, query, &found, &error) ? describe(found) : failed + QStringList{error.description};
+        return readFoundEntries(db, query, &found, &error) ? foundRows(found) : failed + QStringList{error.description};
     }
     case Read::Tree: {
         NodeTree tree;

@@ -13,30 +13,6 @@ Q_DECLARE_METATYPE(dossaro::SearchKind)
 Q_DECLARE_METATYPE(dossaro::MatchMode)
 Q_DECLARE_METATYPE(dossaro::ActiveFilter)
 
-namespace {
-
-// A found entry as "owner/cabinet/.../name", documents followed by "|active|yyyy-MM-dd|comments".
-QStringList describe(const QList<RecordData>& found)
-{
-    QStringList rows;
-    for (const RecordData& entry : found) {
-        QStringList names;
-        for (int depth = 1; depth <= depthOf(entry.Level); ++depth) {
-            names << pathName(entry, levelAt(depth));
-        }
-        QString row = names.join(QLatin1Char('/'));
-        if (entry.Level == Level::Document) {
-            row += QLatin1Char('|') + entry.Active_Document + QLatin1Char('|') +
-                   entry.Document_Date.toString(Qt::ISODate) + QLatin1Char('|') + entry.Comments;
-        }
-        rows << row;
-    }
-    rows.sort();
-    return rows;
-}
-
-} // namespace
-
 class TestFindReads : public QObject
 {
     Q_OBJECT
@@ -166,7 +142,7 @@ private Q_SLOTS:
         EngineError error;
         QVERIFY(readFoundEntries(query, &found, &error));
         expected.sort();
-        QCOMPARE(describe(found), expected);
+        QCOMPARE(foundRows(found), expected);
     }
 
     void dates_data()
@@ -205,7 +181,7 @@ private Q_SLOTS:
         query.text = QStringLiteral("[[]x]");
         QList<RecordData> found;
         QVERIFY(readFoundEntries(*db, query, &found, nullptr));
-        QCOMPARE(describe(found), QStringList{QStringLiteral("O'Neil/[x]")});
+        QCOMPARE(foundRows(found), QStringList{QStringLiteral("O'Neil/[x]")});
     }
 
     void unreadableDatabase()

@@ -97,4 +97,23 @@ QStringList modelRows(const QAbstractItemModel& model)
     return rows;
 }
 
+QStringList foundRows(const QList<RecordData>& found)
+{
+    QStringList rows;
+    for (const RecordData& entry : found) {
+        QStringList names;
+        for (int depth = 1; depth <= depthOf(entry.Level); ++depth) {
+            names << pathName(entry, levelAt(depth));
+        }
+        QString row = names.join(QLatin1Char('/'));
+        if (entry.Level == Level::Document) {
+            row += QLatin1Char('|') + entry.Active_Document + QLatin1Char('|') +
+                   entry.Document_Date.toString(Qt::ISODate) + QLatin1Char('|') + entry.Comments;
+        }
+        rows << row;
+    }
+    rows.sort();
+    return rows;
+}
+
 } // namespace dossaro::test
