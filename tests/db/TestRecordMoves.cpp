@@ -4,10 +4,14 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
 #include <array>
+
+#include <sched.h>
+#include <unistd.h>
 
 using namespace dossaro;
 using namespace dossaro::test;
@@ -48,8 +52,16 @@ void buildLargePaste(const TestProgramFolder& folder)
 }
 
 // Starts the child's paste of the large entry and waits until it says its transaction has begun; what it wrote.
-QByteArray startPaste(QProcess& child)
+// `cpu`, when given: the child runs on that processor alone at the lowest priority.
+QByteArray startPaste(QProcess& child, const cpu_set_t* cpu = nullptr)
 {
+    if (cpu) {
+        const cpu_set_t only = *cpu;
+        child.setChildProcessModifier([only] {
+            static_cast<void>(::nice(19));
+            static_cast<void>(sched_setaffinity(0, sizeof(only), &only));
+        });
+    }
     child.start(QStringLiteral(MOVES_CHILD), {QStringLiteral("paste")});
     QByteArray output;
     for (int wait = 0; wait < 60 && !output.contains("begin"); ++wait) {
@@ -329,13 +341,22 @@ private Q_SLOTS:
 
         // Killed the moment its journal appears: a hot journal left beside the file proves that the kill landed
         // inside the transaction, and the next open rolls the paste back completely.
+        // On one processor with the lowest priority, the child is overtaken whenever this process wakes: a busy
+        // machine's scheduler cannot let it finish the whole transaction unseen.
+        cpu_set_t all;
+        QCOMPARE(sched_getaffinity(0, sizeof(all), &all), 0);
+        cpu_set_t cpu;
+        CPU_ZERO(&cpu);
+        CPU_SET(sched_getcpu(), &cpu);
+        QCOMPARE(sched_setaffinity(0, sizeof(cpu), &cpu), 0);
+        const auto unpin = qScopeGuard([&all] { sched_setaffinity(0, sizeof(all), &all); });
         int insideTheTransaction = 0;
-        for (int round = 0; round < 6 && insideTheTransaction < 2; ++round) {
+        for (int round = 0; round < 32 && insideTheTransaction < 2; ++round) {
             setUpFolder(false);
             buildLargePaste(folder());
             const QString journal = folder().databasePath() + QStringLiteral("-journal");
             QProcess child;
-            const QByteArray output = startPaste(child);
+            const QByteArray output = startPaste(child, &cpu);
             QVERIFY2(output.contains("begin"), output.constData());
             QElapsedTimer waited;
             waited.start();
