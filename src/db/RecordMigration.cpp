@@ -265,23 +265,33 @@ MigrationOutcome RecordMigration::addAccounts(const QString& personalId, const Q
     // cost a full key derivation each and protect nothing, since recovering one password recovers them all. The
     // salt is still new at every migration and the count is the store's own.
     const PasswordHash key = hashPassword(password);
-    qint64 done = 0;
-    const QString savepoint = QStringLiteral("SAVEPOINT account");
-    for (const QString& owner : std::as_const(m_owners)) {
-        EngineError failure;
+    const auto addAccount = [&](const QString& owner, EngineError* failure) {
         RowSet existing;
-        if (!store.execute(savepoint, {}, error)) {
+        return store.snapshot(QStringLiteral("SELECT 1 FROM Users WHERE Name = ?"), {owner}, &existing, failure) &&
+               (existing.recordCount() != 0 ||
+                (account_store::createUser(store, owner, personalId, key, failure) &&
+                 account_store::addMembership(store, owner, QStringLiteral("Users"), failure)));
+    };
+    return addEach(store, m_owners, 0, addAccount, goOn, report, error);
+}
+
+MigrationOutcome RecordMigration::addEach(Database& db, const QStringList& owners, qint64 done,
+                                          const std::function<bool(const QString&, EngineError*)>& add,
+                                          const std::function<bool(qint64)>& goOn, MigrationReport* report,
+                                          EngineError* error)
+{
+    // One savepoint per owner: an account the engine refuses is reported and undone alone, the others are kept.
+    for (const QString& owner : owners) {
+        if (!db.execute(QStringLiteral("SAVEPOINT account"), {}, error)) {
             rollback();
             return MigrationOutcome::Failed;
         }
-        if (!store.snapshot(QStringLiteral("SELECT 1 FROM Users WHERE Name = ?"), {owner}, &existing, &failure) ||
-            (existing.recordCount() == 0 &&
-             (!account_store::createUser(store, owner, personalId, key, &failure) ||
-              !account_store::addMembership(store, owner, QStringLiteral("Users"), &failure)))) {
+        EngineError failure;
+        if (!add(owner, &failure)) {
             report->accountFailures << failure;
-            store.execute(QStringLiteral("ROLLBACK TO account"));
+            db.execute(QStringLiteral("ROLLBACK TO account"));
         }
-        if (!store.execute(QStringLiteral("RELEASE account"), {}, error)) {
+        if (!db.execute(QStringLiteral("RELEASE account"), {}, error)) {
             rollback();
             return MigrationOutcome::Failed;
         }
@@ -337,28 +347,10 @@ MigrationOutcome RecordMigration::addServerLogins(const std::function<bool(qint6
         }
         return MigrationOutcome::Done;
     }
-    qint64 done = m_owners.size() - missing.size();
-    for (const QString& owner : std::as_const(missing)) {
-        if (!db.execute(QStringLiteral("SAVEPOINT account"), {}, error)) {
-            rollback();
-            return MigrationOutcome::Failed;
-        }
-        EngineError failure;
-        if (!createServerLogin(db, owner, group, &failure)) {
-            report->accountFailures << failure;
-            db.execute(QStringLiteral("ROLLBACK TO account"));
-        }
-        if (!db.execute(QStringLiteral("RELEASE account"), {}, error)) {
-            rollback();
-            return MigrationOutcome::Failed;
-        }
-        ++done;
-        if (goOn && !goOn(done)) {
-            rollback();
-            return MigrationOutcome::Cancelled;
-        }
-    }
-    return MigrationOutcome::Done;
+    const auto addLogin = [&](const QString& owner, EngineError* failure) {
+        return createServerLogin(db, owner, group, failure);
+    };
+    return addEach(db, missing, m_owners.size() - missing.size(), addLogin, goOn, report, error);
 }
 
 bool RecordMigration::createServerLogin(Database& db, const QString& owner, const QString& group, EngineError* error)

@@ -114,6 +114,9 @@ private:
     void rollback();
     MigrationOutcome addServerLogins(const std::function<bool(qint64 done)>& goOn, MigrationReport* report,
                                      EngineError* error);
+    MigrationOutcome addEach(Database& db, const QStringList& owners, qint64 done,
+                             const std::function<bool(const QString& owner, EngineError* failure)>& add,
+                             const std::function<bool(qint64 done)>& goOn, MigrationReport* report, EngineError* error);
     static bool createServerLogin(Database& db, const QString& owner, const QString& group, EngineError* error);
 
     std::unique_ptr<Database> m_records;
