@@ -2,7 +2,13 @@
 #include "db/RecordOperations.h"
 #include "db/Trash.h"
 
+#include "db/DataFileBuilder.h"
+#include "db/DataFileUpkeep.h"
+
+#include <QFile>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace dossaro;
 using namespace dossaro::test;
@@ -53,6 +59,15 @@ void giveRowsDetails(const TestProgramFolder& folder)
                                        " WHERE Document = 'd1'")));
     QVERIFY(folder.exec(QStringLiteral("UPDATE Records SET Comments = 'kept' WHERE File_Cabinet = 'B' AND"
                                        " Hanging_Folder = 'K'")));
+}
+
+// The data file's identity on the disk; 0 on a server.
+ino_t inode(const TestProgramFolder& folder)
+{
+    struct stat status = {};
+    return !folder.onServer() && ::stat(QFile::encodeName(folder.databasePath()).constData(), &status) == 0
+               ? status.st_ino
+               : 0;
 }
 
 qint64 trashCount(const TestProgramFolder& folder)
@@ -347,6 +362,62 @@ private Q_SLOTS:
         QCOMPARE(trashState(folder()), trash);
         QCOMPARE(messages().count(), 1);
         QCOMPARE(messages().last().text, transactionMessage(kRefusedByTest));
+    }
+
+    // A database an earlier version laid out gets the tables at start, changed in place, its rows kept.
+    void anOlderLayoutGetsTheTrashTables()
+    {
+        giveRowsDetails(folder());
+        QVERIFY(folder().exec(QStringLiteral("DROP TABLE Trash_Records")));
+        QVERIFY(folder().exec(QStringLiteral("DROP TABLE Trash")));
+        QVERIFY(folder().exec(folder().onServer() ? QStringLiteral("UPDATE SchemaVersion SET Version = 2")
+                                                  : QStringLiteral("PRAGMA user_version = 2")));
+        const QStringList records = exactRecords(folder());
+        const QString version = folder().onServer() ? QStringLiteral("SELECT Version FROM SchemaVersion")
+                                                    : QStringLiteral("PRAGMA user_version");
+        const ino_t file = inode(folder());
+
+        bool updated = false;
+        EngineError error;
+        QVERIFY2(upkeep::updateFilingDatabaseLayout(&updated, &error), qPrintable(error.description));
+        QVERIFY(updated);
+        QCOMPARE(folder().rows(version), QStringList{QString::number(data_files::kSchemaVersion)});
+        QCOMPARE(exactRecords(folder()), records);
+        QCOMPARE(trashState(folder()), QStringList());
+        // Changed where it lies, never replaced.
+        QCOMPARE(inode(folder()), file);
+        QList<qint64> ids;
+        QVERIFY(DeleteEntry(entryAt(QStringLiteral("A/B")), &ids));
+        QCOMPARE(restoreTrashEntry(ids.first(), RestoreChoice::Refuse).outcome, RestoreOutcome::Restored);
+        QCOMPARE(exactRecords(folder()), records);
+
+        QVERIFY(upkeep::updateFilingDatabaseLayout(&updated, &error));
+        QVERIFY(!updated);
+    }
+
+    // A layout update that fails half-way leaves the database of the earlier layout as it was.
+    void aFailedLayoutUpdateChangesNothing()
+    {
+        QVERIFY(folder().exec(QStringLiteral("DROP TABLE Trash_Records")));
+        QVERIFY(folder().exec(QStringLiteral("DROP TABLE Trash")));
+        QVERIFY(folder().exec(folder().onServer() ? QStringLiteral("UPDATE SchemaVersion SET Version = 2")
+                                                  : QStringLiteral("PRAGMA user_version = 2")));
+        // Something else under the second table's name: its table or its index cannot be made.
+        QVERIFY(folder().exec(QStringLiteral("CREATE VIEW Trash_Records AS SELECT Counter FROM Records")));
+        const QStringList records = exactRecords(folder());
+        bool updated = true;
+        EngineError error;
+        QVERIFY(!upkeep::updateFilingDatabaseLayout(&updated, &error));
+        QVERIFY(!updated);
+        QVERIFY(error.isError());
+        QCOMPARE(folder().rows(folder().onServer() ? QStringLiteral("SELECT Version FROM SchemaVersion")
+                                                   : QStringLiteral("PRAGMA user_version")),
+                 QStringList{QStringLiteral("2")});
+        QCOMPARE(folder().rows(folder().onServer()
+                                   ? QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname = 'trash'")
+                                   : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Trash'")),
+                 QStringList{QStringLiteral("0")});
+        QCOMPARE(exactRecords(folder()), records);
     }
 
     void deleteForGoodAndEmpty()
