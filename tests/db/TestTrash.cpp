@@ -4,6 +4,9 @@
 
 #include "db/DataFileBuilder.h"
 #include "db/DataFileUpkeep.h"
+#include "db/FindReads.h"
+#include "db/PrintReads.h"
+#include "db/RecordReads.h"
 
 #include <QFile>
 #include <QTest>
@@ -418,6 +421,62 @@ private Q_SLOTS:
                                    : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Trash'")),
                  QStringList{QStringLiteral("0")});
         QCOMPARE(exactRecords(folder()), records);
+    }
+
+    // The export, Find, labels, reports, the tree and the list read Records alone: the Trash's rows never show.
+    void theReadsNeverSeeTheTrash()
+    {
+        giveRowsDetails(folder());
+        QVERIFY(deleteEntries({entryAt(QStringLiteral("A/B")), entryAt(QStringLiteral("D"))}));
+        QVERIFY(folder().count(QStringLiteral("SELECT COUNT(*) FROM Trash_Records")) > 0);
+        EngineError error;
+
+        QStringList exported;
+        QVERIFY(readAllRows(
+            [&exported](const TableRow& row) {
+                QStringList names;
+                for (const auto& name : row.names) {
+                    names << name.value_or(QString());
+                }
+                exported << names.join(QLatin1Char('/'));
+                return true;
+            },
+            &error));
+        exported.sort();
+        QCOMPARE(exported, (QStringList{QStringLiteral("A////"), QStringLiteral("A/C///")}));
+
+        QList<RecordData> found;
+        FindQuery query;
+        query.text = QStringLiteral("d");
+        QVERIFY(readFoundEntries(query, &found, &error));
+        QCOMPARE(found.size(), 0);
+        query.kind = SearchKind::FileCabinet;
+        query.text = QStringLiteral("B");
+        QVERIFY(readFoundEntries(query, &found, &error));
+        QCOMPARE(found.size(), 0);
+
+        QList<RecordRow> printed;
+        // The marked document is in the Trash: no label for it.
+        QVERIFY(readPrintRows(0, PrintRange::Marked, entryAt(QString()), &printed, &error));
+        QCOMPARE(printed.size(), 0);
+        for (int report = 4; report <= 7; ++report) {
+            QVERIFY(readPrintRows(report, PrintRange::All, entryAt(QString()), &printed, &error));
+            for (const RecordRow& row : printed) {
+                QVERIFY2(row.File_Cabinet != QLatin1String("B") && row.Folder_Owner != QLatin1String("D"),
+                         qPrintable(row.File_Cabinet));
+            }
+        }
+
+        const auto db = folder().openDirect();
+        QStringList cabinets;
+        QVERIFY(readChildNames(*db, Level::FileCabinet, {QStringLiteral("A")}, &cabinets, &error));
+        QCOMPARE(cabinets, QStringList{QStringLiteral("C")});
+        QList<DocumentIdentity> documents;
+        QVERIFY(readFolderDocuments(entryAt(QStringLiteral("A/B/H/F")), &documents, &error));
+        QCOMPARE(documents.size(), 0);
+        bool exists = true;
+        QVERIFY(readEntryExists(entryAt(QStringLiteral("A/B")), &exists, &error));
+        QVERIFY(!exists);
     }
 
     void deleteForGoodAndEmpty()
