@@ -112,6 +112,8 @@ TrashWindow::TrashWindow(QWidget* parent) : QDialog(parent), m_ui(std::make_uniq
     m_model = new TrashListModel(this);
     m_ui->lvTrash->setModel(m_model);
     m_ui->lvTrash->verticalHeader()->hide();
+    // One line of text a row, as in the explorer's list.
+    m_ui->lvTrash->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_ui->lvTrash->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_ui->lvTrash->horizontalHeader()->setHighlightSections(false);
 
