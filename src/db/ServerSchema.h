@@ -4,8 +4,8 @@
 
 #include <QString>
 
-// What a filing database holds on a database server: the Records and Trash tables of the data file, with the server's types
-// for what SQLite keeps loosely, and the version of that layout.
+// What a filing database holds on a database server: the Records and Trash tables of the data file, with the server's
+// types for what SQLite keeps loosely, and the version of that layout.
 namespace dossaro::server_schema {
 
 // The collation the name columns use, named so that the statements' unquoted `COLLATE UNICODE_NOCASE` finds it:
