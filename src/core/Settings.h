@@ -34,6 +34,8 @@ inline const QString MigrationUserId = QStringLiteral("MigrationUserId");
 inline const QString WebHomePage = QStringLiteral("WebHomePage");
 inline const QString WebRatePage = QStringLiteral("WebRatePage");
 inline const QString SupportMailAddress = QStringLiteral("SupportMailAddress");
+// How many days deleted entries stay in the Trash before a start removes them.
+inline const QString TrashDays = QStringLiteral("TrashDays");
 } // namespace setting
 
 // "SOFTWARE\" + company + "\" + title + "\3.00.000".

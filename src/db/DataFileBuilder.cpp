@@ -20,50 +20,71 @@ bool createFresh(const QString& path, const QString& script, std::unique_ptr<Dat
     return (*out)->executeScript(script, error);
 }
 
+// Every column of Records after Counter. Names compare without regard to letter case for all of Unicode
+// (UNICODE_NOCASE is registered on every connection). Booleans are 0/1, dates ISO text.
+QString recordColumns()
+{
+    return QStringLiteral(" Folder_Owner TEXT COLLATE UNICODE_NOCASE,"
+                          " File_Cabinet TEXT COLLATE UNICODE_NOCASE,"
+                          " Hanging_Folder TEXT COLLATE UNICODE_NOCASE,"
+                          " File_Folder TEXT COLLATE UNICODE_NOCASE,"
+                          " Document TEXT COLLATE UNICODE_NOCASE,"
+                          " Active_Document TEXT COLLATE UNICODE_NOCASE,"
+                          " Document_Date TEXT,"
+                          " Comments TEXT COLLATE UNICODE_NOCASE,"
+                          " Record_Marked INTEGER NOT NULL DEFAULT 0,"
+                          " Document_Link_HadDocumentLink INTEGER NOT NULL DEFAULT 0,"
+                          " Document_Link TEXT COLLATE UNICODE_NOCASE,"
+                          " Document_Link_CreationDate TEXT,"
+                          " Document_Link_LastAccessDate TEXT,"
+                          " Document_Link_LastModified TEXT,"
+                          " Document_Link_Type TEXT COLLATE UNICODE_NOCASE,"
+                          " Document_Link_Size INTEGER,"
+                          " Document_Link_Directory TEXT COLLATE UNICODE_NOCASE,"
+                          " Document_Link_IsReadOnly INTEGER NOT NULL DEFAULT 0,"
+                          " Document_Link_IsNormal INTEGER NOT NULL DEFAULT 0,"
+                          " Document_Link_IsHidden INTEGER NOT NULL DEFAULT 0,"
+                          " Document_Link_IsDirectory INTEGER NOT NULL DEFAULT 0,"
+                          " Document_Link_IsCompressed INTEGER NOT NULL DEFAULT 0,"
+                          " Document_Link_IsTemporary INTEGER NOT NULL DEFAULT 0,"
+                          " Document_Link_IsSystem INTEGER NOT NULL DEFAULT 0,"
+                          " Document_Link_IsArchived INTEGER NOT NULL DEFAULT 0");
+}
+
 } // namespace
 
 QString recordsTableSchema()
 {
-    // Names compare without regard to letter case for all of Unicode (UNICODE_NOCASE is registered on every
-    // connection). Booleans are 0/1, dates ISO text.
-    return QStringLiteral(
-        "CREATE TABLE Records ("
-        " Counter INTEGER PRIMARY KEY AUTOINCREMENT,"
-        " Folder_Owner TEXT COLLATE UNICODE_NOCASE,"
-        " File_Cabinet TEXT COLLATE UNICODE_NOCASE,"
-        " Hanging_Folder TEXT COLLATE UNICODE_NOCASE,"
-        " File_Folder TEXT COLLATE UNICODE_NOCASE,"
-        " Document TEXT COLLATE UNICODE_NOCASE,"
-        " Active_Document TEXT COLLATE UNICODE_NOCASE,"
-        " Document_Date TEXT,"
-        " Comments TEXT COLLATE UNICODE_NOCASE,"
-        " Record_Marked INTEGER NOT NULL DEFAULT 0,"
-        " Document_Link_HadDocumentLink INTEGER NOT NULL DEFAULT 0,"
-        " Document_Link TEXT COLLATE UNICODE_NOCASE,"
-        " Document_Link_CreationDate TEXT,"
-        " Document_Link_LastAccessDate TEXT,"
-        " Document_Link_LastModified TEXT,"
-        " Document_Link_Type TEXT COLLATE UNICODE_NOCASE,"
-        " Document_Link_Size INTEGER,"
-        " Document_Link_Directory TEXT COLLATE UNICODE_NOCASE,"
-        " Document_Link_IsReadOnly INTEGER NOT NULL DEFAULT 0,"
-        " Document_Link_IsNormal INTEGER NOT NULL DEFAULT 0,"
-        " Document_Link_IsHidden INTEGER NOT NULL DEFAULT 0,"
-        " Document_Link_IsDirectory INTEGER NOT NULL DEFAULT 0,"
-        " Document_Link_IsCompressed INTEGER NOT NULL DEFAULT 0,"
-        " Document_Link_IsTemporary INTEGER NOT NULL DEFAULT 0,"
-        " Document_Link_IsSystem INTEGER NOT NULL DEFAULT 0,"
-        " Document_Link_IsArchived INTEGER NOT NULL DEFAULT 0"
-        ");"
-        "CREATE INDEX Records_Path ON Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document);"
-        "CREATE INDEX Records_Marked ON Records (Record_Marked);");
+    return QStringLiteral("CREATE TABLE Records ( Counter INTEGER PRIMARY KEY AUTOINCREMENT,") + recordColumns() +
+           QStringLiteral(");"
+                          "CREATE INDEX Records_Path ON Records (Folder_Owner, File_Cabinet, Hanging_Folder, "
+                          "File_Folder, Document);"
+                          "CREATE INDEX Records_Marked ON Records (Record_Marked);");
+}
+
+QString trashTablesSchema()
+{
+    // A deleted entry's rows keep their Counter and every column, so that a restore puts them back as they were.
+    // Deleted_At is the UTC time as "yyyy-MM-dd HH:mm:ss", which sorts and compares as text.
+    return QStringLiteral("CREATE TABLE Trash ("
+                          " Trash_Id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                          " Deleted_At TEXT NOT NULL,"
+                          " Deleted_By TEXT,"
+                          " Entry_Level TEXT NOT NULL,"
+                          " Entry_Path TEXT NOT NULL,"
+                          " Contents INTEGER NOT NULL DEFAULT 0);"
+                          "CREATE INDEX Trash_Deleted ON Trash (Deleted_At);"
+                          "CREATE TABLE Trash_Records ( Trash_Id INTEGER NOT NULL, Counter INTEGER NOT NULL,") +
+           recordColumns() +
+           QStringLiteral(");"
+                          "CREATE INDEX Trash_Records_Entry ON Trash_Records (Trash_Id);");
 }
 
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error)
 {
     std::unique_ptr<Database> db;
     const QString script = QStringLiteral("PRAGMA user_version = ") + QString::number(kSchemaVersion) +
-                           QStringLiteral(";") + recordsTableSchema() +
+                           QStringLiteral(";") + recordsTableSchema() + trashTablesSchema() +
                            QStringLiteral("CREATE TABLE DatabaseKey (Salt BLOB NOT NULL, Hash BLOB NOT NULL,"
                                           " Iterations INTEGER NOT NULL);");
     if (!createFresh(path, script, &db, error)) {

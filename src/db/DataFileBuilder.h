@@ -10,10 +10,13 @@
 namespace dossaro::data_files {
 
 // 2: names are ordered with diacritics beside their base letter; the indexes of a version 1 file are rebuilt at
-// start (upkeep::updateIndexOrder).
-inline constexpr int kSchemaVersion = 2;
+// start (upkeep::updateFileLayout).
+// 3: the Trash and Trash_Records tables keep deleted entries; an older file gets them at start, empty.
+inline constexpr int kSchemaVersion = 3;
 
 QString recordsTableSchema();
+// The Trash table (one row per deleted entry) and Trash_Records (its rows, every column of Records).
+QString trashTablesSchema();
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error);
 bool createAccountStore(const QString& path, const QString& user, const QString& password, EngineError* error);
 

@@ -3,6 +3,7 @@
 #include "db/DataFileBuilder.h"
 #include "db/DatabaseAccess.h"
 #include "db/RowSet.h"
+#include "db/ServerSchema.h"
 
 #include <QFile>
 #include <QStringList>
@@ -143,6 +144,23 @@ private:
     qint64 m_unreadable = 0;
 };
 
+// The Trash comes along where it can be read whole (both tables are laid out alike in every file that has them); a
+// damaged or missing one is left behind rather than half copied.
+void salvageTrash(Database& db)
+{
+    EngineError ignored;
+    if (!db.begin(&ignored)) {
+        return;
+    }
+    if (db.execute(QStringLiteral("INSERT INTO main.Trash SELECT * FROM damaged.Trash"), {}, &ignored) &&
+        db.execute(QStringLiteral("INSERT INTO main.Trash_Records SELECT * FROM damaged.Trash_Records"), {},
+                   &ignored) &&
+        db.commit(&ignored)) {
+        return;
+    }
+    db.rollback();
+}
+
 bool recordsColumns(Database& db, QStringList* columns, EngineError* error)
 {
     RowSet info;
@@ -257,26 +275,35 @@ bool compactServerDatabase(Database& db, EngineError* error)
     return db.execute(QStringLiteral("VACUUM (ANALYZE) Records"), {}, error);
 }
 
-bool updateIndexOrder(Database& db, bool* updated, EngineError* error)
+bool updateFileLayout(Database& db, bool* updated, EngineError* error)
 {
     *updated = false;
-    if (refusedOnServer(db, QStringLiteral("Rebuilding the indexes"), error)) {
+    if (refusedOnServer(db, QStringLiteral("Updating the layout"), error)) {
         return false;
     }
     RowSet version;
     if (!db.snapshot(QStringLiteral("PRAGMA user_version"), {}, &version, error)) {
         return false;
     }
-    if (version.value(0).toInt() >= data_files::kSchemaVersion) {
+    const int layout = version.value(0).toInt();
+    if (layout >= data_files::kSchemaVersion) {
         return true;
     }
+    QString script;
+    if (layout < 2) {
+        script += QStringLiteral("REINDEX UNICODE_NOCASE;");
+    }
+    if (layout < 3) {
+        // A file that a later version laid out and an older one marked down may hold them already.
+        script += data_files::trashTablesSchema()
+                      .replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "))
+                      .replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+    }
+    script += QStringLiteral("PRAGMA user_version = ") + QString::number(data_files::kSchemaVersion);
     if (!db.begin(error)) {
         return false;
     }
-    if (!db.executeScript(QStringLiteral("REINDEX UNICODE_NOCASE; PRAGMA user_version = ") +
-                              QString::number(data_files::kSchemaVersion),
-                          error) ||
-        !db.commit(error)) {
+    if (!db.executeScript(script, error) || !db.commit(error)) {
         db.rollback();
         return false;
     }
@@ -284,15 +311,15 @@ bool updateIndexOrder(Database& db, bool* updated, EngineError* error)
     return true;
 }
 
-bool updateFilingDatabaseIndexOrder(bool* updated, EngineError* error)
+bool updateFilingDatabaseLayout(bool* updated, EngineError* error)
 {
     *updated = false;
-    // A server's indexes follow its collation, which no version of ours changes: nothing to bring up to date.
     if (filingServer()) {
-        return true;
+        const auto db = OpenFilingDatabase(error);
+        return db && server_schema::updateServerSchema(db->connection(), updated, error);
     }
     const auto db = OpenFilingDatabase(error);
-    return db && updateIndexOrder(*db, updated, error);
+    return db && updateFileLayout(*db, updated, error);
 }
 
 bool checkIntegrity(Database& db, QString* problem, EngineError* error)
@@ -331,7 +358,11 @@ bool copyReadableRecords(const QString& target, const QString& damaged, qint64* 
         return false;
     }
     RecordsSalvage salvage(*db, columns, progress);
-    return salvage.run(saved, error) && db->execute(QStringLiteral("DETACH DATABASE damaged"), {}, error);
+    if (!salvage.run(saved, error)) {
+        return false;
+    }
+    salvageTrash(*db);
+    return db->execute(QStringLiteral("DETACH DATABASE damaged"), {}, error);
 }
 
 } // namespace dossaro::upkeep

@@ -20,14 +20,15 @@ bool compactInPlace(Database& db, EngineError* error);
 // (VACUUM (ANALYZE) Records), while others go on working. No transaction may be open.
 bool compactServerDatabase(Database& db, EngineError* error);
 
-// compactInPlace, updateIndexOrder and checkIntegrity refuse a server database with engine_error::FileUpkeepOnly.
+// compactInPlace, updateFileLayout and checkIntegrity refuse a server database with engine_error::FileUpkeepOnly.
 
-// Rebuilds the indexes that order names when the file was written by a version whose name order differed (its
-// user_version is below the current schema version): an index in another order than the comparison that searches
-// it misses rows that are there. One transaction; `updated` tells whether anything was rebuilt.
-bool updateIndexOrder(Database& db, bool* updated, EngineError* error);
-// The same on the filing database, opened with the engine's login; nothing to do on a server.
-bool updateFilingDatabaseIndexOrder(bool* updated, EngineError* error);
+// Brings a file written by a version of an older layout (its user_version is below the current schema version) up
+// to date, in one transaction that changes the file in place: a version 1 file's indexes that order names are
+// rebuilt (an index in another order than the comparison that searches it misses rows that are there), a file
+// below version 3 gets the Trash tables, empty. `updated` tells whether anything was done.
+bool updateFileLayout(Database& db, bool* updated, EngineError* error);
+// The same on the filing database, opened with the engine's login; on a server, server_schema::updateServerSchema.
+bool updateFilingDatabaseLayout(bool* updated, EngineError* error);
 
 // Runs the full integrity check. `problem` is empty for a sound file, else the first problem found.
 bool checkIntegrity(Database& db, QString* problem, EngineError* error);
@@ -42,7 +43,8 @@ bool mendCutShort(const QString& path, QString* error);
 
 // Copies every Records row of the damaged filing database `damaged` that can still be read into the fresh filing
 // database `target`: the whole table at once; where that fails, in ranges of row ids split down to single rows, so the
-// rows after a damaged page are kept. Numbers given out in `damaged` are not given out again in `target`. Fails when
+// rows after a damaged page are kept. Numbers given out in `damaged` are not given out again in `target`. The Trash
+// tables come along when they can be read whole. Fails when
 // the Records table cannot be read at all or no row could be read. `progress` hears 0..100.
 bool copyReadableRecords(const QString& target, const QString& damaged, qint64* saved, EngineError* error,
                          const std::function<void(int)>& progress);

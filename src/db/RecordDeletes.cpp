@@ -5,6 +5,7 @@
 #include "db/DatabaseAccess.h"
 #include "db/RecordStatements.h"
 #include "db/TextMatching.h"
+#include "db/Trash.h"
 
 #include <algorithm>
 
@@ -31,9 +32,10 @@ bool askEntryDelete(const RecordData& record)
                                                                   QStringLiteral(", with all its contents?"));
 }
 
-Statement deletion(const RecordData& record)
+// The rows a delete of the entry takes, as a WHERE text.
+Statement deletedRows(const RecordData& record)
 {
-    Statement statement{QStringLiteral("DELETE FROM Records WHERE "), {}};
+    Statement statement;
     record_sql::appendPath(&statement, record, record.Level);
     if (record.Level == Level::Document) {
         record_sql::appendDocumentIdentity(&statement, record);
@@ -80,50 +82,62 @@ void showMissing(qsizetype missing, qsizetype total)
 
 } // namespace
 
-bool DeleteEntry(const RecordData& record)
+bool DeleteEntry(const RecordData& record, QList<qint64>* trashIds)
 {
-    return deleteEntries({record});
+    return deleteEntries({record}, {}, trashIds);
 }
 
-bool DeleteEntryConfirmed(const RecordData& record, bool askFirst)
+bool DeleteEntryConfirmed(const RecordData& record, bool askFirst, QList<qint64>* trashIds)
 {
-    return deleteEntriesConfirmed({record}, askFirst);
+    return deleteEntriesConfirmed({record}, askFirst, {}, trashIds);
 }
 
-bool DeleteFolderOwnerConfirmed(const RecordData& record, bool askFirst)
+bool DeleteFolderOwnerConfirmed(const RecordData& record, bool askFirst, QList<qint64>* trashIds)
 {
     if (askFirst && !confirmed(QStringLiteral("Confirm Folder Owner Delete"),
                                QStringLiteral("Are you sure you want to delete ") + record.Folder_Owner +
                                    QStringLiteral(" with all its related contents?"))) {
         return false;
     }
-    return DeleteEntry(record);
+    return DeleteEntry(record, trashIds);
 }
 
 bool deleteEntriesConfirmed(const QList<RecordData>& records, bool askFirst,
-                            const std::function<void(qsizetype done)>& progress)
+                            const std::function<void(qsizetype done)>& progress, QList<qint64>* trashIds)
 {
     if (askFirst && !records.isEmpty() && !askEntryDelete(records.first())) {
         return false;
     }
-    return deleteEntries(records, progress);
+    return deleteEntries(records, progress, trashIds);
 }
 
-bool deleteEntries(const QList<RecordData>& records, const std::function<void(qsizetype done)>& progress)
+bool deleteEntries(const QList<RecordData>& records, const std::function<void(qsizetype done)>& progress,
+                   QList<qint64>* trashIds)
 {
+    if (trashIds) {
+        trashIds->clear();
+    }
     if (records.isEmpty() ||
         !std::all_of(records.begin(), records.end(), [](const RecordData& r) { return isEntryLevel(r.Level); })) {
         return false;
     }
     QList<qint64> removed(records.size(), 0);
-    // One transaction for the whole list: one commit, however many entries.
+    QList<qint64> created;
+    const QDateTime deletedAt = QDateTime::currentDateTimeUtc();
+    // One transaction for the whole list: one commit, however many entries, their Trash entries with them.
     const bool done = runTransaction(appTitle(), [&](Database& db, EngineError* error) {
+        created.clear();
         for (qsizetype i = 0; i < records.size(); ++i) {
-            const Statement statement = deletion(records[i]);
-            if (!db.execute(statement.sql, statement.params, error)) {
+            const Statement rows = deletedRows(records[i]);
+            qint64 trashId = 0;
+            if (!copyToTrash(db, records[i], rows.sql, rows.params, deletedAt, &trashId, error) ||
+                !db.execute(QStringLiteral("DELETE FROM Records WHERE ") + rows.sql, rows.params, error)) {
                 return false;
             }
             removed[i] = db.changes();
+            if (trashId != 0) {
+                created << trashId;
+            }
             if (progress) {
                 progress(i + 1);
             }
@@ -132,6 +146,9 @@ bool deleteEntries(const QList<RecordData>& records, const std::function<void(qs
     });
     if (!done) {
         return false;
+    }
+    if (trashIds) {
+        *trashIds = created;
     }
     qsizetype missing = 0;
     for (qsizetype i = 0; i < records.size(); ++i) {

@@ -82,21 +82,26 @@ bool saveDocumentEditWithLink(const RecordData& oldRecord, const RecordData& new
 // ---- Delete and clean-up
 
 // Deletes the entry with everything below it (a document: only rows matching its date, active flag and
-// comments too). An entry that no row matches any more says so ("no longer exists") and answers false.
-bool DeleteEntry(const RecordData& record);
+// comments too), moving its rows to the Trash in the same transaction (see Trash.h). An entry that no row matches
+// any more says so ("no longer exists") and answers false. `trashIds`, when given, hears the Trash entries made.
+bool DeleteEntry(const RecordData& record, QList<qint64>* trashIds = nullptr);
 // For a cabinet, hanging folder, file folder or document: asks first when `askFirst` is set; on No false.
-bool DeleteEntryConfirmed(const RecordData& record, bool askFirst);
-// Deletes several entries, each as DeleteEntry does, in one transaction: an engine error leaves every row. Entries
-// that no row matches any more (and whose rows no earlier entry of the list took) are named by their number in one
-// message after the others were deleted, and the answer is false. `progress`, when given, hears how many entries are
-// done after each one. False, with nothing changed, for an empty list or an entry of no entry level.
-bool deleteEntries(const QList<RecordData>& records, const std::function<void(qsizetype done)>& progress = {});
+bool DeleteEntryConfirmed(const RecordData& record, bool askFirst, QList<qint64>* trashIds = nullptr);
+// Deletes several entries, each as DeleteEntry does, in one transaction: an engine error leaves every row and the
+// Trash as they were. Each entry that took rows becomes one Trash entry; `trashIds`, when given, hears them in the
+// list's order. Entries that no row matches any more (and whose rows no earlier entry of the list took) are named by
+// their number in one message after the others were deleted, and the answer is false. `progress`, when given, hears
+// how many entries are done after each one. False, with nothing changed, for an empty list or an entry of no entry
+// level.
+bool deleteEntries(const QList<RecordData>& records, const std::function<void(qsizetype done)>& progress = {},
+                   QList<qint64>* trashIds = nullptr);
 // The selection of a list: asks DeleteEntryConfirmed's question about the first entry, once, when `askFirst` is
 // set (on No false, nothing deleted), then deleteEntries.
 bool deleteEntriesConfirmed(const QList<RecordData>& records, bool askFirst,
-                            const std::function<void(qsizetype done)>& progress = {});
+                            const std::function<void(qsizetype done)>& progress = {},
+                            QList<qint64>* trashIds = nullptr);
 // The same for a folder owner, with the owner's own question.
-bool DeleteFolderOwnerConfirmed(const RecordData& record, bool askFirst);
+bool DeleteFolderOwnerConfirmed(const RecordData& record, bool askFirst, QList<qint64>* trashIds = nullptr);
 // Removes, level by level from the cabinets down, every row whose path another newer row also has. Owner
 // rows are not cleaned.
 bool RemoveDuplicateRows();

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-// What a filing database holds on a database server: the Records table of the data file, with the server's types
-// for what SQLite keeps loosely, and the version of that layout.
+// What a filing database holds on a database server: the Records and Trash tables of the data file, with the server's
+// types for what SQLite keeps loosely, and the version of that layout.
 namespace dossaro::server_schema {
 
 // The collation the name columns use, named so that the statements' unquoted `COLLATE UNICODE_NOCASE` finds it:
@@ -16,6 +16,11 @@ QString collationDefinition();
 // user_version) in the connection's database, all or nothing. Logins are the server's own roles, so there is no
 // DatabaseKey table.
 bool createServerSchema(Connection& connection, EngineError* error);
+
+// Brings a filing database of an older layout up to the current one in one transaction: version 2 gets the Trash
+// tables, empty. `updated` tells whether anything was added. A login that may not make tables fails with the
+// server's insufficient_privilege (42501), and nothing changes.
+bool updateServerSchema(Connection& connection, bool* updated, EngineError* error);
 
 // The layout version recorded in SchemaVersion; 0 when the table is missing or empty.
 int serverSchemaVersion(Connection& connection, EngineError* error);

@@ -116,6 +116,8 @@ private:
     void mnuemailsupport_Click();
     void mnuAbout_Click();
     void mnuFindFiles_Click();
+    // The Trash window, over this one.
+    void mnuTrash_Click();
     void mnuCompactDatabase_Click() { m_maintenance->compact(); }
     void mnuRepairDatabase_Click() { m_maintenance->repair(); }
     void mnuBackupDatabase_Click() { m_maintenance->backup(); }

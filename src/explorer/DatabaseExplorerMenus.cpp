@@ -7,9 +7,11 @@
 #include "core/AppInfo.h"
 #include "core/MessageService.h"
 #include "core/Settings.h"
+#include "db/EntryPath.h"
 #include "db/FilingServer.h"
 #include "find/FindWindow.h"
 #include "maintenance/ServerConnection.h"
+#include "maintenance/TrashWindow.h"
 #include "ui/AboutBox.h"
 #include "ui/HelpViewer.h"
 
@@ -23,7 +25,7 @@ void DatabaseExplorer::connectMenus()
                           m_ui->mnuPlayKAVRASound, m_ui->mnuPreserveLookAndFeel, m_ui->mnuContents, m_ui->mnuSearch,
                           m_ui->mnuHowToUseHelp, m_ui->mnuRateThisSoftware, m_ui->mnuVisitKAVRADezi,
                           m_ui->mnuemailsupport, m_ui->mnuAbout, m_ui->mnuCompactDatabase, m_ui->mnuBackupDatabase,
-                          m_ui->mnuExportDatabase, m_ui->mnuMigrateFromVersion2ToVersion3}) {
+                          m_ui->mnuExportDatabase, m_ui->mnuMigrateFromVersion2ToVersion3, m_ui->mnuTrash}) {
         item->setEnabled(true);
     }
     connect(m_ui->mnuExit, &QAction::triggered, this, &DatabaseExplorer::exitRequested);
@@ -36,6 +38,7 @@ void DatabaseExplorer::connectMenus()
     connect(m_ui->mnuemailsupport, &QAction::triggered, this, &DatabaseExplorer::mnuemailsupport_Click);
     connect(m_ui->mnuAbout, &QAction::triggered, this, &DatabaseExplorer::mnuAbout_Click);
     connect(m_ui->mnuFindFiles, &QAction::triggered, this, &DatabaseExplorer::mnuFindFiles_Click);
+    connect(m_ui->mnuTrash, &QAction::triggered, this, &DatabaseExplorer::mnuTrash_Click);
     connect(m_ui->mnuCompactDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuCompactDatabase_Click);
     connect(m_ui->mnuRepairDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuRepairDatabase_Click);
     connect(m_ui->mnuBackupDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuBackupDatabase_Click);
@@ -124,6 +127,15 @@ void DatabaseExplorer::mnuFindFiles_Click()
     const QString key = currentNodeKey();
     FindWindow::showModal(this);
     refreshTree(key);
+}
+
+void DatabaseExplorer::mnuTrash_Click()
+{
+    TrashWindow window(this);
+    // The tree behind the window follows each restore, the restored entry selected.
+    connect(&window, &TrashWindow::entryRestored, this,
+            [this](const RecordData& entry) { refreshTree(EntryPath::of(entry).nodeKey(), currentNodeKey()); });
+    window.exec();
 }
 
 void DatabaseExplorer::placeChanged()

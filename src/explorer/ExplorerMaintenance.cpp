@@ -14,6 +14,7 @@
 #include "maintenance/ServerConnection.h"
 #include "maintenance/ServerCopyCommands.h"
 #include "maintenance/StartupTasks.h"
+#include "maintenance/TrashUpkeep.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -70,6 +71,11 @@ bool ExplorerMaintenance::startUp()
         // The data-file checks, the tidying, the re-indexing and the one-time update (which copies the data file
         // first) concern this computer's file; the migration stays on the menu.
         startupHooks().setMigrationEntriesVisible(true);
+        const QString layoutProblem = updateServerLayout();
+        if (!layoutProblem.isEmpty()) {
+            showMessage(appTitle(), layoutProblem, MessageIcon::Warning);
+        }
+        purgeOldTrash();
         return true;
     }
     WaitCursor busy;
@@ -78,15 +84,17 @@ bool ExplorerMaintenance::startUp()
         return false;
     }
     tidyUpkeepLeftovers(kDataBaseName);
-    // A file written before names were ordered as now needs its indexes rebuilt before anything searches it, or
-    // searches miss rows; where it cannot be written, the tree's own read reports what is wrong.
-    bool reindexed = false;
-    upkeep::updateFilingDatabaseIndexOrder(&reindexed, nullptr);
+    // A file of an older layout is brought up to date before anything reads it: indexes written in another name
+    // order miss rows, and a delete needs the Trash tables. Where it cannot be written, the tree's own read reports
+    // what is wrong.
+    bool updated = false;
+    upkeep::updateFilingDatabaseLayout(&updated, nullptr);
     busy.release();
     if (!runStartupTasks(startupHooks())) {
         m_host->requestExit(true);
         return false;
     }
+    purgeOldTrash();
     return true;
 }
 

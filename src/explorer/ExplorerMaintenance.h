@@ -41,9 +41,10 @@ public:
                         QAction* migrateSeparator);
 
     // On a server: checks that it can be used (asking for its password, or offering the Database Connection window
-    // when it cannot). On this computer's file: checks the data files, tidies what an interrupted compaction or repair
-    // left behind, brings the indexes up to date and runs the start-up tasks. False, with the exit asked for, when
-    // the program has to end.
+    // when it cannot) and brings its layout up to date (saying what is needed when the login may not). On this
+    // computer's file: checks the data files, tidies what an interrupted compaction or repair left behind, brings the
+    // layout up to date and runs the start-up tasks. Then removes what stayed in the Trash too long. False, with the
+    // exit asked for, when the program has to end.
     bool startUp();
     // After a failed open: the repair offer for a damaged file, else the reason and the exit.
     void reportDatabaseFailure(const EngineError& error);

@@ -347,6 +347,65 @@ private Q_SLOTS:
         QVERIFY(exitAndWait(app, finished));
     }
 
+    // A file of the earlier layout gets the Trash tables at start, and what stayed in the Trash longer than the
+    // setting's days is removed.
+    void startUpdatesTheLayoutAndPurgesTheTrash_data()
+    {
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("thirty days unless set") << QString() << QStringList{QStringLiteral("recent")};
+        QTest::newRow("set to one") << QStringLiteral("1") << QStringList();
+        QTest::newRow("no number") << QStringLiteral("soon") << QStringList{QStringLiteral("recent")};
+    }
+    void startUpdatesTheLayoutAndPurgesTheTrash()
+    {
+        QFETCH(QString, days);
+        QFETCH(QStringList, kept);
+        TestProgramFolder folder;
+        QVERIFY(folder.exec(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('kept')")));
+        const auto ago = [](int count) {
+            return QDateTime::currentDateTimeUtc().addDays(-count).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        };
+        for (const auto& [path, when] :
+             {std::pair{QStringLiteral("old"), ago(40)}, std::pair{QStringLiteral("recent"), ago(2)}}) {
+            QVERIFY(folder.exec(QStringLiteral("INSERT INTO Trash (Deleted_At, Entry_Level, Entry_Path)"
+                                               " VALUES (?, 'Folder_Owner', ?)"),
+                                {when, path}));
+        }
+        if (!days.isEmpty()) {
+            QCOMPARE(writeSetting(setting::TrashDays, days), 0);
+        }
+        {
+            SingleInstance instance(uniqueId());
+            Application app(&instance, kFast);
+            QSignalSpy finished(&app, &Application::finished);
+            QVERIFY(startAndWaitForExplorer(app));
+            QVERIFY(exitAndWait(app, finished));
+        }
+        QCOMPARE(folder.rows(QStringLiteral("SELECT Entry_Path FROM Trash")), kept);
+        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records")), QStringList{QStringLiteral("kept")});
+    }
+
+    void olderFileGetsTheTrashAtStart()
+    {
+        TestProgramFolder folder;
+        QVERIFY(folder.exec(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('kept')")));
+        QVERIFY(folder.exec(QStringLiteral("DROP TABLE Trash_Records")));
+        QVERIFY(folder.exec(QStringLiteral("DROP TABLE Trash")));
+        QVERIFY(folder.exec(QStringLiteral("PRAGMA user_version = 2")));
+        {
+            SingleInstance instance(uniqueId());
+            Application app(&instance, kFast);
+            QSignalSpy finished(&app, &Application::finished);
+            QVERIFY(startAndWaitForExplorer(app));
+            QVERIFY(exitAndWait(app, finished));
+        }
+        QCOMPARE(folder.rows(QStringLiteral("PRAGMA user_version")), QStringList{QStringLiteral("3")});
+        QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Trash")), 0);
+        QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Trash_Records")), 0);
+        QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records")), QStringList{QStringLiteral("kept")});
+    }
+
     void fifoInPlaceOfAFileDoesNotHoldTheStart_data()
     {
         QTest::addColumn<QString>("replaced");

@@ -132,14 +132,16 @@ void TestServerCheck::whatTheDatabaseHolds_data()
     QTest::addColumn<QString>("text");
     const QString newer = QString::number(data_files::kSchemaVersion + 1);
     QTest::newRow("filing database") << "schema;" << ServerCheckKind::Ok << data_files::kSchemaVersion
-                                     << "Connected to the filing database on @/ (layout version 2).";
+                                     << QStringLiteral("Connected to the filing database on @/ (layout version %1).")
+                                            .arg(data_files::kSchemaVersion);
     QTest::newRow("older layout") << "schema; UPDATE SchemaVersion SET Version = 1" << ServerCheckKind::Ok << 1
                                   << "Connected to the filing database on @/ (layout version 1).";
     QTest::newRow("newer layout")
         << QStringLiteral("schema; UPDATE SchemaVersion SET Version = ") + newer << ServerCheckKind::SchemaTooNew
         << data_files::kSchemaVersion + 1
         << QStringLiteral("The filing database on @/ was made by a newer version of Dossaro (layout version ") + newer +
-               QStringLiteral("; this version knows up to 2). Update Dossaro on this computer.");
+               QStringLiteral("; this version knows up to %1). Update Dossaro on this computer.")
+                   .arg(data_files::kSchemaVersion);
     QTest::newRow("no tables") << "" << ServerCheckKind::EmptyDatabase << 0
                                << "The database @/ is empty: it holds no Dossaro filing database yet.";
     QTest::newRow("a sequence is no table") << "CREATE SEQUENCE numbers" << ServerCheckKind::EmptyDatabase << 0

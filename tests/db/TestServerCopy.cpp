@@ -198,6 +198,8 @@ private Q_SLOTS:
     }
 
     void roundTripKeepsEveryColumnAndCounter();
+    void trashTravelsBothWays();
+    void fileWithoutTrashIsCopied();
     void nonEmptyServerIsRefused_data();
     void nonEmptyServerIsRefused();
     void failureHalfwayLeavesServerEmpty_data();
@@ -272,6 +274,81 @@ void TestServerCopy::roundTripKeepsEveryColumnAndCounter()
     QVERIFY(server);
     QVERIFY(server->query(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('new')"), {}, &error));
     QCOMPARE(server->lastInsertId(), 42);
+}
+
+namespace {
+
+QList<QVariantList> tableRows(Database& db, const QString& sql)
+{
+    RowSet rows;
+    EngineError error;
+    if (!db.snapshot(sql, {}, &rows, &error)) {
+        qWarning("%s", qPrintable(error.description));
+    }
+    return rows.rows();
+}
+
+const QString kTrashRows = QStringLiteral("SELECT * FROM Trash ORDER BY Trash_Id");
+const QString kTrashRecordRows = QStringLiteral("SELECT * FROM Trash_Records ORDER BY Trash_Id, Counter");
+
+} // namespace
+
+void TestServerCopy::trashTravelsBothWays()
+{
+    {
+        const std::unique_ptr<Database> file = m_folder->openDirect();
+        QVERIFY(file);
+        fillVariedRows(*file);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY(file->execute(QStringLiteral("INSERT INTO Trash (Trash_Id, Deleted_At, Deleted_By, Entry_Level,"
+                                             " Entry_Path, Contents) VALUES (3, '2026-12-01 10:00:00', 'ann',"
+                                             " 'File_Cabinet', 'Smith\\Taxes', 1), (7, '2026-12-02 11:00:00', NULL,"
+                                             " 'Document', 'A\\B\\H\\F\\d', 0)")));
+        QVERIFY(
+            file->execute(QStringLiteral("INSERT INTO Trash_Records (Trash_Id, Counter, Folder_Owner, File_Cabinet,"
+                                         " Hanging_Folder, Record_Marked, Document_Link_Size)"
+                                         " VALUES (3, 50, 'Smith', 'Taxes', NULL, 1, NULL),"
+                                         " (3, 51, 'Smith', 'Taxes', '2025', 0, 99), (7, 12, 'A', 'B', 'H', 0, 1)")));
+    }
+    EngineError error;
+    QVERIFY2(copyFileToServer(source(), m_scratch.address(), {}, {}, nullptr, &error), qPrintable(error.description));
+    QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT COUNT(*) FROM Trash_Records")), QVariant(qlonglong(3)));
+    const QString back = m_folder->filePath(QStringLiteral("back.mdb"));
+    QVERIFY2(copyServerToFile(m_scratch.address(), {}, back, {}, nullptr, &error), qPrintable(error.description));
+
+    const std::unique_ptr<Database> original = Database::openFile(source(), false, true, &error);
+    const std::unique_ptr<Database> copy = Database::openFile(back, false, true, &error);
+    QVERIFY(original && copy);
+    QCOMPARE(tableRows(*copy, kTrashRows).size(), 2);
+    QCOMPARE(tableRows(*copy, kTrashRows), tableRows(*original, kTrashRows));
+    QCOMPARE(tableRows(*copy, kTrashRecordRows), tableRows(*original, kTrashRecordRows));
+    // Nothing of the Trash among the rows.
+    QCOMPARE(allRows(*copy), allRows(*original));
+
+    // The server's next Trash entry is numbered past those it received.
+    const std::unique_ptr<Connection> server = m_scratch.open();
+    QVERIFY(server && server->query(QStringLiteral("INSERT INTO Trash (Deleted_At, Entry_Level, Entry_Path)"
+                                                   " VALUES ('2026-12-03 00:00:00', 'Folder_Owner', 'X')"),
+                                    {}, &error));
+    QCOMPARE(server->lastInsertId(), 8);
+}
+
+// A file of the earlier layout, without the Trash tables, is copied with its rows; the server's Trash starts empty.
+void TestServerCopy::fileWithoutTrashIsCopied()
+{
+    {
+        const std::unique_ptr<Database> file = m_folder->openDirect();
+        QVERIFY(file);
+        fillVariedRows(*file);
+        QVERIFY(file->executeScript(
+            QStringLiteral("DROP TABLE Trash_Records; DROP TABLE Trash; PRAGMA user_version = 2;")));
+    }
+    EngineError error;
+    QVERIFY2(copyFileToServer(source(), m_scratch.address(), {}, {}, nullptr, &error), qPrintable(error.description));
+    QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT COUNT(*) FROM Records")), QVariant(qlonglong(4)));
+    QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT COUNT(*) FROM Trash")), QVariant(qlonglong(0)));
 }
 
 void TestServerCopy::nonEmptyServerIsRefused_data()

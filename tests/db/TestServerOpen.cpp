@@ -133,10 +133,10 @@ void TestServerOpen::fileUpkeepIsRefused()
     QVERIFY(!upkeep::checkIntegrity(*db, &problem, &error));
     QCOMPARE(error.number, engine_error::FileUpkeepOnly);
     bool updated = true;
-    QVERIFY(!upkeep::updateIndexOrder(*db, &updated, &error));
+    QVERIFY(!upkeep::updateFileLayout(*db, &updated, &error));
     QCOMPARE(error.number, engine_error::FileUpkeepOnly);
     // The start's index update has nothing to do on a server.
-    QVERIFY(upkeep::updateFilingDatabaseIndexOrder(&updated, &error));
+    QVERIFY(upkeep::updateFilingDatabaseLayout(&updated, &error));
     QVERIFY(!updated);
     QVERIFY2(upkeep::compactServerDatabase(*db, &error), qPrintable(error.description));
 }

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void treeOrderIsThePathIndex();
     void nameColumnsIgnoreLetterCase();
     void tablesBelongToTheDatabaseOwner();
+    void olderLayoutGetsTheTrashTables();
     void collationAgreesWithCompareNames_data();
     void collationAgreesWithCompareNames();
 
@@ -139,6 +140,68 @@ void TestServerSchema::tablesBelongToTheDatabaseOwner()
         qPrintable(error.description));
     QVERIFY2(asBob->query(QStringLiteral("SELECT Version FROM SchemaVersion"), {}, &error),
              qPrintable(error.description));
+}
+
+// A filing database of the earlier layout: a member of the owner's role adds the Trash tables, for the owner; a login
+// that may only use the tables is refused with the server's reason, and nothing changes.
+void TestServerSchema::olderLayoutGetsTheTrashTables()
+{
+    PgScratchDatabase shared;
+    QVERIFY(shared.create().isEmpty());
+    const QString office = shared.name() + QStringLiteral("_office");
+    const QString ann = shared.name() + QStringLiteral("_ann");
+    const QString guest = shared.name() + QStringLiteral("_guest");
+    const std::unique_ptr<Connection> admin = openPgConnection(dossaro::test::pgServerConninfo(), nullptr);
+    QVERIFY(admin);
+    const auto dropRoles = qScopeGuard([&] {
+        shared.drop();
+        admin->executeScript(QStringLiteral("DROP ROLE IF EXISTS %1; DROP ROLE IF EXISTS %2; DROP ROLE IF EXISTS %3;")
+                                 .arg(ann, guest, office),
+                             nullptr);
+    });
+    EngineError error;
+    QVERIFY2(admin->executeScript(QStringLiteral("CREATE ROLE %1 NOLOGIN; CREATE ROLE %2 LOGIN IN ROLE %1;"
+                                                 " CREATE ROLE %3 LOGIN; ALTER DATABASE %4 OWNER TO %1;")
+                                      .arg(office, ann, guest, shared.name()),
+                                  &error),
+             qPrintable(error.description));
+    {
+        const std::unique_ptr<Connection> asAnn =
+            openPgConnection(shared.conninfo(QStringLiteral("user=") + ann), &error);
+        QVERIFY2(asAnn && server_schema::createServerSchema(*asAnn, &error), qPrintable(error.description));
+        QVERIFY2(asAnn->executeScript(QStringLiteral("DROP TABLE Trash_Records; DROP TABLE Trash;"
+                                                     " UPDATE SchemaVersion SET Version = 2;"
+                                                     " INSERT INTO Records (Folder_Owner) VALUES ('kept');") +
+                                          QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON Records,"
+                                                         " SchemaVersion TO %1")
+                                              .arg(guest),
+                                      &error),
+                 qPrintable(error.description));
+    }
+    bool updated = true;
+    {
+        const std::unique_ptr<Connection> asGuest =
+            openPgConnection(shared.conninfo(QStringLiteral("user=") + guest), &error);
+        QVERIFY2(asGuest, qPrintable(error.description));
+        QVERIFY(!server_schema::updateServerSchema(*asGuest, &updated, &error));
+        QVERIFY(!updated);
+        QCOMPARE(error.state, QStringLiteral("42501"));
+    }
+    QCOMPARE(shared.scalar(QStringLiteral("SELECT Version FROM SchemaVersion")), QVariant(qlonglong(2)));
+    QCOMPARE(shared.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname = 'trash'")),
+             QVariant(qlonglong(0)));
+
+    const std::unique_ptr<Connection> asAnn = openPgConnection(shared.conninfo(QStringLiteral("user=") + ann), &error);
+    QVERIFY2(asAnn && server_schema::updateServerSchema(*asAnn, &updated, &error), qPrintable(error.description));
+    QVERIFY(updated);
+    QCOMPARE(shared.scalar(QStringLiteral("SELECT Version FROM SchemaVersion")),
+             QVariant(qlonglong(data_files::kSchemaVersion)));
+    QCOMPARE(shared.scalar(QStringLiteral("SELECT string_agg(DISTINCT pg_get_userbyid(relowner), ',') FROM pg_class"
+                                          " WHERE relname IN ('trash', 'trash_records')")),
+             QVariant(office));
+    QCOMPARE(shared.scalar(QStringLiteral("SELECT Folder_Owner FROM Records")), QVariant(QStringLiteral("kept")));
+    QVERIFY(server_schema::updateServerSchema(*asAnn, &updated, &error));
+    QVERIFY(!updated);
 }
 
 void TestServerSchema::treeOrderIsThePathIndex()

@@ -70,7 +70,7 @@ private Q_SLOTS:
 
         bool updated = false;
         EngineError error;
-        QVERIFY2(upkeep::updateIndexOrder(*db, &updated, &error), qPrintable(error.description));
+        QVERIFY2(upkeep::updateFileLayout(*db, &updated, &error), qPrintable(error.description));
         QVERIFY(updated);
         QVERIFY(upkeep::checkIntegrity(*db, &problem, nullptr));
         QCOMPARE(problem, QString());
@@ -82,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(folder.rows(QStringLiteral("PRAGMA user_version")),
                  QStringList{QString::number(data_files::kSchemaVersion)});
 
-        QVERIFY(upkeep::updateIndexOrder(*db, &updated, nullptr));
+        QVERIFY(upkeep::updateFileLayout(*db, &updated, nullptr));
         QVERIFY(!updated);
     }
 
@@ -95,7 +95,7 @@ private Q_SLOTS:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
         bool updated = true;
-        QVERIFY(upkeep::updateFilingDatabaseIndexOrder(&updated, nullptr));
+        QVERIFY(upkeep::updateFilingDatabaseLayout(&updated, nullptr));
         QVERIFY(!updated);
         QFile file(folder.databasePath());
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -1,8 +1,10 @@
 #include "core/Settings.h"
+#include "db/RecordOperations.h"
 #include "explorer/CommandStates.h"
 #include "explorer/DatabaseExplorer.h"
 #include "explorer/DocumentList.h"
 #include "explorer/Twips.h"
+#include "maintenance/TrashWindow.h"
 #include "support/ChildFinder.h"
 #include "support/ExplorerFixture.h"
 #include "support/RecordingMessageService.h"
@@ -788,6 +790,29 @@ private Q_SLOTS:
         QVERIFY(shown);
         QVERIFY(m_window->nodeTree().find(QStringLiteral("Folder Owner: Zed")));
         QCOMPARE(m_window->currentNodeKey(), key);
+    }
+
+    // A restore from the Trash shows at once in the tree behind its window, the restored entry selected.
+    void trashRestoreShowsInTheTree()
+    {
+        addSample(*m_folder);
+        QVERIFY(m_folder->exec(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('Zed')")));
+        QVERIFY(DeleteEntry(entryAt(QStringLiteral("Zed"))));
+        QVERIFY(open());
+        QVERIFY(!m_window->nodeTree().find(QStringLiteral("Folder Owner: Zed")));
+        QVERIFY(action("mnuTrash")->isEnabled());
+        bool restored = false;
+        QTimer::singleShot(0, this, [this, &restored] {
+            auto* trash = qobject_cast<TrashWindow*>(QApplication::activeModalWidget());
+            QVERIFY(trash);
+            QCOMPARE(trash->objectName(), QStringLiteral("frmTrash"));
+            trash->cmdRestore_Click();
+            restored = m_window->nodeTree().find(QStringLiteral("Folder Owner: Zed")) &&
+                       m_window->currentNodeKey() == QStringLiteral("Folder Owner: Zed");
+            trash->close();
+        });
+        action("mnuTrash")->trigger();
+        QVERIFY(restored);
     }
 };
 

@@ -153,6 +153,45 @@ private Q_SLOTS:
         QCOMPARE(folder.count(QStringLiteral("SELECT MAX(Counter) FROM Records")), kRows + 1);
     }
 
+    // The Trash comes along, whether the file is compacted (sound) or its rows salvaged into a new one (damaged).
+    void repairKeepsTheTrash_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("sound") << false;
+        QTest::newRow("damaged") << true;
+    }
+    void repairKeepsTheTrash()
+    {
+        QFETCH(bool, damaged);
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, kRows));
+        QVERIFY(
+            folder.exec(QStringLiteral("INSERT INTO Trash (Deleted_At, Deleted_By, Entry_Level, Entry_Path, Contents)"
+                                       " VALUES ('2026-12-01 10:00:00', 'ann', 'File_Cabinet', 'A\\B', 1),"
+                                       " ('2026-12-02 10:00:00', 'bob', 'Document', 'A\\B\\H\\F\\d', 0)")));
+        QVERIFY(folder.exec(QStringLiteral("INSERT INTO Trash_Records (Trash_Id, Counter, Folder_Owner, File_Cabinet,"
+                                           " Hanging_Folder, Comments) VALUES (1, 90001, 'A', 'B', NULL, 'x'),"
+                                           " (1, 90002, 'A', 'B', 'H', NULL), (2, 90003, 'A', 'B', 'H', 'y')")));
+        const QStringList trash = folder.rows(QStringLiteral("SELECT * FROM Trash ORDER BY Trash_Id")) +
+                                  folder.rows(QStringLiteral("SELECT * FROM Trash_Records ORDER BY Counter"));
+        const QString data = folder.databasePath();
+        if (damaged) {
+            const QList<int> leaves = pagesOf(data, QStringLiteral("Records"), QStringLiteral("leaf"));
+            QVERIFY(overwritePages(data, {leaves.at(leaves.size() / 2)}));
+        }
+        RecordingMessageService messages;
+        QString message;
+        QVERIFY2(RepairDataFile(kBaseName, &message), qPrintable(message));
+        QCOMPARE(folder.rows(QStringLiteral("SELECT * FROM Trash ORDER BY Trash_Id")) +
+                     folder.rows(QStringLiteral("SELECT * FROM Trash_Records ORDER BY Counter")),
+                 trash);
+        // No Trash row among the rows, and a new Trash entry numbered past the old ones.
+        QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Counter > 90000")), 0);
+        QVERIFY(folder.exec(QStringLiteral("INSERT INTO Trash (Deleted_At, Entry_Level, Entry_Path)"
+                                           " VALUES ('2026-12-03 10:00:00', 'Folder_Owner', 'C')")));
+        QCOMPARE(folder.count(QStringLiteral("SELECT MAX(Trash_Id) FROM Trash")), 3);
+    }
+
     void repairKeepsEachDamagedFile()
     {
         TestProgramFolder folder;
