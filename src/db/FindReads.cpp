@@ -8,6 +8,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
+#include <numeric>
 #include <optional>
 
 namespace dossaro {
@@ -16,7 +18,12 @@ namespace {
 
 const QString kDocumentColumns =
     QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, Active_Document,"
-                   " Document_Date, Comments FROM Records WHERE ");
+                   " Document_Date, Comments");
+
+bool isScoped(const FindQuery& query)
+{
+    return query.scope.Level != Level::Root && query.scope.Level != Level::Document;
+}
 
 // The column the search text is matched against, as its place among the selected columns.
 int matchedColumn(const FindQuery& query)
@@ -30,22 +37,36 @@ FindMatch findMatch(const FindQuery& query)
     return FindMatch(wholeWord ? query.text : query.text + QLatin1Char('*'), wholeWord);
 }
 
-// The server has no FIND_MATCH: there the statement leaves the text out, and the rows it reads are tested in the
-// program by the same FindMatch (readFoundEntries).
-record_sql::Statement findStatement(const FindQuery& query, EngineKind engine)
+// The leading characters of the typed text that the display form of every match begins with, letter case aside,
+// and that its stored form begins with too when it holds ASCII alone: letters, digits, blanks and hyphens, which no
+// token stands for, which fold to themselves alone and which no pattern reads as a wildcard. A last one followed by
+// another character is left out, since a combining mark after it would change it.
+QString plainPrefix(const QString& text)
+{
+    qsizetype length = 0;
+    while (length < text.size()) {
+        const char16_t c = text[length].unicode();
+        const bool plain =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ' || c == u'-';
+        if (!plain) {
+            break;
+        }
+        ++length;
+    }
+    if (length < text.size() && text[length].unicode() >= 0x80) {
+        --length;
+    }
+    return text.left(std::max<qsizetype>(length, 0));
+}
+
+// The server has no FIND_MATCH: there the rows it reads are tested in the program by the same FindMatch
+// (readFoundEntries). So that it reads few of them, it leaves out by its byte order alone the rows whose stored name,
+// ASCII throughout, does not begin with the text's plain prefix: a superset of the matches, which its case-blind
+// collation could not narrow without comparing every name (it can match no pattern against it).
+record_sql::Statement findConditions(const FindQuery& query, EngineKind engine)
 {
     const Level level = foundLevel(query.kind);
-    record_sql::Statement statement;
-    if (level == Level::Document) {
-        statement.sql = kDocumentColumns;
-    } else {
-        // The entry's own row and the rows below it repeat its names.
-        statement.sql = QStringLiteral("SELECT DISTINCT Folder_Owner");
-        for (int depth = 2; depth <= depthOf(level); ++depth) {
-            statement.sql += QStringLiteral(", ") + levelName(levelAt(depth));
-        }
-        statement.sql += QStringLiteral(" FROM Records WHERE ");
-    }
+    record_sql::Statement statement{QStringLiteral(" FROM Records WHERE "), {}};
     const QString column =
         query.kind == SearchKind::CommentsInDocuments ? QStringLiteral("Comments") : levelName(level);
     const bool wholeWord = query.mode == MatchMode::WholeWord;
@@ -55,6 +76,12 @@ record_sql::Statement findStatement(const FindQuery& query, EngineKind engine)
     } else {
         // FIND_MATCH is NULL, so no match, for a NULL column.
         statement.sql += column + QStringLiteral(" IS NOT NULL");
+        if (const QString prefix = plainPrefix(query.text); !prefix.isEmpty()) {
+            statement.sql += QStringLiteral(" AND (") + column +
+                             QStringLiteral(" COLLATE \"C\" ILIKE ? OR octet_length(") + column +
+                             QStringLiteral(") <> char_length(") + column + QStringLiteral("))");
+            statement.params << QString(prefix + QLatin1Char('%'));
+        }
     }
     if (query.kind == SearchKind::CommentsInDocuments) {
         statement.sql += QStringLiteral(" AND Document IS NOT NULL");
@@ -68,11 +95,34 @@ record_sql::Statement findStatement(const FindQuery& query, EngineKind engine)
         statement.sql += QStringLiteral(" AND Active_Document = ?");
         statement.params << (query.active == ActiveFilter::ActiveOnly ? QStringLiteral("YES") : QStringLiteral("NO"));
     }
-    const Level scope = query.scope.Level;
-    if (scope != Level::Root && scope != Level::Document) {
+    if (isScoped(query)) {
         statement.sql += QStringLiteral(" AND ");
-        record_sql::appendPath(&statement, query.scope, scope);
+        record_sql::appendPath(&statement, query.scope, query.scope.Level);
     }
+    return statement;
+}
+
+// A server's document rows come with Counter, by which they are put in the file's order. Its folders come once for
+// each way of writing their names: its DISTINCT on the byte order needs no collation, and the few names that differ
+// in letter case alone are told apart in the program (readFoundEntries).
+record_sql::Statement findStatement(const FindQuery& query, EngineKind engine)
+{
+    const Level level = foundLevel(query.kind);
+    const bool onFile = engine == EngineKind::Sqlite;
+    record_sql::Statement statement;
+    if (level == Level::Document) {
+        statement.sql = kDocumentColumns + (onFile ? QString() : QStringLiteral(", Counter"));
+    } else {
+        // The entry's own row and the rows below it repeat its names.
+        statement.sql = QStringLiteral("SELECT DISTINCT ");
+        for (int depth = 1; depth <= depthOf(level); ++depth) {
+            statement.sql += (depth == 1 ? QString() : QStringLiteral(", ")) + levelName(levelAt(depth)) +
+                             (onFile ? QString() : QStringLiteral(" COLLATE \"C\""));
+        }
+    }
+    const record_sql::Statement conditions = findConditions(query, engine);
+    statement.sql += conditions.sql;
+    statement.params += conditions.params;
     return statement;
 }
 
@@ -119,6 +169,132 @@ QDate storedDay(QByteArrayView stored)
     return QDate::fromString(QString::fromUtf8(stored).left(10), Qt::ISODate);
 }
 
+// Where a row stands in the order the file gives a search's rows: its stored path names and Counter.
+struct FoundKey
+{
+    std::array<std::optional<QByteArray>, 5> names;
+    qint64 counter = 0;
+};
+
+// The file's collation on the names from `from` to before `to`, NULL first; 0 when they are the same names.
+int comparePaths(const FoundKey& a, const FoundKey& b, int from, int to)
+{
+    for (int at = from; at < to; ++at) {
+        const std::optional<QByteArray>& x = a.names[at];
+        const std::optional<QByteArray>& y = b.names[at];
+        if (x.has_value() != y.has_value()) {
+            return x.has_value() ? 1 : -1;
+        }
+        if (x) {
+            if (const int order = compareUtf8NoCase(x->constData(), int(x->size()), y->constData(), int(y->size()));
+                order != 0) {
+                return order;
+            }
+        }
+    }
+    return 0;
+}
+
+bool sameBytes(const FoundKey& a, const FoundKey& b, int count)
+{
+    return std::equal(a.names.begin(), a.names.begin() + count, b.names.begin());
+}
+
+// Of a folder's ways of writing its names (`variants`, which differ in letter case alone), the place of the one whose
+// first row comes first in the file's path index: the one the file's DISTINCT keeps. -1 on a failed read.
+qsizetype firstVariant(Database& db, const FindQuery& query, const QList<FoundKey>& keys,
+                       const QList<qsizetype>& variants, EngineError* error)
+{
+    const int count = depthOf(foundLevel(query.kind));
+    record_sql::Statement statement{
+        QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, Counter"), {}};
+    const record_sql::Statement conditions = findConditions(query, db.kind());
+    statement.sql += conditions.sql;
+    statement.params += conditions.params;
+    const FoundKey& names = keys[variants.first()];
+    for (int at = 0; at < count; ++at) {
+        statement.sql += QStringLiteral(" AND ") + levelName(levelAt(at + 1)) +
+                         (names.names[at] ? QStringLiteral(" = ?") : QStringLiteral(" IS NULL"));
+        if (names.names[at]) {
+            statement.params << QString::fromUtf8(*names.names[at]);
+        }
+    }
+    Query rows = db.query(statement.sql, statement.params, error);
+    if (!rows.isValid()) {
+        return -1;
+    }
+    std::optional<FoundKey> first;
+    qsizetype chosen = variants.first();
+    while (rows.next()) {
+        FoundKey row;
+        for (int at = 0; at < 5; ++at) {
+            if (!rows.isNull(at)) {
+                row.names[at] = rows.utf8(at).toByteArray();
+            }
+        }
+        row.counter = rows.integer(5);
+        const auto variant = std::find_if(variants.cbegin(), variants.cend(),
+                                          [&](qsizetype at) { return sameBytes(keys[at], row, count); });
+        if (variant == variants.cend()) {
+            continue;
+        }
+        const int order = first ? comparePaths(row, *first, count, 5) : -1;
+        if (order < 0 || (order == 0 && row.counter < first->counter)) {
+            first = std::move(row);
+            chosen = *variant;
+        }
+    }
+    if (rows.error().isError()) {
+        if (error) {
+            *error = rows.error();
+        }
+        return -1;
+    }
+    return chosen;
+}
+
+// Puts a server's rows in the file's order: a search of documents everywhere reads the table in the order its rows
+// were added, every other search the path index (the five names, NULL first, then Counter). A search of folders
+// keeps the first row of each folder there, as the file's DISTINCT does, so that of two names that differ in letter
+// case alone the same one shows on both engines.
+bool putInFileOrder(Database& db, const FindQuery& query, const QList<FoundKey>& keys, QList<RecordData>* found,
+                    EngineError* error)
+{
+    const Level level = foundLevel(query.kind);
+    const bool folders = level != Level::Document;
+    const int count = folders ? depthOf(level) : 5;
+    const bool byPath = folders || isScoped(query);
+    QList<qsizetype> places(keys.size());
+    std::iota(places.begin(), places.end(), 0);
+    std::sort(places.begin(), places.end(), [&](qsizetype a, qsizetype b) {
+        if (byPath) {
+            if (const int order = comparePaths(keys[a], keys[b], 0, count); order != 0) {
+                return order < 0;
+            }
+        }
+        return keys[a].counter < keys[b].counter;
+    });
+    QList<RecordData> ordered;
+    ordered.reserve(found->size());
+    for (qsizetype at = 0; at < places.size();) {
+        qsizetype end = at + 1;
+        while (folders && end < places.size() && comparePaths(keys[places[at]], keys[places[end]], 0, count) == 0) {
+            ++end;
+        }
+        qsizetype chosen = places[at];
+        if (end - at > 1) {
+            chosen = firstVariant(db, query, keys, places.mid(at, end - at), error);
+            if (chosen < 0) {
+                return false;
+            }
+        }
+        ordered << found->at(chosen);
+        at = end;
+    }
+    *found = std::move(ordered);
+    return true;
+}
+
 } // namespace
 
 Level foundLevel(SearchKind kind)
@@ -149,17 +325,31 @@ bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* f
     const int names = depthOf(level);
     found->clear();
     PathNames pathNames;
+    const bool onServer = db.kind() != EngineKind::Sqlite;
     std::optional<FindMatch> filter;
-    if (db.kind() != EngineKind::Sqlite) {
+    if (onServer) {
         filter.emplace(findMatch(query));
     }
     const int matched = matchedColumn(query);
+    // What puts a server's rows in order: the names of a folder, or of a document searched in a scope, and Counter.
+    const int keyNames = level != Level::Document ? names : isScoped(query) ? depthOf(Level::Document) : 0;
+    QList<FoundKey> keys;
     while (rows.next()) {
         if (filter) {
             const QByteArrayView stored = rows.utf8(matched);
             if (!filter->matchesStoredUtf8(stored.data(), stored.size())) {
                 continue;
             }
+            FoundKey key;
+            for (int at = 0; at < keyNames; ++at) {
+                if (!rows.isNull(at)) {
+                    key.names[at] = rows.utf8(at).toByteArray();
+                }
+            }
+            if (level == Level::Document) {
+                key.counter = rows.integer(8);
+            }
+            keys << std::move(key);
         }
         RecordData entry;
         entry.Level = level;
@@ -185,7 +375,7 @@ bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* f
         }
         return false;
     }
-    return true;
+    return !onServer || putInFileOrder(db, query, keys, found, error);
 }
 
 bool readFoundEntries(const FindQuery& query, QList<RecordData>* found, EngineError* error)

@@ -36,7 +36,8 @@ struct FindQuery
 // The level of the entries a search finds: Document for the three document kinds.
 Level foundLevel(SearchKind kind);
 
-// Every entry the query finds, in the table's order, names and comments decoded, each with the search's level.
+// Every entry the query finds, names and comments decoded, each with the search's level, in the file's order on
+// either engine: the order the rows were added for documents searched everywhere, else the path index's.
 // Folder kinds give each entry once (rows below an entry repeat its names); document kinds give every row.
 bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* found, EngineError* error);
 bool readFoundEntries(const FindQuery& query, QList<RecordData>* found, EngineError* error);

@@ -28,6 +28,13 @@ bool run(Database& db, const QString& sql, EngineError* error)
     return db.execute(sql, {}, error);
 }
 
+// The server plans a temporary table it has not analyzed as a large one, and then reads every row of Records to
+// join the few gathered ones; the file's planner looks them up by Counter either way.
+bool countGathered(Database& db, EngineError* error)
+{
+    return db.kind() == EngineKind::Sqlite || run(db, QStringLiteral("ANALYZE ") + kPasting, error);
+}
+
 // A copy of every gathered row under the destination, unmarked; the gathered rows become the copies.
 bool copyGatheredRows(Database& db, const RecordData& destination, EngineError* error)
 {
@@ -64,7 +71,8 @@ bool copyGatheredRows(Database& db, const RecordData& destination, EngineError* 
                Statement{QStringLiteral("INSERT INTO ") + kPasting +
                              QStringLiteral(" SELECT Counter FROM Records WHERE Counter > ?"),
                          {before}},
-               error);
+               error) &&
+           countGathered(db, error);
 }
 
 // Gives every gathered row the destination's path.
@@ -76,25 +84,41 @@ bool moveGatheredRows(Database& db, const RecordData& destination, EngineError* 
     return run(db, move, error);
 }
 
+// "<alias>.<level column> = ? AND ..." for the columns from `own` up to the owner, with the record's names.
+void appendAliasedPath(Statement* statement, const QString& alias, const RecordData& record, Level own)
+{
+    for (Level level = own; isEntryLevel(level); level = parentLevel(level)) {
+        statement->sql += (level == own ? QString() : QStringLiteral(" AND ")) + alias + QLatin1Char('.') +
+                          levelName(level) + QStringLiteral(" = ?");
+        statement->params << record_sql::storedName(pathName(record, level));
+    }
+}
+
 // Where a pasted row meets a row of the same path that was there before, the pasted one stays: the target's
 // document of the same name goes, and of two folders of the same name the target's own row goes while its
-// other contents stay (the folders merge). CROSS JOIN keeps the pasted rows outermost, so that a small paste into a
-// large table looks its rows up by path instead of scanning the table.
-bool replaceMetRows(Database& db, EngineError* error)
+// other contents stay (the folders merge). Every pasted row carries the destination's path and a name at the level
+// below it, so only rows under the destination can meet one, and the levels from the pasted entry's down decide:
+// the index finds those rows, and the entry's name, never NULL, is a plain equality the server can hash on. CROSS
+// JOIN keeps the pasted rows outermost on the file, so that a small paste into a large table looks its rows up by
+// path instead of scanning the table.
+bool replaceMetRows(Database& db, const RecordData& destination, EngineError* error)
 {
     // The server plans the join order itself and knows no CROSS JOIN with a condition.
     const QString join = db.kind() == EngineKind::Sqlite ? QStringLiteral(" CROSS JOIN ") : QStringLiteral(" JOIN ");
-    return run(db,
-               QStringLiteral("DELETE FROM Records WHERE Counter IN (SELECT t.Counter FROM ") + kPasting +
-                   QStringLiteral(" p") + join + QStringLiteral("Records m ON m.Counter = p.Counter") + join +
-                   QStringLiteral("Records t ON t.Folder_Owner = m.Folder_Owner"
-                                  " AND t.File_Cabinet IS NOT DISTINCT FROM m.File_Cabinet"
-                                  " AND t.Hanging_Folder IS NOT DISTINCT FROM m.Hanging_Folder"
-                                  " AND t.File_Folder IS NOT DISTINCT FROM m.File_Folder"
-                                  " AND t.Document IS NOT DISTINCT FROM m.Document"
-                                  " WHERE t.Counter NOT IN (SELECT Counter FROM ") +
-                   kPasting + QStringLiteral("))"),
-               error);
+    const Level entry = childLevel(destination.Level);
+    Statement statement{QStringLiteral("DELETE FROM Records WHERE Counter IN (SELECT t.Counter FROM ") + kPasting +
+                            QStringLiteral(" p") + join + QStringLiteral("Records m ON m.Counter = p.Counter") + join +
+                            QStringLiteral("Records t ON t.") + levelName(entry) + QStringLiteral(" = m.") +
+                            levelName(entry),
+                        {}};
+    for (Level below = childLevel(entry); isEntryLevel(below); below = childLevel(below)) {
+        statement.sql += QStringLiteral(" AND t.") + levelName(below) + QStringLiteral(" IS NOT DISTINCT FROM m.") +
+                         levelName(below);
+    }
+    statement.sql += QStringLiteral(" WHERE ");
+    appendAliasedPath(&statement, QStringLiteral("t"), destination, destination.Level);
+    statement.sql += QStringLiteral(" AND t.Counter NOT IN (SELECT Counter FROM ") + kPasting + QStringLiteral("))");
+    return run(db, statement, error);
 }
 
 // The duplicate clean-up, below the destination only: a paste makes no duplicate anywhere else, and the clean-up
@@ -113,8 +137,9 @@ bool removeDuplicatesUnder(Database& db, const RecordData& destination, EngineEr
 // duplicates are removed.
 bool placeGatheredRows(Database& db, const RecordData& destination, bool copy, EngineError* error)
 {
-    const bool placed = copy ? copyGatheredRows(db, destination, error) : moveGatheredRows(db, destination, error);
-    return placed && replaceMetRows(db, error) && removeDuplicatesUnder(db, destination, error) &&
+    const bool placed = countGathered(db, error) &&
+                        (copy ? copyGatheredRows(db, destination, error) : moveGatheredRows(db, destination, error));
+    return placed && replaceMetRows(db, destination, error) && removeDuplicatesUnder(db, destination, error) &&
            run(db, QStringLiteral("DROP TABLE ") + kPasting, error);
 }
 

@@ -6,7 +6,10 @@
 #include "db/TextMatching.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
+#include <optional>
+#include <vector>
 
 namespace dossaro {
 
@@ -77,6 +80,79 @@ QDateTime storedDateTime(const RowSet& rows, const QString& column)
 bool storedFlag(const RowSet& rows, const QString& column)
 {
     return rows.value(column).toLongLong() != 0;
+}
+
+// One row of the whole table as stored: the five names, active flag, date and comments, in one block (a large table
+// is held whole while a server's rows are put in order), and Counter.
+class StoredRow
+{
+public:
+    explicit StoredRow(const Query& query)
+    {
+        for (int column = 0; column < kColumns; ++column) {
+            if (query.isNull(column)) {
+                m_nulls |= 1u << column;
+            } else {
+                m_bytes += query.utf8(column);
+            }
+            m_ends[column] = static_cast<qint32>(m_bytes.size());
+        }
+    }
+
+    bool isNull(int column) const { return (m_nulls & (1u << column)) != 0; }
+    QByteArrayView bytes(int column) const
+    {
+        const qint32 begin = column == 0 ? 0 : m_ends[column - 1];
+        return QByteArrayView(m_bytes).sliced(begin, m_ends[column] - begin);
+    }
+    std::optional<QString> text(int column) const
+    {
+        return isNull(column) ? std::nullopt : std::optional<QString>(QString::fromUtf8(bytes(column)));
+    }
+
+    qint64 counter = 0;
+
+private:
+    static constexpr int kColumns = 8;
+    QByteArray m_bytes;
+    std::array<qint32, kColumns> m_ends{};
+    quint32 m_nulls = 0;
+};
+
+// The order of the file's path index: the five names by the file's collation, NULL first, then Counter.
+bool storedRowLess(const StoredRow& a, const StoredRow& b)
+{
+    for (int column = 0; column < 5; ++column) {
+        if (a.isNull(column) != b.isNull(column)) {
+            return a.isNull(column);
+        }
+        if (!a.isNull(column)) {
+            const QByteArrayView x = a.bytes(column);
+            const QByteArrayView y = b.bytes(column);
+            if (const int order = compareUtf8NoCase(x.data(), int(x.size()), y.data(), int(y.size())); order != 0) {
+                return order < 0;
+            }
+        }
+    }
+    return a.counter < b.counter;
+}
+
+TableRow tableRow(const StoredRow& stored)
+{
+    TableRow row;
+    for (int column = 0; column < 5; ++column) {
+        if (const std::optional<QString> name = stored.text(column)) {
+            row.names[column] = DecodeName(*name);
+        }
+    }
+    row.active = stored.text(5);
+    if (const std::optional<QString> date = stored.text(6)) {
+        row.date = QDate::fromString(date->left(10), Qt::ISODate);
+    }
+    if (const std::optional<QString> comments = stored.text(7)) {
+        row.comments = DecodeName(*comments);
+    }
+    return row;
 }
 
 } // namespace
@@ -192,35 +268,40 @@ bool readFolderDocuments(const RecordData& folder, QList<DocumentIdentity>* docu
 
 bool readAllRows(Database& db, const std::function<bool(const TableRow&)>& take, EngineError* error)
 {
-    Query query =
-        db.query(QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document,"
-                                " Active_Document, Document_Date, Comments FROM Records"
-                                " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document"),
-                 {}, error);
+    // The file's path index gives the rows in its order: the five names, NULL first, then Counter. A server orders
+    // names by its own collation, so there they are read as they lie and put in that order in the program.
+    const bool onFile = db.kind() == EngineKind::Sqlite;
+    Query query = db.query(QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document,"
+                                          " Active_Document, Document_Date, Comments") +
+                               (onFile ? QStringLiteral(" FROM Records ORDER BY Folder_Owner, File_Cabinet,"
+                                                        " Hanging_Folder, File_Folder, Document")
+                                       : QStringLiteral(", Counter FROM Records")),
+                           {}, error);
     if (!query.isValid()) {
         return false;
     }
+    std::vector<StoredRow> held;
     while (query.next()) {
-        TableRow row;
-        for (int column = 0; column < 5; ++column) {
-            if (!query.isNull(column)) {
-                row.names[column] = DecodeName(query.text(column));
-            }
+        StoredRow row(query);
+        if (!onFile) {
+            row.counter = query.integer(8);
+            held.push_back(std::move(row));
+            continue;
         }
-        if (!query.isNull(5)) {
-            row.active = query.text(5);
-        }
-        if (!query.isNull(6)) {
-            row.date = QDate::fromString(query.text(6).left(10), Qt::ISODate);
-        }
-        if (!query.isNull(7)) {
-            row.comments = DecodeName(query.text(7));
-        }
-        if (!take(row)) {
+        if (!take(tableRow(row))) {
             return true;
         }
     }
-    return stepped(query, error);
+    if (!stepped(query, error)) {
+        return false;
+    }
+    std::sort(held.begin(), held.end(), storedRowLess);
+    for (const StoredRow& row : held) {
+        if (!take(tableRow(row))) {
+            break;
+        }
+    }
+    return true;
 }
 
 bool readAllRows(const std::function<bool(const TableRow&)>& take, EngineError* error)

@@ -21,7 +21,8 @@ Q_DECLARE_METATYPE(dossaro::ActiveFilter)
 
 namespace {
 
-enum class Read { Find, Tree, Documents };
+// FindInOrder and AllRows: in the order they come, which must be the file's on both engines.
+enum class Read { Find, FindInOrder, Tree, Documents, AllRows };
 
 } // namespace
 
@@ -167,7 +168,8 @@ QStringList TestEngineResults::read(Database& db, Read what, SearchKind kind, co
     EngineError error;
     const QStringList failed{QStringLiteral("<failed>")};
     switch (what) {
-    case Read::Find: {
+    case Read::Find:
+    case Read::FindInOrder: {
         FindQuery query;
         query.kind = kind;
         query.text = text;
@@ -175,7 +177,27 @@ QStringList TestEngineResults::read(Database& db, Read what, SearchKind kind, co
         query.active = active;
         query.scope = entryAt(scope);
         QList<RecordData> found;
-        return readFoundEntries(db, query, &found, &error) ? foundRows(found) : failed + QStringList{error.description};
+        if (!readFoundEntries(db, query, &found, &error)) {
+            return failed + QStringList{error.description};
+        }
+        return what == Read::Find ? foundRows(found) : foundRowsInOrder(found);
+    }
+    case Read::AllRows: {
+        QStringList lines;
+        const bool read = readAllRows(
+            db,
+            [&lines](const TableRow& row) {
+                QStringList names;
+                for (const std::optional<QString>& name : row.names) {
+                    if (name) {
+                        names << *name;
+                    }
+                }
+                lines << names.join(QLatin1Char('/'));
+                return true;
+            },
+            &error);
+        return read ? lines : failed + QStringList{error.description};
     }
     case Read::Tree: {
         NodeTree tree;
@@ -307,6 +329,77 @@ void TestEngineResults::sameOnBothEngines_data()
         documents << QString::fromUtf8(line);
     }
     row("documents of a folder", Read::Documents, doc, {}, P, all, folder, documents);
+
+    // Find's results and the export's rows in the file's order on both engines: a search of documents everywhere in
+    // the order the rows were added, every other one in the order of the stored names, NULL first, as the file's
+    // path index gives them; a search of folders keeps the first row of each folder.
+    const QString oz = d("Oz", "YES|2019-01-08|");
+    row("found everywhere in the order of the rows", Read::FindInOrder, doc, QStringLiteral("x"), P, all, {},
+        {hyphen, space, apostrophe, colon, digit});
+    row("found in a scope by the stored names", Read::FindInOrder, doc, QStringLiteral("*"), P, all,
+        QStringLiteral("Ann"),
+        {star, oStroke, oz, resume, resumeAccent, tax2020, lowerTax2020, space, hyphen, digit, colon, apostrophe});
+    row("found comments by the stored names", Read::FindInOrder, SearchKind::CommentsInDocuments, QStringLiteral("*"),
+        P, all, QStringLiteral("Ann/Tax/Taxes"), {star, resume, resumeAccent, tax2020, lowerTax2020});
+    // Of the cabinets Tax and TAX the one with the cabinet's own row.
+    QStringList cabinets;
+    for (const char* line : {"Ann/50%",     "Ann/İnci",    "Ann/a1",     "Ann/a:",      "Ann/a_",      "Ann/az",
+                             "Ann/a{",      "Ann/#1",      "Ann/[Box]",  "Ann/è",       "Ann/é",       "Ann/Éclair",
+                             "Ann/eclair2", "Ann/File 10", "Ann/File 9", "Ann/O-Brien", "Ann/OBrien",  "Ann/O'Brien",
+                             "Ann/Tax",     "Ann/x|y",     "ECLAIR/Cab", "Ørsted/Æble", "Ørsted/Afble"}) {
+        cabinets << QString::fromUtf8(line);
+    }
+    row("found folders by the stored names", Read::FindInOrder, SearchKind::FileCabinet, QStringLiteral("*"), P, all,
+        {}, cabinets);
+    // The export: NULL before a name, so that a folder's own row comes before its contents.
+    QStringList rows;
+    for (const char* line : {"Ann",
+                             "Ann/50%",
+                             "Ann/İnci",
+                             "Ann/a1",
+                             "Ann/a:",
+                             "Ann/a_",
+                             "Ann/az",
+                             "Ann/a{",
+                             "Ann/#1",
+                             "Ann/[Box]",
+                             "Ann/è",
+                             "Ann/é",
+                             "Ann/Éclair",
+                             "Ann/eclair2",
+                             "Ann/File 10",
+                             "Ann/File 9",
+                             "Ann/O-Brien",
+                             "Ann/OBrien",
+                             "Ann/O'Brien",
+                             "Ann/Tax",
+                             "Ann/TAX/Other",
+                             "Ann/Tax/Taxes",
+                             "Ann/Tax/Taxes/2020",
+                             "Ann/Tax/Taxes/2020/a*b",
+                             "Ann/Tax/Taxes/2020/Øre",
+                             "Ann/Tax/Taxes/2020/Oz",
+                             "Ann/Tax/Taxes/2020/resume",
+                             "Ann/Tax/Taxes/2020/Résumé",
+                             "Ann/Tax/Taxes/2020/Tax 2020",
+                             "Ann/Tax/Taxes/2020/tax 2020",
+                             "Ann/Tax/Taxes/2020/x y",
+                             "Ann/Tax/Taxes/2020/x-y",
+                             "Ann/Tax/Taxes/2020/x1y",
+                             "Ann/Tax/Taxes/2020/x:y",
+                             "Ann/Tax/Taxes/2020/x'y",
+                             "Ann/x|y",
+                             "ECLAIR/Cab",
+                             "éclair",
+                             "O'Brien",
+                             "Ørsted",
+                             "Ørsted/Æble",
+                             "Ørsted/Æble/Hanging",
+                             "Ørsted/Afble",
+                             "Zed"}) {
+        rows << QString::fromUtf8(line);
+    }
+    row("every row", Read::AllRows, doc, {}, P, all, {}, rows);
 }
 
 void TestEngineResults::sameOnBothEngines()

@@ -47,6 +47,8 @@ private Q_SLOTS:
             {QStringLiteral("Bob/Tax/H/F")},
             {QStringLiteral("Bob/Tax/H/F/tax 2020"), QStringLiteral("2020-04-01"), QStringLiteral("YES"),
              QStringLiteral("")},
+            // A Kelvin sign, whose case fold is the ASCII letter k.
+            {QStringLiteral("Bob/\u212Aelvin")},
         };
         QVERIFY(addStoredRows(*m_folder, rows));
     }
@@ -119,6 +121,8 @@ private Q_SLOTS:
         QTest::newRow("cabinets scoped") << SearchKind::FileCabinet << QStringLiteral("*") << P << all
                                          << QStringLiteral("Ann")
                                          << QStringList{QStringLiteral("Ann/Home"), QStringLiteral("Ann/Work")};
+        QTest::newRow("a letter that folds to ASCII") << SearchKind::FileCabinet << QStringLiteral("kel") << P << all
+                                                      << QString() << QStringList{QStringLiteral("Bob/\u212Aelvin")};
         QTest::newRow("active filter ignored for folders")
             << SearchKind::FileCabinet << QStringLiteral("Tax") << P << ActiveFilter::InactiveOnly << QString()
             << QStringList{QStringLiteral("Bob/Tax")};

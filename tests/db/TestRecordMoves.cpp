@@ -110,6 +110,12 @@ private Q_SLOTS:
             << sorted({QStringLiteral("A"), QStringLiteral("A/B"), QStringLiteral("D/B/H"), QStringLiteral("D/B/H/F"),
                        QStringLiteral("D/B/H/F/d1"), QStringLiteral("D/B/H/G"), QStringLiteral("A/B/K"),
                        QStringLiteral("A/C"), QStringLiteral("D"), QStringLiteral("D/B")});
+        // Names that differ in letter case alone are the same folder.
+        QTest::newRow("folders whose names differ in letter case merge")
+            << entryAt(QStringLiteral("A/B/H")) << entryAt(QStringLiteral("D/B")) << true
+            << QStringList{QStringLiteral("D/b/h/G"), QStringLiteral("D/B/h/F/d1")}
+            << sorted(fixture +
+                      QStringList{QStringLiteral("D/B/H/F"), QStringLiteral("D/B/H/F/d1"), QStringLiteral("D/b/h/G")});
     }
     void pasteOfAnEntry()
     {

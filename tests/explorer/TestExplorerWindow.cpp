@@ -233,8 +233,15 @@ private Q_SLOTS:
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.last().title, QStringLiteral("Dossaro"));
         QCOMPARE(messages.last().icon, MessageIcon::Critical);
-        QVERIFY(messages.last().text.startsWith(QStringLiteral(
-            "The Program encountered an error while accessing the database.\r\nno such table: Records")));
+        if (!m_folder->onServer()) {
+            QVERIFY(messages.last().text.startsWith(QStringLiteral(
+                "The Program encountered an error while accessing the database.\r\nno such table: Records")));
+        } else {
+            QVERIFY2(messages.last().text.startsWith(
+                         QStringLiteral("The Program encountered an error while accessing the database.\r\n")) &&
+                         messages.last().text.contains(QStringLiteral("does not exist")),
+                     qPrintable(messages.last().text));
+        }
         QVERIFY(messages.last().text.endsWith(QStringLiteral(".\r\n")));
         QCOMPARE(list()->model()->rowCount(), 0);
         QCOMPARE(statusText(), QString());
@@ -324,6 +331,9 @@ private Q_SLOTS:
     }
     void repairOfferOnADamagedFile()
     {
+        if (m_folder->onServer()) {
+            QSKIP("the local file's alone");
+        }
         QFETCH(bool, accept);
         QFile file(m_folder->databasePath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -374,6 +384,9 @@ private Q_SLOTS:
     }
     void noRepairOfferWhereRepairCannotHelp()
     {
+        if (m_folder->onServer()) {
+            QSKIP("the local file's alone");
+        }
         QFETCH(QString, fault);
         QFETCH(QString, description);
         if (fault == QLatin1String("password")) {
@@ -404,6 +417,9 @@ private Q_SLOTS:
 
     void leftoversOfAnInterruptedRunAreTidiedAtStart()
     {
+        if (m_folder->onServer()) {
+            QSKIP("the local file's alone");
+        }
         const auto everyone = QFile::Permissions(0x6644);
         const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
         QVERIFY(QFile::setPermissions(m_folder->databasePath(), ownerOnly));
@@ -463,7 +479,12 @@ private Q_SLOTS:
         QCOMPARE(messages.count(), 2);
         QCOMPARE(messages.last().text, QStringLiteral("Database successfully compacted."));
         QCOMPARE(messages.last().icon, MessageIcon::Information);
-        QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("~Dossaros.new"))));
+        if (!m_folder->onServer()) {
+            QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("~Dossaros.new"))));
+        } else {
+            // A server's compact touches no local file.
+            QVERIFY(QFile::exists(m_folder->filePath(QStringLiteral("~Dossaros.new"))));
+        }
         QCOMPARE(m_folder->count(), 10);
         QCOMPARE(m_window->currentNodeKey(), kReceipts);
         QCOMPARE(list()->model()->rowCount(), 2);
@@ -471,6 +492,9 @@ private Q_SLOTS:
 
     void backupAndExportFromTheMenu()
     {
+        if (m_folder->onServer()) {
+            QSKIP("a server's backup is a copy from the server, which its own suites test");
+        }
         addSample(*m_folder);
         QVERIFY(open());
         RecordingMessageService messages;

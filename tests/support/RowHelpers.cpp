@@ -99,6 +99,13 @@ QStringList modelRows(const QAbstractItemModel& model)
 
 QStringList foundRows(const QList<RecordData>& found)
 {
+    QStringList rows = foundRowsInOrder(found);
+    rows.sort();
+    return rows;
+}
+
+QStringList foundRowsInOrder(const QList<RecordData>& found)
+{
     QStringList rows;
     for (const RecordData& entry : found) {
         QStringList names;
@@ -112,7 +119,6 @@ QStringList foundRows(const QList<RecordData>& found)
         }
         rows << row;
     }
-    rows.sort();
     return rows;
 }
 

@@ -40,9 +40,11 @@ RecordData document(const QString& path, const QDate& date, const QString& activ
 // The one document of the record tests' standard fixture: A/B/H/F/d1, 2020-01-02, "YES", "c1".
 RecordData storedDocument();
 
-// Found entries as "owner/cabinet/.../name", documents followed by "|active|yyyy-MM-dd|comments"; sorted, since
-// Find promises no order.
+// Found entries as "owner/cabinet/.../name", documents followed by "|active|yyyy-MM-dd|comments"; sorted, where
+// the order is not what is tested.
 QStringList foundRows(const QList<RecordData>& found);
+// The same in the order Find gave them.
+QStringList foundRowsInOrder(const QList<RecordData>& found);
 
 // Every row of a flat model (below the root index), its cells' display texts joined by "|".
 QStringList modelRows(const QAbstractItemModel& model);
