@@ -7,6 +7,7 @@
 #include "core/AppInfo.h"
 #include "core/MessageService.h"
 #include "core/Settings.h"
+#include "core/WaitCursor.h"
 #include "explorer/DatabaseExplorer.h"
 #include "ui/HelpViewer.h"
 
@@ -109,6 +110,18 @@ void Application::bringToFront()
     window->activateWindow();
 }
 
+void Application::backupAtExit()
+{
+    if (!automaticBackupsOn(m_backupOptions)) {
+        return;
+    }
+    WaitCursor busy;
+    const AutoBackupResult result = makeAutomaticBackup(m_backupOptions);
+    if (!result.ok) {
+        keepBackupProblem(result.message);
+    }
+}
+
 void Application::runExitSequence()
 {
     if (m_exiting) {
@@ -132,6 +145,9 @@ void Application::runExitSequence()
         // be on the stack below a nested loop, and none may run on a deleted window.
         m_explorer->allowClose();
         m_explorer->hide();
+    }
+    if (normalExit) {
+        backupAtExit();
     }
     m_farewell = new EndWindow(m_timings.farewellMs, m_timings.soundWaitMs);
     m_farewell->setHelpCloser(&HelpViewer::quitAll);

@@ -7,10 +7,12 @@
 #include "db/DataFileUpkeep.h"
 #include "db/Database.h"
 #include "db/DatabaseAccess.h"
+#include "maintenance/AutoBackup.h"
 #include "maintenance/CompactRepair.h"
 #include "maintenance/DatabaseConnectionWindow.h"
 #include "maintenance/MaintenanceCommands.h"
 #include "maintenance/MigrateWindow.h"
+#include "maintenance/RestoreWindow.h"
 #include "maintenance/ServerConnection.h"
 #include "maintenance/ServerCopyCommands.h"
 #include "maintenance/StartupTasks.h"
@@ -70,6 +72,7 @@ bool ExplorerMaintenance::startUp()
         // The data-file checks, the tidying, the re-indexing and the one-time update (which copies the data file
         // first) concern this computer's file; the migration stays on the menu.
         startupHooks().setMigrationEntriesVisible(true);
+        automaticBackupAtStart();
         return true;
     }
     WaitCursor busy;
@@ -87,7 +90,25 @@ bool ExplorerMaintenance::startUp()
         m_host->requestExit(true);
         return false;
     }
+    automaticBackupAtStart();
     return true;
+}
+
+void ExplorerMaintenance::automaticBackupAtStart()
+{
+    const QString lastExit = takeBackupProblem();
+    if (!lastExit.isEmpty()) {
+        showMessage(autoBackupTitle(), QStringLiteral("At the last exit: ") + lastExit, MessageIcon::Warning);
+    }
+    if (!isAutomaticBackupDue()) {
+        return;
+    }
+    WaitCursor busy;
+    const AutoBackupResult result = makeAutomaticBackup();
+    // The start goes on whatever happened; the user hears of it without being stopped.
+    if (!result.ok) {
+        m_host->showStatus(result.message);
+    }
 }
 
 void ExplorerMaintenance::reportDatabaseFailure(const EngineError& error)
@@ -136,6 +157,15 @@ void ExplorerMaintenance::copyToServer()
 void ExplorerMaintenance::copyFromServer()
 {
     CopyFromServer(m_window);
+}
+
+void ExplorerMaintenance::restoreFromBackup()
+{
+    const QString key = m_host->currentNodeKey();
+    RestoreWindow window(m_window);
+    if (window.exec() == QDialog::Accepted) {
+        m_host->refreshTreeAsRead(key);
+    }
 }
 
 void ExplorerMaintenance::migrate()
