@@ -251,98 +251,6 @@ bool fillFromBackup(const QString& target, const QString& backup, const QString&
     return true;
 }
 
-namespace {
-
-// Rows of one table read from the backup and written to the server in statements of many rows.
-bool copyTableToServer(Database& file, Database& server, const FilingTable& table, const QStringList& columns,
-                       qint64 total, qint64* done, const std::function<void(int)>& progress, EngineError* error)
-{
-    constexpr int kRowsPerStatement = 500;
-    const QString list = columns.join(QLatin1Char(','));
-    Query rows =
-        file.query(QStringLiteral("SELECT ") + quotedList(columns) + QStringLiteral(" FROM ") + table.name, {}, error);
-    if (!rows.isValid()) {
-        return false;
-    }
-    const QString one = QStringLiteral("(?") + QStringLiteral(",?").repeated(columns.size() - 1) + QLatin1Char(')');
-    QVariantList values;
-    int inStatement = 0;
-    QString statement;
-    int statementRows = 0;
-    const auto flush = [&] {
-        if (inStatement == 0) {
-            return true;
-        }
-        if (inStatement != statementRows) {
-            statement = QStringLiteral("INSERT INTO ") + table.name + QStringLiteral(" (") + list +
-                        QStringLiteral(") VALUES ") + one + QString(QLatin1Char(',') + one).repeated(inStatement - 1);
-            statementRows = inStatement;
-        }
-        const bool ok = server.execute(statement, values, error);
-        values.clear();
-        inStatement = 0;
-        return ok;
-    };
-    int told = -1;
-    while (rows.next()) {
-        for (int column = 0; column < columns.size(); ++column) {
-            // Text as the bytes read; the server takes every value as text of its column's type.
-            values << (rows.isNull(column) ? QVariant() : QVariant(QString::fromUtf8(rows.utf8(column))));
-        }
-        if (++inStatement == kRowsPerStatement && !flush()) {
-            return false;
-        }
-        ++*done;
-        const int percent = total > 0 ? static_cast<int>(*done * 99 / total) : 99;
-        if (progress && percent != told) {
-            told = percent;
-            progress(percent);
-        }
-    }
-    if (rows.error().isError()) {
-        if (error) {
-            *error = rows.error();
-        }
-        return false;
-    }
-    return flush();
-}
-
-QStringList serverColumns(Database& server, const QString& table, EngineError* error, bool* ok)
-{
-    RowSet rows;
-    *ok = server.snapshot(QStringLiteral("SELECT column_name FROM information_schema.columns"
-                                         " WHERE table_schema = current_schema() AND table_name = lower(?)"
-                                         " ORDER BY ordinal_position"),
-                          {table}, &rows, error);
-    QStringList names;
-    for (const QVariantList& row : rows.rows()) {
-        names << row.value(0).toString();
-    }
-    return names;
-}
-
-// The server's identity of the table set past the highest number either side has given out.
-bool keepIdentity(Database& server, const FilingTable& table, qint64 highestInBackup, EngineError* error)
-{
-    if (table.counter.isEmpty()) {
-        return true;
-    }
-    const QString sequence = QStringLiteral("pg_get_serial_sequence(lower('") + table.name +
-                             QStringLiteral("'), lower('") + table.counter + QStringLiteral("'))");
-    RowSet rows;
-    if (!server.snapshot(QStringLiteral("SELECT COALESCE(pg_sequence_last_value(") + sequence +
-                             QStringLiteral("::regclass), 0)"),
-                         {}, &rows, error)) {
-        return false;
-    }
-    const qint64 highest = std::max(highestInBackup, rows.value(0).toLongLong());
-    return highest <= 0 ||
-           server.execute(QStringLiteral("SELECT setval(") + sequence + QStringLiteral(", ?)"), {highest}, error);
-}
-
-} // namespace
-
 bool restoreServerContent(Database& server, const QString& backup, qint64* entries, EngineError* error,
                           const std::function<void(int)>& progress)
 {
@@ -375,25 +283,28 @@ bool restoreServerContent(Database& server, const QString& backup, qint64* entri
         }
     }
     qint64 done = 0;
-    for (const FilingTable& table : tables) {
-        bool ok = false;
-        const QStringList backupColumns = columnsOf(*file, QStringLiteral("main"), table.name, error, &ok);
-        if (!ok) {
-            return undo();
+    int told = -1;
+    const auto rowDone = [&] {
+        const int percent = total > 0 ? static_cast<int>(++done * 99 / total) : 99;
+        if (progress && percent != told) {
+            told = percent;
+            progress(percent);
         }
-        if (backupColumns.isEmpty()) {
+    };
+    for (const FilingTable& table : tables) {
+        if (!hasTable(*file, QStringLiteral("main"), table.name)) {
             continue;
         }
-        const QStringList columns = common(backupColumns, serverColumns(server, table.name, error, &ok));
-        const qint64 before = done;
-        if (!ok || !copyTableToServer(*file, server, table, columns, total, &done, progress, error) ||
-            !keepIdentity(server, table, numbersGiven(*file, QStringLiteral("main"), table), error)) {
+        qint64 copied = 0;
+        if (!filing_tables::copyTableRows(*file, server, table.name, &copied, error, rowDone) ||
+            !filing_tables::keepServerIdentity(server, table, numbersGiven(*file, QStringLiteral("main"), table),
+                                               error)) {
             return undo();
         }
         const qint64 arrived = number(server, QStringLiteral("SELECT COUNT(*) FROM ") + table.name);
-        if (arrived != done - before) {
+        if (arrived != copied) {
             fail(error, engine_error::MaintenanceFailed,
-                 QString::number(done - before) + QStringLiteral(" rows of ") + table.name +
+                 QString::number(copied) + QStringLiteral(" rows of ") + table.name +
                      QStringLiteral(" were read and ") + QString::number(arrived) +
                      QStringLiteral(" arrived. Nothing was restored."));
             return undo();

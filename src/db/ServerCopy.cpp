@@ -5,6 +5,7 @@
 #include "db/DataFileBuilder.h"
 #include "db/Database.h"
 #include "db/DatabaseAccess.h"
+#include "db/FilingTables.h"
 #include "db/PgConnection.h"
 #include "db/ServerSchema.h"
 
@@ -317,6 +318,50 @@ qint64 scalar(Database& db, const QString& sql, EngineError* error, bool* ok)
     return *ok ? rows.value(0).toLongLong() : 0;
 }
 
+// The filing tables beside Records (filing_tables::filingTables()), each checked by its count; Records goes its own
+// way, checked by its checksum. A table the source lacks (an older layout) stays empty.
+bool copyOtherTables(Database& source, Database& target, EngineError* error)
+{
+    for (const filing_tables::FilingTable& table : filing_tables::filingTables()) {
+        QStringList columns;
+        if (table.name == QLatin1String("Records")) {
+            continue;
+        }
+        if (!filing_tables::tableColumns(source, table.name, &columns, error)) {
+            return false;
+        }
+        if (columns.isEmpty()) {
+            continue;
+        }
+        qint64 copied = 0;
+        bool ok = false;
+        if (!filing_tables::copyTableRows(source, target, table.name, &copied, error)) {
+            return false;
+        }
+        const qint64 arrived = scalar(target, QStringLiteral("SELECT COUNT(*) FROM ") + table.name, error, &ok);
+        if (!ok) {
+            return false;
+        }
+        if (arrived != copied) {
+            return fail(error,
+                        copyFailure(copy_error::Mismatch,
+                                    QStringLiteral("The copy does not match its source (") + QString::number(copied) +
+                                        QStringLiteral(" rows of ") + table.name + QStringLiteral(" were read and ") +
+                                        QString::number(arrived) + QStringLiteral(" arrived). Nothing was copied.")));
+        }
+        if (target.kind() == EngineKind::Postgres && !table.counter.isEmpty()) {
+            const qint64 highest = scalar(source,
+                                          QStringLiteral("SELECT COALESCE(MAX(") + table.counter +
+                                              QStringLiteral("), 0) FROM ") + table.name,
+                                          error, &ok);
+            if (!ok || !filing_tables::keepServerIdentity(target, table, highest, error)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // ---- file to server
 
 bool serverDatabaseIsEmpty(Database& server, EngineError* error)
@@ -515,6 +560,7 @@ bool fillFile(Database& server, const QString& path, const CopyProgress& progres
     CopyCount count;
     Checksum inFile;
     ok = copyRows(server, *file, kFileRowsPerStatement, onServer.rows, progress, &count.rows, error) &&
+         copyOtherTables(server, *file, error) &&
          carryServerIdentity(server, *file, highestRow, &count.highestCounter, error) &&
          fileChecksum(*file, &inFile, error) && compareChecksums(onServer, inFile, error) && file->commit(error);
     if (!ok) {
@@ -558,8 +604,9 @@ bool copyFileToServer(const QString& localFile, const ServerAddress& server, con
     // database as empty as it was.
     ok = serverDatabaseIsEmpty(*target, error) && server_schema::createServerSchema(target->connection(), error) &&
          copyRows(file.db(), *target, kServerRowsPerStatement, inFile.rows, progress, &count.rows, error) &&
-         setServerIdentity(*target, count.highestCounter, error) && serverChecksum(*target, &onServer, error) &&
-         compareChecksums(inFile, onServer, error) && target->commit(error);
+         setServerIdentity(*target, count.highestCounter, error) && copyOtherTables(file.db(), *target, error) &&
+         serverChecksum(*target, &onServer, error) && compareChecksums(inFile, onServer, error) &&
+         target->commit(error);
     if (!ok) {
         target->rollback();
         return false;

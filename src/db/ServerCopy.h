@@ -9,7 +9,8 @@
 
 // Moving a filing database between a local data file and a database server, whole: every Records row with its
 // Counter, in one transaction on the side written, checked by a row count and a checksum of the rows' names, date,
-// comments and link before it is committed. Nothing half-copied is ever left: on any failure, a cancel or a killed
+// comments and link before it is committed; the other filing tables (filing_tables::filingTables()) with it, each
+// checked by its count. Nothing half-copied is ever left: on any failure, a cancel or a killed
 // program the server database stays empty, and no target file appears.
 namespace dossaro {
 
