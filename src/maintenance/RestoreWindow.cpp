@@ -48,6 +48,8 @@ RestoreWindow::RestoreWindow(QWidget* parent, AutoBackupOptions options)
     m_list->setAllColumnsShowFocus(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->header()->setStretchLastSection(true);
+    m_list->headerItem()->setTextAlignment(EntriesColumn, Qt::AlignRight | Qt::AlignVCenter);
+    m_list->headerItem()->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     m_verdict->setObjectName(QStringLiteral("lblCheck"));
     m_verdict->setWordWrap(true);
     m_verdict->setTextFormat(Qt::PlainText);
@@ -117,6 +119,7 @@ void RestoreWindow::addFile(const BackupFile& file, bool select)
     item->setText(SizeColumn, QLocale().formattedDataSize(file.size));
     item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     item->setText(FileColumn, QDir::toNativeSeparators(file.path));
+    item->setToolTip(FileColumn, QDir::toNativeSeparators(file.path));
     item->setData(DateColumn, Qt::UserRole, static_cast<int>(m_files.size() - 1));
     if (select) {
         m_list->setCurrentItem(item);
