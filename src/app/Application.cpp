@@ -136,6 +136,8 @@ void Application::runExitSequence()
     m_exiting = true;
     m_deferredExit->stop();
     const bool normalExit = m_explorer && !m_explorer->isFaultExit();
+    // Only a database that was read this run is backed up: not after a start that was left before the tree was filled.
+    const bool backUp = normalExit && m_explorer->isTreeLoaded();
     if (m_explorer) {
         writeSetting(setting::CurrentState, m_explorer->currentNodeKey());
         if (isTrueText(readSetting(setting::PreserveLookAndFeel))) {
@@ -146,7 +148,7 @@ void Application::runExitSequence()
         m_explorer->allowClose();
         m_explorer->hide();
     }
-    if (normalExit) {
+    if (backUp) {
         backupAtExit();
     }
     m_farewell = new EndWindow(m_timings.farewellMs, m_timings.soundWaitMs);
