@@ -55,6 +55,7 @@ int countSetting(const QString& name, int given, int fallback)
 AutoBackupResult failed(const QString& reason)
 {
     AutoBackupResult result;
+    result.reason = reason;
     result.message = QStringLiteral("The automatic backup of the database was not made: ") + reason;
     if (!result.message.endsWith(QLatin1Char('.'))) {
         result.message += QLatin1Char('.');
@@ -305,7 +306,10 @@ AutoBackupResult makeAutomaticBackup(const AutoBackupOptions& options, AutoBacku
     }
     const QString partial = randomPartName(folder);
     QString placed;
-    const bool ok = snapshotInto(partial, &reason) && checkCopy(partial, &reason) &&
+    // The copy kept before a restore is the database as it was, damaged or not: a damaged database is what a restore
+    // is often for.
+    const bool ok = snapshotInto(partial, &reason) &&
+                    (kind == AutoBackupKind::BeforeRestore || checkCopy(partial, &reason)) &&
                     file_ops::syncFile(partial, &reason) &&
                     placeCopy(partial, folder, autoBackupName(nowFrom(options), kind), &placed, &reason);
     if (!ok) {

@@ -147,7 +147,7 @@ RestoreResult restoreFromBackup(const QString& backup, const AutoBackupOptions& 
     maintenance::reportProgress(progress, 10);
     const AutoBackupResult before = makeAutomaticBackup(options, AutoBackupKind::BeforeRestore);
     if (!before.ok) {
-        return refused(QStringLiteral("no copy of the database as it is could be kept (") + before.message +
+        return refused(QStringLiteral("no copy of the database as it is could be kept (") + before.reason +
                        QStringLiteral(")"));
     }
     maintenance::reportProgress(progress, 30);

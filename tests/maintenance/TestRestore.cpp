@@ -248,6 +248,30 @@ private Q_SLOTS:
         QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
     }
 
+    // A damaged database, what a restore is often for, is replaced by the backup's content; the copy kept before the
+    // restore is the damaged file as it was.
+    void damagedDatabaseIsRestored()
+    {
+        TestProgramFolder folder;
+        if (folder.onServer()) {
+            QSKIP("Damaged pages are the file's.");
+        }
+        QVERIFY(fillRecords(folder, 3000));
+        const AutoBackupResult backup = makeAutomaticBackup(clockAt(kMonday));
+        QVERIFY2(backup.ok, qPrintable(backup.message));
+        const QList<int> leaves = pagesOf(folder.databasePath(), QStringLiteral("Records"), QStringLiteral("leaf"));
+        QVERIFY(leaves.size() > 3);
+        QVERIFY(overwritePages(folder.databasePath(), {leaves.at(1)}));
+        const QByteArray damaged = fileBytes(folder.databasePath());
+
+        const RestoreResult result = restoreFromBackup(backup.path, clockAt(kMonday.addSecs(60)));
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(recordsOf(folder.databasePath()), recordsOf(backup.path));
+        QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+        QCOMPARE(fileBytes(result.beforeRestoreCopy).size(), damaged.size());
+        QVERIFY(!checkBackupFile(result.beforeRestoreCopy).ok);
+    }
+
     // A restore killed at any moment leaves the database as it was or as the backup is, never a mix: the backup's
     // content goes into the data file as one journalled write. Some kills provably land inside that write (a hot
     // journal left, rolled back to the old content).
