@@ -168,12 +168,15 @@ bool snapshotInto(const QString& partial, QString* reason)
     return true;
 }
 
+// The quick check: on a million documents the full one takes some twenty seconds at every exit, for the one thing it
+// adds, indexes that disagree with their table, which a page copy of a sound file cannot bring about. Restore checks a
+// backup in full before it takes it.
 bool checkCopy(const QString& partial, QString* reason)
 {
     EngineError error;
     QString problem;
     std::unique_ptr<Database> copy = Database::openFile(partial, false, true, &error);
-    if (!copy || !upkeep::checkIntegrity(*copy, &problem, &error)) {
+    if (!copy || !upkeep::checkQuickly(*copy, &problem, &error)) {
         // The check stops at damage it cannot step over: the copy failed it all the same.
         *reason = (isDamagedFileError(error) ? QStringLiteral("the copy failed the integrity check (")
                                              : QStringLiteral("the copy cannot be checked (")) +

@@ -55,10 +55,10 @@ std::optional<QDateTime> autoBackupTime(const QString& fileName, AutoBackupKind 
 QStringList backupsToRotate(const QStringList& fileNames, int daily, int weekly);
 
 // Copies the filing database into the folder as one consistent snapshot (on a server, the server's content copied into
-// a new data file), checks an Automatic copy with the engine's integrity check, and only then gives it its name; then,
-// for Automatic, deletes the backups the rotation no longer keeps. A BeforeRestore copy is kept unchecked: it is the
-// database as it was, damaged or not. On any failure nothing is left of the copy and nothing
-// else is touched. No connection of the caller may hold a write transaction.
+// a new data file), checks an Automatic copy with the engine's quick integrity check, and only then gives it its name;
+// then, for Automatic, deletes the backups the rotation no longer keeps. A BeforeRestore copy is kept unchecked: it is
+// the database as it was, damaged or not. On any failure nothing is left of the copy and nothing else is touched. No
+// connection of the caller may hold a write transaction.
 AutoBackupResult makeAutomaticBackup(const AutoBackupOptions& options = {},
                                      AutoBackupKind kind = AutoBackupKind::Automatic);
 
