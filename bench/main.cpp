@@ -4,6 +4,7 @@
 // the folder of a running test server (scripts/pg-test-server.sh), the same rows are loaded there and the tree fill,
 // document list, Find and paste are timed on the server too, beside their raw queries on the server.
 
+#include "BackupBenchmarks.h"
 #include "BenchData.h"
 #include "BenchServer.h"
 #include "ExplorerBenchmarks.h"
@@ -88,6 +89,8 @@ const std::vector<dossaro::bench::Figure>& figures()
          "Print/document_index_raw_query"},
         {"Document index, one 100 000-character comment", "Print/document_index_comment_100000_characters", "raw query",
          "Print/document_index_raw_query"},
+        {"Automatic backup at exit", "Backup/automatic", "raw file copy", "Backup/raw_copy"},
+        {"Backup snapshot, no check", "Backup/snapshot", "raw file copy", "Backup/raw_copy"},
         {"PopulateTree (one query) [server]", "Server/PopulateTree/one_query", "raw query",
          "Server/PopulateTree/raw_query"},
         {"ShowDocuments (fetch + model) [server]", "Server/ShowDocuments/fetch_and_model", "raw query",
@@ -142,6 +145,7 @@ int main(int argc, char** argv)
     dossaro::bench::registerFindBenchmarks(folder);
     dossaro::bench::registerPasteBenchmarks(shape, folder);
     dossaro::bench::registerPrintBenchmarks();
+    dossaro::bench::registerBackupBenchmarks(folder);
 
     dossaro::bench::SummaryReporter reporter;
     reporter.SetOutputStream(&std::cerr);

@@ -7,6 +7,7 @@
 #include "core/AppInfo.h"
 #include "core/MessageService.h"
 #include "core/Settings.h"
+#include "core/WaitCursor.h"
 #include "explorer/DatabaseExplorer.h"
 #include "ui/HelpViewer.h"
 
@@ -109,6 +110,18 @@ void Application::bringToFront()
     window->activateWindow();
 }
 
+void Application::backupAtExit()
+{
+    if (!automaticBackupsOn(m_backupOptions)) {
+        return;
+    }
+    WaitCursor busy;
+    const AutoBackupResult result = makeAutomaticBackup(m_backupOptions);
+    if (!result.ok) {
+        keepBackupProblem(result.message);
+    }
+}
+
 void Application::runExitSequence()
 {
     if (m_exiting) {
@@ -123,6 +136,8 @@ void Application::runExitSequence()
     m_exiting = true;
     m_deferredExit->stop();
     const bool normalExit = m_explorer && !m_explorer->isFaultExit();
+    // Only a database that was read this run is backed up: not after a start that was left before the tree was filled.
+    const bool backUp = normalExit && m_explorer->isTreeLoaded();
     if (m_explorer) {
         writeSetting(setting::CurrentState, m_explorer->currentNodeKey());
         if (isTrueText(readSetting(setting::PreserveLookAndFeel))) {
@@ -132,6 +147,9 @@ void Application::runExitSequence()
         // be on the stack below a nested loop, and none may run on a deleted window.
         m_explorer->allowClose();
         m_explorer->hide();
+    }
+    if (backUp) {
+        backupAtExit();
     }
     m_farewell = new EndWindow(m_timings.farewellMs, m_timings.soundWaitMs);
     m_farewell->setHelpCloser(&HelpViewer::quitAll);

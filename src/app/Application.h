@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maintenance/AutoBackup.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -41,6 +43,9 @@ public:
     EndWindow* farewell() const;
     bool isExiting() const { return m_exiting; }
 
+    // Where the exit's automatic backup goes and the clock its name carries; tests set them.
+    void setBackupOptions(const AutoBackupOptions& options) { m_backupOptions = options; }
+
     static QString multipleInstanceTitle();
     static QString multipleInstanceText();
 
@@ -54,9 +59,12 @@ private:
     void showExplorer();
     void refuseSecondInstance();
     void bringToFront();
+    // The automatic backup at a normal exit; a failure is kept for the next start, the exit goes on.
+    void backupAtExit();
 
     SingleInstance* m_instance;
     StartTimings m_timings;
+    AutoBackupOptions m_backupOptions;
     QPointer<SplashWindow> m_splash;
     QPointer<DatabaseExplorer> m_explorer;
     QPointer<EndWindow> m_farewell;

@@ -30,6 +30,11 @@ inline const QString DatabasePassword = QStringLiteral("DatabasePassword");
 // The password and personal identifier of the accounts a migration makes for the folder owners.
 inline const QString MigrationUserPassword = QStringLiteral("MigrationUserPassword");
 inline const QString MigrationUserId = QStringLiteral("MigrationUserId");
+// How many automatic backups are kept: the newest of each of the last days, and of each of the last weeks.
+inline const QString BackupsDaily = QStringLiteral("BackupsDaily");
+inline const QString BackupsWeekly = QStringLiteral("BackupsWeekly");
+// Why the automatic backup at the last exit failed, told once at the next start.
+inline const QString BackupProblem = QStringLiteral("BackupProblem");
 // The maker's web pages and support mail address.
 inline const QString WebHomePage = QStringLiteral("WebHomePage");
 inline const QString WebRatePage = QStringLiteral("WebRatePage");

@@ -336,6 +336,20 @@ bool checkIntegrity(Database& db, QString* problem, EngineError* error)
     return true;
 }
 
+bool checkQuickly(Database& db, QString* problem, EngineError* error)
+{
+    if (refusedOnServer(db, QStringLiteral("The integrity check"), error)) {
+        return false;
+    }
+    RowSet check;
+    if (!db.snapshot(QStringLiteral("PRAGMA quick_check"), {}, &check, error)) {
+        return false;
+    }
+    const bool sound = check.recordCount() == 1 && check.value(0).toString() == QLatin1String("ok");
+    *problem = sound ? QString() : check.value(0).toString();
+    return true;
+}
+
 bool countRecords(Database& db, qint64* rows, EngineError* error)
 {
     RowSet result;

@@ -32,6 +32,10 @@ bool updateFilingDatabaseLayout(bool* updated, EngineError* error);
 
 // Runs the full integrity check. `problem` is empty for a sound file, else the first problem found.
 bool checkIntegrity(Database& db, QString* problem, EngineError* error);
+// The engine's quick integrity check: every page, every b-tree's structure and every record's format, in time linear in
+// the file's size; what it leaves out is the cross-check of each index against its table, the part that takes the full
+// check twenty times as long. `problem` as above.
+bool checkQuickly(Database& db, QString* problem, EngineError* error);
 bool countRecords(Database& db, qint64* rows, EngineError* error);
 
 // Whether a database file is shorter than its header says, or ends in a partial page: cut off by a full disk or an

@@ -5,6 +5,7 @@
 #include "db/DataFileBuilder.h"
 #include "db/Database.h"
 #include "db/DatabaseAccess.h"
+#include "db/FilingTables.h"
 #include "db/PgConnection.h"
 #include "db/ServerSchema.h"
 
@@ -317,114 +318,48 @@ qint64 scalar(Database& db, const QString& sql, EngineError* error, bool* ok)
     return *ok ? rows.value(0).toLongLong() : 0;
 }
 
-// ---- the Trash, carried with the rows
-
-QStringList trashRecordsColumns()
+// The filing tables beside Records (filing_tables::filingTables()), each checked by its count; Records goes its own
+// way, checked by its checksum. A table the source lacks (an older layout) stays empty.
+bool copyOtherTables(Database& source, Database& target, EngineError* error)
 {
-    QStringList columns{QStringLiteral("Trash_Id")};
-    for (const Column& column : kColumns) {
-        columns << QString::fromLatin1(column.name);
-    }
-    return columns;
-}
-
-struct TrashTable
-{
-    QString name;
-    QStringList columns;
-};
-
-const QList<TrashTable>& trashTables()
-{
-    static const QList<TrashTable> tables{
-        {QStringLiteral("Trash"),
-         {QStringLiteral("Trash_Id"), QStringLiteral("Deleted_At"), QStringLiteral("Deleted_By"),
-          QStringLiteral("Entry_Level"), QStringLiteral("Entry_Path"), QStringLiteral("Contents")}},
-        {QStringLiteral("Trash_Records"), trashRecordsColumns()}};
-    return tables;
-}
-
-// Whether the database holds the Trash tables: a file or server of an older layout has none.
-bool holdsTrash(Database& db, EngineError* error, bool* ok)
-{
-    const QString sql = db.kind() == EngineKind::Sqlite
-                            ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"
-                                             " AND name IN ('Trash', 'Trash_Records')")
-                            : QStringLiteral("SELECT (to_regclass('trash') IS NOT NULL)::int"
-                                             " + (to_regclass('trash_records') IS NOT NULL)::int");
-    return scalar(db, sql, error, ok) == 2;
-}
-
-bool copyTable(Database& source, Database& target, const TrashTable& table, int rowsPerStatement, EngineError* error)
-{
-    const QString columns = table.columns.join(QStringLiteral(", "));
-    Query rows = source.query(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table.name, {}, error);
-    if (!rows.isValid()) {
-        return false;
-    }
-    QString one = QStringLiteral("(?") + QStringLiteral(",?").repeated(table.columns.size() - 1) + QLatin1Char(')');
-    QVariantList values;
-    qint64 copied = 0;
-    auto flush = [&]() {
-        if (values.isEmpty()) {
-            return true;
+    for (const filing_tables::FilingTable& table : filing_tables::filingTables()) {
+        QStringList columns;
+        if (table.name == QLatin1String("Records")) {
+            continue;
         }
-        const qsizetype count = values.size() / table.columns.size();
-        QString sql = QStringLiteral("INSERT INTO ") + table.name + QStringLiteral(" (") + columns +
-                      QStringLiteral(") VALUES ") + one;
-        for (qsizetype row = 1; row < count; ++row) {
-            sql += QLatin1Char(',') + one;
-        }
-        const bool ok = target.execute(sql, values, error);
-        values.clear();
-        return ok;
-    };
-    while (rows.next()) {
-        for (int column = 0; column < table.columns.size(); ++column) {
-            values << rows.value(column);
-        }
-        ++copied;
-        if (copied % rowsPerStatement == 0 && !flush()) {
+        if (!filing_tables::tableColumns(source, table.name, &columns, error)) {
             return false;
         }
-    }
-    if (rows.error().isError()) {
-        return fail(error, rows.error());
-    }
-    if (!flush()) {
-        return false;
-    }
-    bool ok = false;
-    const qint64 arrived = scalar(target, QStringLiteral("SELECT COUNT(*) FROM ") + table.name, error, &ok);
-    if (ok && arrived != copied) {
-        return fail(error, copyFailure(copy_error::Mismatch,
-                                       QStringLiteral("The copy of the Trash does not match its source. Nothing was "
-                                                      "copied.")));
-    }
-    return ok;
-}
-
-// Copies the Trash of `source`, where it has one, into the empty Trash tables of `target`. A server's Trash numbering
-// goes on past the entries it received.
-bool copyTrash(Database& source, Database& target, int rowsPerStatement, EngineError* error)
-{
-    bool ok = false;
-    const bool present = holdsTrash(source, error, &ok);
-    if (!ok || !present) {
-        return ok;
-    }
-    for (const TrashTable& table : trashTables()) {
-        if (!copyTable(source, target, table, rowsPerStatement, error)) {
+        if (columns.isEmpty()) {
+            continue;
+        }
+        qint64 copied = 0;
+        bool ok = false;
+        if (!filing_tables::copyTableRows(source, target, table.name, &copied, error)) {
             return false;
         }
+        const qint64 arrived = scalar(target, QStringLiteral("SELECT COUNT(*) FROM ") + table.name, error, &ok);
+        if (!ok) {
+            return false;
+        }
+        if (arrived != copied) {
+            return fail(error,
+                        copyFailure(copy_error::Mismatch,
+                                    QStringLiteral("The copy does not match its source (") + QString::number(copied) +
+                                        QStringLiteral(" rows of ") + table.name + QStringLiteral(" were read and ") +
+                                        QString::number(arrived) + QStringLiteral(" arrived). Nothing was copied.")));
+        }
+        if (target.kind() == EngineKind::Postgres && !table.counter.isEmpty()) {
+            const qint64 highest = scalar(source,
+                                          QStringLiteral("SELECT COALESCE(MAX(") + table.counter +
+                                              QStringLiteral("), 0) FROM ") + table.name,
+                                          error, &ok);
+            if (!ok || !filing_tables::keepServerIdentity(target, table, highest, error)) {
+                return false;
+            }
+        }
     }
-    if (target.kind() != EngineKind::Postgres) {
-        return true;
-    }
-    const qint64 highest = scalar(target, QStringLiteral("SELECT COALESCE(MAX(Trash_Id), 0) FROM Trash"), error, &ok);
-    return ok && (highest == 0 ||
-                  target.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence('trash', 'trash_id'), ?)"),
-                                 {highest}, error));
+    return true;
 }
 
 // ---- file to server
@@ -625,7 +560,7 @@ bool fillFile(Database& server, const QString& path, const CopyProgress& progres
     CopyCount count;
     Checksum inFile;
     ok = copyRows(server, *file, kFileRowsPerStatement, onServer.rows, progress, &count.rows, error) &&
-         copyTrash(server, *file, kFileRowsPerStatement, error) &&
+         copyOtherTables(server, *file, error) &&
          carryServerIdentity(server, *file, highestRow, &count.highestCounter, error) &&
          fileChecksum(*file, &inFile, error) && compareChecksums(onServer, inFile, error) && file->commit(error);
     if (!ok) {
@@ -669,9 +604,9 @@ bool copyFileToServer(const QString& localFile, const ServerAddress& server, con
     // database as empty as it was.
     ok = serverDatabaseIsEmpty(*target, error) && server_schema::createServerSchema(target->connection(), error) &&
          copyRows(file.db(), *target, kServerRowsPerStatement, inFile.rows, progress, &count.rows, error) &&
-         copyTrash(file.db(), *target, kServerRowsPerStatement, error) &&
-         setServerIdentity(*target, count.highestCounter, error) && serverChecksum(*target, &onServer, error) &&
-         compareChecksums(inFile, onServer, error) && target->commit(error);
+         setServerIdentity(*target, count.highestCounter, error) && copyOtherTables(file.db(), *target, error) &&
+         serverChecksum(*target, &onServer, error) && compareChecksums(inFile, onServer, error) &&
+         target->commit(error);
     if (!ok) {
         target->rollback();
         return false;

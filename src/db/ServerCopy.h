@@ -8,10 +8,10 @@
 #include <functional>
 
 // Moving a filing database between a local data file and a database server, whole: every Records row with its
-// Counter, and the Trash where the source has one, in one transaction on the side written, checked by a row count and
-// a checksum of the rows' names, date, comments and link (the Trash by its row counts) before it is committed. Nothing
-// half-copied is ever left: on any failure, a cancel or a killed program the server database stays empty, and no
-// target file appears.
+// Counter, in one transaction on the side written, checked by a row count and a checksum of the rows' names, date,
+// comments and link before it is committed; the other filing tables (filing_tables::filingTables(): the Trash) with
+// it where the source has them, each checked by its count. Nothing half-copied is ever left: on any failure, a cancel
+// or a killed program the server database stays empty, and no target file appears.
 namespace dossaro {
 
 // Told how far a copy has come, 0 to 100, about once per percent; answering false cancels the copy.

@@ -112,6 +112,12 @@ std::unique_ptr<Database> openSqliteDatabase(const QString& path, int flags, con
     return std::make_unique<Database>(std::move(connection), path);
 }
 
+std::unique_ptr<Database> openMemoryDatabase(EngineError* error)
+{
+    return openSqliteDatabase(QStringLiteral(":memory:"),
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX, {}, error);
+}
+
 sqlite3* sqliteHandle(Database& db)
 {
     const auto* connection = dynamic_cast<const SqliteConnection*>(&db.connection());

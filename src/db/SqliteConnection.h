@@ -71,6 +71,8 @@ private:
 
 // A Database on an SQLite connection opened with open flags and `setup` statements (see SqliteConnection::open).
 std::unique_ptr<Database> openSqliteDatabase(const QString& path, int flags, const QString& setup, EngineError* error);
+// A private database in memory, gone when closed; with our collation and functions like every connection.
+std::unique_ptr<Database> openMemoryDatabase(EngineError* error);
 // The SQLite handle beneath `db`; nullptr when another engine is beneath it.
 sqlite3* sqliteHandle(Database& db);
 

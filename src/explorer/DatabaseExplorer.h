@@ -124,12 +124,14 @@ private:
     void mnuExportDatabase_Click() { m_maintenance->exportToText(); }
     void mnuCopyToServer_Click() { m_maintenance->copyToServer(); }
     void mnuCopyFromServer_Click() { m_maintenance->copyFromServer(); }
+    void mnuRestoreFromBackup_Click() { m_maintenance->restoreFromBackup(); }
     void mnuMigrateFromVersion2ToVersion3_Click() { m_maintenance->migrate(); }
     void mnuDatabaseConnection_Click() { m_maintenance->changeConnection(); }
     // The title names the server the data lives on; Repair is off there.
     void placeChanged() override;
     void refreshTreeAsRead(const QString& key) override { refreshTree(key, {}, Siblings::AsRead); }
     void requestExit(bool fault) override;
+    void showStatus(const QString& text) override;
 
     // Commands (DatabaseExplorerCommands.cpp), their bodies handed to ExplorerCommands.
     void connectCommands();

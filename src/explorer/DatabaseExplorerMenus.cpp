@@ -45,6 +45,7 @@ void DatabaseExplorer::connectMenus()
     connect(m_ui->mnuExportDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuExportDatabase_Click);
     connect(m_ui->mnuCopyToServer, &QAction::triggered, this, &DatabaseExplorer::mnuCopyToServer_Click);
     connect(m_ui->mnuCopyFromServer, &QAction::triggered, this, &DatabaseExplorer::mnuCopyFromServer_Click);
+    connect(m_ui->mnuRestoreFromBackup, &QAction::triggered, this, &DatabaseExplorer::mnuRestoreFromBackup_Click);
     connect(m_ui->mnuMigrateFromVersion2ToVersion3, &QAction::triggered, this,
             &DatabaseExplorer::mnuMigrateFromVersion2ToVersion3_Click);
     m_ui->mnuToolbar->setChecked(true);
@@ -143,6 +144,11 @@ void DatabaseExplorer::placeChanged()
     const std::optional<ServerAddress> server = filingServer();
     setWindowTitle(placeTitle(server));
     m_actions->setOnServer(server.has_value());
+}
+
+void DatabaseExplorer::showStatus(const QString& text)
+{
+    m_ui->StatusBar1->showMessage(text);
 }
 
 void DatabaseExplorer::requestExit(bool fault)

@@ -7,10 +7,12 @@
 #include "db/DataFileUpkeep.h"
 #include "db/Database.h"
 #include "db/DatabaseAccess.h"
+#include "maintenance/AutoBackup.h"
 #include "maintenance/CompactRepair.h"
 #include "maintenance/DatabaseConnectionWindow.h"
 #include "maintenance/MaintenanceCommands.h"
 #include "maintenance/MigrateWindow.h"
+#include "maintenance/RestoreWindow.h"
 #include "maintenance/ServerConnection.h"
 #include "maintenance/ServerCopyCommands.h"
 #include "maintenance/StartupTasks.h"
@@ -75,6 +77,7 @@ bool ExplorerMaintenance::startUp()
         if (!layoutProblem.isEmpty()) {
             showMessage(appTitle(), layoutProblem, MessageIcon::Warning);
         }
+        automaticBackupAtStart();
         purgeOldTrash();
         return true;
     }
@@ -94,8 +97,26 @@ bool ExplorerMaintenance::startUp()
         m_host->requestExit(true);
         return false;
     }
+    automaticBackupAtStart();
     purgeOldTrash();
     return true;
+}
+
+void ExplorerMaintenance::automaticBackupAtStart()
+{
+    const QString lastExit = takeBackupProblem();
+    if (!lastExit.isEmpty()) {
+        showMessage(autoBackupTitle(), QStringLiteral("At the last exit: ") + lastExit, MessageIcon::Warning);
+    }
+    if (!isAutomaticBackupDue()) {
+        return;
+    }
+    WaitCursor busy;
+    const AutoBackupResult result = makeAutomaticBackup();
+    // The start goes on whatever happened; the user hears of it without being stopped.
+    if (!result.ok) {
+        m_host->showStatus(result.message);
+    }
 }
 
 void ExplorerMaintenance::reportDatabaseFailure(const EngineError& error)
@@ -144,6 +165,15 @@ void ExplorerMaintenance::copyToServer()
 void ExplorerMaintenance::copyFromServer()
 {
     CopyFromServer(m_window);
+}
+
+void ExplorerMaintenance::restoreFromBackup()
+{
+    const QString key = m_host->currentNodeKey();
+    RestoreWindow window(m_window);
+    if (window.exec() == QDialog::Accepted) {
+        m_host->refreshTreeAsRead(key);
+    }
 }
 
 void ExplorerMaintenance::migrate()

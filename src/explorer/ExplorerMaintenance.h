@@ -27,11 +27,13 @@ public:
     virtual void requestExit(bool fault) = 0;
     // The place of the filing database (this computer's file or a server) was settled or changed.
     virtual void placeChanged() = 0;
+    // A note in the status bar, for news that must not stop the user.
+    virtual void showStatus(const QString& text) = 0;
 };
 
-// The explorer's part in keeping the filing database usable: the start before the tree is filled, the repair
-// offered when the file turns out damaged, and the Compact, Repair, Backup, Export, Copy to and from Server and
-// Migrate commands. The routines themselves are the maintenance layer's and show nothing; this shows their
+// The explorer's part in keeping the filing database usable: the start before the tree is filled (with its automatic
+// backup), the repair offered when the file turns out damaged, and the Compact, Repair, Backup, Restore, Export, Copy
+// to and from Server and Migrate commands. The routines themselves are the maintenance layer's and show nothing; this shows their
 // questions, progress and results, then has the window rebuild the tree or end the program.
 class ExplorerMaintenance
 {
@@ -56,6 +58,8 @@ public:
     // Copies between the program folder's data file and a database server; neither changes what the tree shows.
     void copyToServer();
     void copyFromServer();
+    // The Restore from Backup window; the tree is filled anew after a restore.
+    void restoreFromBackup();
     // Shows the migration window and rebuilds the tree.
     void migrate();
     // The Database Connection window; the tree is filled anew from a place chosen with OK.
@@ -66,6 +70,8 @@ private:
                         const QString& progressLabel,
                         bool (*routine)(const QString&, QString*, const std::function<void(int)>&));
     void offerRepair(const QString& description);
+    // Tells what went wrong with the last exit's automatic backup, then makes one when it is due.
+    void automaticBackupAtStart();
     StartupHooks startupHooks();
     ServerStartHooks serverStartHooks();
     // Shows the Database Connection window; true when a place was chosen with OK.

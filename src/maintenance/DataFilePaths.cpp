@@ -31,6 +31,7 @@ DataFilePaths DataFilePaths::forBaseName(const QString& baseName)
     paths.compactCopy = programFilePath(QStringLiteral("~") + baseName + QStringLiteral(".new"));
     paths.salvageCopy = programFilePath(QStringLiteral("~") + baseName + QStringLiteral(".salvage"));
     paths.readCopy = programFilePath(QStringLiteral("~") + baseName + QStringLiteral(".read"));
+    paths.restoreCopy = programFilePath(QStringLiteral("~") + baseName + QStringLiteral(".restore"));
     return paths;
 }
 
@@ -82,6 +83,7 @@ void tidyLeftovers(const DataFilePaths& files)
     removeTemporary(files.compactCopy, nullptr);
     removeTemporary(files.salvageCopy, nullptr);
     removeTemporary(files.readCopy, nullptr);
+    removeTemporary(files.restoreCopy, nullptr);
     const QFileDevice::Permissions allowed = recordFilePermissions(files.data);
     const QDir folder(files.folder);
     const QString pattern = QFileInfo(files.data).completeBaseName() + QStringLiteral(".damaged-*.mdb");

@@ -19,6 +19,8 @@ struct DataFilePaths
     QString salvageCopy;
     // A damaged file cut short, mended to be read.
     QString readCopy;
+    // A backup's content brought to today's layout, before it is written into the data file.
+    QString restoreCopy;
 
     // Empty paths when the base name is empty or names another folder.
     static DataFilePaths forBaseName(const QString& baseName);

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "db/Engine.h"
 #include "explorer/DatabaseExplorer.h"
+#include "maintenance/AutoBackup.h"
 #include "support/RecordingMessageService.h"
 #include "support/TestProgramFolder.h"
 #include "ui/MessageBoxService.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QAudioDevice>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMediaDevices>
@@ -172,6 +174,45 @@ private Q_SLOTS:
         }
         QCOMPARE(!readSetting(setting::TreeWidth).isEmpty(), layoutStored);
         QVERIFY(!app.explorer() || !app.explorer()->isVisible());
+    }
+
+    // The exit makes the automatic backup, its name from the clock it was given.
+    void exitMakesTheAutomaticBackup()
+    {
+        TestProgramFolder folder;
+        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
+        SingleInstance instance(uniqueId());
+        Application app(&instance, kFast);
+        AutoBackupOptions options;
+        options.now = [] {
+            return QDateTime(QDate(2026, 12, 13), QTime(23, 59, 58));
+        };
+        app.setBackupOptions(options);
+        QSignalSpy finished(&app, &Application::finished);
+        QVERIFY(startAndWaitForExplorer(app));
+        QVERIFY(exitAndWait(app, finished));
+        QVERIFY(QFileInfo::exists(
+            QDir(backupsFolder()).filePath(QStringLiteral("dossaros--auto--2026-12-13--23-59-58.mdb"))));
+        QCOMPARE(readSetting(setting::BackupProblem), QString());
+    }
+
+    // An automatic backup that fails at exit does not hold the exit up; why it failed is kept for the next start.
+    void failedBackupDoesNotHoldTheExit()
+    {
+        TestProgramFolder folder;
+        writeSetting(setting::PlaySoundOnExit, QStringLiteral("False"));
+        QTemporaryDir elsewhere;
+        QVERIFY(QFile::link(elsewhere.path(), backupsFolder()));
+        RecordingMessageService messages;
+        SingleInstance instance(uniqueId());
+        Application app(&instance, kFast);
+        QSignalSpy finished(&app, &Application::finished);
+        QVERIFY(startAndWaitForExplorer(app));
+        QVERIFY(exitAndWait(app, finished));
+        QCOMPARE(messages.count(), 0);
+        QVERIFY2(readSetting(setting::BackupProblem).contains(QStringLiteral(" is a symbolic link")),
+                 qPrintable(readSetting(setting::BackupProblem)));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void storedTreeWidthComesBack()

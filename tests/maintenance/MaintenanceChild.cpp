@@ -9,10 +9,15 @@
 //   backup <folder> [<bytes>] — backs the data files up into <folder>, under a file-size limit when given, printing
 //             as compact does
 //   export <file> [<bytes>] — exports the table into <file>, likewise
+//   autobackup [<bytes>] — makes an automatic backup into the Backups folder, under a file-size limit when given,
+//             printing as compact does
+//   restore <backup> — restores the database from <backup>, printing as compact does
 
 #include "db/DatabaseAccess.h"
+#include "maintenance/AutoBackup.h"
 #include "maintenance/Backup.h"
 #include "maintenance/CompactRepair.h"
+#include "maintenance/Restore.h"
 #include "maintenance/TextExport.h"
 
 #include <QCoreApplication>
@@ -104,6 +109,18 @@ int main(int argc, char** argv)
             limitFileSize(app.arguments().value(3).toLongLong());
         }
         const BackupResult result = backupDataFiles(app.arguments().value(2), kBaseName, kBaseName);
+        return printResult(result.ok, result.message);
+    }
+    if (mode == QLatin1String("autobackup")) {
+        if (app.arguments().size() > 2) {
+            limitFileSize(app.arguments().value(2).toLongLong());
+        }
+        const AutoBackupResult result = makeAutomaticBackup();
+        return printResult(result.ok, result.ok ? result.path : result.message);
+    }
+    if (mode == QLatin1String("restore")) {
+        setupEngineLogin();
+        const RestoreResult result = restoreFromBackup(app.arguments().value(2));
         return printResult(result.ok, result.message);
     }
     if (mode == QLatin1String("export")) {
