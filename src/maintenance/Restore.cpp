@@ -28,9 +28,9 @@ QString entriesText(qint64 entries)
     return QString::number(entries) + (entries == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries"));
 }
 
-RestoreResult refused(const QString& why)
+BackupRestoreResult refused(const QString& why)
 {
-    RestoreResult result;
+    BackupRestoreResult result;
     result.message = QStringLiteral("The database was not restored: ") + why;
     if (!result.message.endsWith(QLatin1Char('.'))) {
         result.message += QLatin1Char('.');
@@ -133,8 +133,8 @@ BackupCheck checkBackupFile(const QString& path)
     return check;
 }
 
-RestoreResult restoreFromBackup(const QString& backup, const AutoBackupOptions& options,
-                                const ProgressCallback& progress)
+BackupRestoreResult restoreFromBackup(const QString& backup, const AutoBackupOptions& options,
+                                      const ProgressCallback& progress)
 {
     maintenance::reportProgress(progress, 0);
     if (QFileInfo(backup).absoluteFilePath() == QFileInfo(databaseFilePath()).absoluteFilePath()) {
@@ -161,7 +161,7 @@ RestoreResult restoreFromBackup(const QString& backup, const AutoBackupOptions& 
     } else {
         ok = restoreIntoFile(backup, &entries, &error, rest);
     }
-    RestoreResult result;
+    BackupRestoreResult result;
     result.beforeRestoreCopy = before.path;
     const QString keptText = QStringLiteral("The database as it was before is kept as ") +
                              QDir::toNativeSeparators(before.path) + QLatin1Char('.');

@@ -37,7 +37,7 @@ struct BackupCheck
 // Reads the file, never writing it: see backup_content::inspectBackupFile.
 BackupCheck checkBackupFile(const QString& path);
 
-struct RestoreResult
+struct BackupRestoreResult
 {
     bool ok = false;
     QString message;
@@ -49,7 +49,7 @@ struct RestoreResult
 // puts the backup's content in place: in the data file itself, which keeps its identity (same file, links, owner and
 // mode), in one journalled write so that a crash leaves the old or the new content, never a mix; on a server, the
 // rows in one transaction. A backup of an older layout is brought up to date on the way. No connection may be open.
-RestoreResult restoreFromBackup(const QString& backup, const AutoBackupOptions& options = {},
-                                const ProgressCallback& progress = {});
+BackupRestoreResult restoreFromBackup(const QString& backup, const AutoBackupOptions& options = {},
+                                      const ProgressCallback& progress = {});
 
 } // namespace dossaro

@@ -195,7 +195,7 @@ void RestoreWindow::cmdRestore_Click()
     progress.setMinimumDuration(400);
     progress.setAutoClose(false);
     progress.setValue(0);
-    const RestoreResult result =
+    const BackupRestoreResult result =
         restoreFromBackup(file->path, m_options, [&progress](int percent) { progress.setValue(percent); });
     progress.reset();
     busy.release();

@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     }
     if (mode == QLatin1String("restore")) {
         setupEngineLogin();
-        const RestoreResult result = restoreFromBackup(app.arguments().value(2));
+        const BackupRestoreResult result = restoreFromBackup(app.arguments().value(2));
         return printResult(result.ok, result.message);
     }
     if (mode == QLatin1String("export")) {

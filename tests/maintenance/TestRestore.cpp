@@ -106,7 +106,7 @@ private Q_SLOTS:
         const qint64 highest = folder.count(QStringLiteral("SELECT MAX(Counter) FROM Records"));
         const ino_t inode = folder.onServer() ? 0 : inodeOf(folder.databasePath());
 
-        const RestoreResult result = restoreFromBackup(backup.path, clockAt(kMonday.addSecs(3600)));
+        const BackupRestoreResult result = restoreFromBackup(backup.path, clockAt(kMonday.addSecs(3600)));
         QVERIFY2(result.ok, qPrintable(result.message));
         QCOMPARE(content(folder), backedUp);
         QVERIFY(result.message.startsWith(QStringLiteral("The database was restored from ") +
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(folder.count(QStringLiteral("SELECT MAX(Counter) FROM Records")) > highest);
 
         // And back again from the copy kept before the restore.
-        const RestoreResult back = restoreFromBackup(result.beforeRestoreCopy, clockAt(kMonday.addSecs(7200)));
+        const BackupRestoreResult back = restoreFromBackup(result.beforeRestoreCopy, clockAt(kMonday.addSecs(7200)));
         QVERIFY2(back.ok, qPrintable(back.message));
         QCOMPARE(content(folder), changed);
     }
@@ -210,7 +210,7 @@ private Q_SLOTS:
             QVERIFY(!check.ok);
             QVERIFY2(check.problem.contains(problem), qPrintable(check.problem));
         }
-        const RestoreResult result = restoreFromBackup(chosen, clockAt(kMonday.addSecs(60)));
+        const BackupRestoreResult result = restoreFromBackup(chosen, clockAt(kMonday.addSecs(60)));
         QVERIFY(!result.ok);
         QVERIFY2(result.message.contains(problem), qPrintable(result.message));
         QVERIFY(result.message.endsWith(QStringLiteral(" Nothing was changed.")));
@@ -240,7 +240,7 @@ private Q_SLOTS:
         const QStringList backedUp = content(folder);
         QVERIFY(folder.exec(QStringLiteral("DELETE FROM Records")));
 
-        const RestoreResult result = restoreFromBackup(older, clockAt(kMonday.addSecs(60)));
+        const BackupRestoreResult result = restoreFromBackup(older, clockAt(kMonday.addSecs(60)));
         QVERIFY2(result.ok, qPrintable(result.message));
         QCOMPARE(content(folder), backedUp);
         QCOMPARE(folder.rows(QStringLiteral("PRAGMA user_version")),
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(overwritePages(folder.databasePath(), {leaves.at(1)}));
         const QByteArray damaged = fileBytes(folder.databasePath());
 
-        const RestoreResult result = restoreFromBackup(backup.path, clockAt(kMonday.addSecs(60)));
+        const BackupRestoreResult result = restoreFromBackup(backup.path, clockAt(kMonday.addSecs(60)));
         QVERIFY2(result.ok, qPrintable(result.message));
         QCOMPARE(recordsOf(folder.databasePath()), recordsOf(backup.path));
         QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
@@ -334,7 +334,7 @@ private Q_SLOTS:
         QVERIFY2(duringTheWrite > 0, "no kill landed inside the write");
         // The next restore completes, the leftovers of the killed ones gone.
         setupEngineLogin();
-        const RestoreResult result = restoreFromBackup(backup.path, clockAt(kMonday.addDays(1)));
+        const BackupRestoreResult result = restoreFromBackup(backup.path, clockAt(kMonday.addDays(1)));
         QVERIFY2(result.ok, qPrintable(result.message));
         QCOMPARE(recordsOf(data), restored);
     }
