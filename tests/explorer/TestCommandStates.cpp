@@ -4,6 +4,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(dossaro::ViewKey)
+Q_DECLARE_METATYPE(dossaro::HistoryStates)
 
 using namespace dossaro;
 
@@ -128,6 +129,39 @@ private Q_SLOTS:
         QFETCH(bool, repair);
         QFETCH(QString, reason);
         QCOMPARE(maintenanceStatesFor(onServer), (MaintenanceStates{repair, reason}));
+    }
+
+    void historyByLists_data()
+    {
+        QTest::addColumn<QString>("undo");
+        QTest::addColumn<QString>("redo");
+        QTest::addColumn<HistoryStates>("states");
+        QTest::newRow("both lists empty") << ""
+                                          << "" << HistoryStates{false, false, "&Undo", "&Redo", "Undo", "Redo"};
+        QTest::newRow("a step to undo")
+            << "Move of 'Taxes 2023'"
+            << ""
+            << HistoryStates{true, false, "&Undo Move of 'Taxes 2023'", "&Redo", "Undo Move of 'Taxes 2023'", "Redo"};
+        QTest::newRow("a step to redo, its ampersand shown as one")
+            << ""
+            << "Rename of 'Old' to 'A&B'"
+            << HistoryStates{
+                   false, true, "&Undo", "&Redo Rename of 'Old' to 'A&&B'", "Undo", "Redo Rename of 'Old' to 'A&B'"};
+        QTest::newRow("both") << "Add of 'Receipts'"
+                              << "Delete of 3 entries"
+                              << HistoryStates{true,
+                                               true,
+                                               "&Undo Add of 'Receipts'",
+                                               "&Redo Delete of 3 entries",
+                                               "Undo Add of 'Receipts'",
+                                               "Redo Delete of 3 entries"};
+    }
+    void historyByLists()
+    {
+        QFETCH(QString, undo);
+        QFETCH(QString, redo);
+        QFETCH(HistoryStates, states);
+        QCOMPARE(historyStatesFor(undo, redo), states);
     }
 };
 
