@@ -44,10 +44,11 @@ HistoryStates historyStatesFor(const QString& undoDescription, const QString& re
     const auto itemText = [](const QString& command, const QString& change) {
         QString escaped = change;
         escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        return change.isEmpty() ? QLatin1Char('&') + command : QLatin1Char('&') + command + QLatin1Char(' ') + escaped;
+        const QString item = QLatin1Char('&') + command;
+        return change.isEmpty() ? item : item + QLatin1Char(' ') + escaped;
     };
     const auto tip = [](const QString& command, const QString& change) {
-        return change.isEmpty() ? command : command + QLatin1Char(' ') + change;
+        return change.isEmpty() ? command : QString(command + QLatin1Char(' ') + change);
     };
     HistoryStates states;
     states.undo = !undoDescription.isEmpty();

@@ -136,25 +136,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("undo");
         QTest::addColumn<QString>("redo");
         QTest::addColumn<HistoryStates>("states");
+        const auto states = [](bool undo, bool redo, const char* undoText, const char* redoText, const char* undoTip,
+                               const char* redoTip) {
+            return HistoryStates{undo,
+                                 redo,
+                                 QString::fromUtf8(undoText),
+                                 QString::fromUtf8(redoText),
+                                 QString::fromUtf8(undoTip),
+                                 QString::fromUtf8(redoTip)};
+        };
         QTest::newRow("both lists empty") << ""
-                                          << "" << HistoryStates{false, false, "&Undo", "&Redo", "Undo", "Redo"};
-        QTest::newRow("a step to undo")
-            << "Move of 'Taxes 2023'"
-            << ""
-            << HistoryStates{true, false, "&Undo Move of 'Taxes 2023'", "&Redo", "Undo Move of 'Taxes 2023'", "Redo"};
+                                          << "" << states(false, false, "&Undo", "&Redo", "Undo", "Redo");
+        QTest::newRow("a step to undo") << "Move of 'Taxes 2023'"
+                                        << ""
+                                        << states(true, false, "&Undo Move of 'Taxes 2023'", "&Redo",
+                                                  "Undo Move of 'Taxes 2023'", "Redo");
         QTest::newRow("a step to redo, its ampersand shown as one")
             << ""
             << "Rename of 'Old' to 'A&B'"
-            << HistoryStates{
-                   false, true, "&Undo", "&Redo Rename of 'Old' to 'A&&B'", "Undo", "Redo Rename of 'Old' to 'A&B'"};
+            << states(false, true, "&Undo", "&Redo Rename of 'Old' to 'A&&B'", "Undo", "Redo Rename of 'Old' to 'A&B'");
         QTest::newRow("both") << "Add of 'Receipts'"
                               << "Delete of 3 entries"
-                              << HistoryStates{true,
-                                               true,
-                                               "&Undo Add of 'Receipts'",
-                                               "&Redo Delete of 3 entries",
-                                               "Undo Add of 'Receipts'",
-                                               "Redo Delete of 3 entries"};
+                              << states(true, true, "&Undo Add of 'Receipts'", "&Redo Delete of 3 entries",
+                                        "Undo Add of 'Receipts'", "Redo Delete of 3 entries");
     }
     void historyByLists()
     {
