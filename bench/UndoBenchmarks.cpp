@@ -109,10 +109,15 @@ void timeRounds(benchmark::State& state, Engine engine, const std::function<bool
 void registerOn(Engine engine)
 {
     const auto add = [engine](const char* name, std::function<bool()> prepare, std::function<bool()> timed) {
-        benchmark::RegisterBenchmark(benchName(name, engine).c_str(), [engine, prepare,
-                                                                       timed](benchmark::State& state) {
+        const auto run = [engine, prepare, timed](benchmark::State& state) {
             timeRounds(state, engine, prepare, timed);
-        })->Unit(benchmark::kMillisecond);
+        };
+        benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(benchName(name, engine).c_str(), run);
+        registered->Unit(benchmark::kMillisecond);
+        // A server round's untimed paste takes long; a quick timed part would otherwise ask for a hundred rounds.
+        if (engine == Engine::Server) {
+            registered->Iterations(10);
+        }
     };
     const auto nothing = [] {
         return true;
