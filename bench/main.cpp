@@ -12,6 +12,7 @@
 #include "PasteBenchmarks.h"
 #include "PrintBenchmarks.h"
 #include "SummaryReporter.h"
+#include "UndoBenchmarks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,6 +85,10 @@ const std::vector<dossaro::bench::Figure>& figures()
         {"Find delete, 10 000 selected rows", "FindResults/delete_10000", "raw DELETE", "FindResults/delete_10000_raw"},
         {"Paste, copied hanging folder", "Paste/copy_hanging_folder", "raw INSERT SELECT",
          "Paste/copy_hanging_folder_raw"},
+        {"Paste recorded for Undo", "Undo/paste_recorded", "unrecorded", "Undo/paste_unrecorded"},
+        {"Undo of that paste", "Undo/undo_of_paste", "the paste", "Undo/paste_unrecorded"},
+        {"Delete of the pasted folder, recorded", "Undo/delete_recorded", "unrecorded", "Undo/delete_unrecorded"},
+        {"Undo of that delete", "Undo/undo_of_delete", "the delete", "Undo/delete_unrecorded"},
         {"Document labels, 10 000 to PDF", "Print/labels_10000_pdf", "raw query", "Print/labels_raw_query"},
         {"Document index, 1 000 pages to PDF", "Print/document_index_1000_pages_pdf", "raw query",
          "Print/document_index_raw_query"},
@@ -104,6 +109,12 @@ const std::vector<dossaro::bench::Figure>& figures()
          "Server/Find/Comments_raw_like"},
         {"Paste, copied hanging folder [server]", "Server/Paste/copy_hanging_folder", "raw INSERT SELECT",
          "Server/Paste/copy_hanging_folder_raw"},
+        {"Paste recorded for Undo [server]", "Server/Undo/paste_recorded", "unrecorded",
+         "Server/Undo/paste_unrecorded"},
+        {"Undo of that paste [server]", "Server/Undo/undo_of_paste", "the paste", "Server/Undo/paste_unrecorded"},
+        {"Delete of the pasted folder, recorded [server]", "Server/Undo/delete_recorded", "unrecorded",
+         "Server/Undo/delete_unrecorded"},
+        {"Undo of that delete [server]", "Server/Undo/undo_of_delete", "the delete", "Server/Undo/delete_unrecorded"},
         {"tree fill server / file", "Server/PopulateTree/one_query", "file", "PopulateTree/one_query"},
     };
     return list;
@@ -144,6 +155,7 @@ int main(int argc, char** argv)
     dossaro::bench::registerExplorerBenchmarks(shape, folder);
     dossaro::bench::registerFindBenchmarks(folder);
     dossaro::bench::registerPasteBenchmarks(shape, folder);
+    dossaro::bench::registerUndoBenchmarks(shape, folder);
     dossaro::bench::registerPrintBenchmarks();
     dossaro::bench::registerBackupBenchmarks(folder);
 

@@ -3,6 +3,7 @@
 #include "core/MessageService.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
+#include "db/ChangeJournal.h"
 #include "db/DataFileBuilder.h"
 #include "db/Engine.h"
 #include "db/FilingServer.h"
@@ -125,11 +126,9 @@ void showReadError(const QString& title, const EngineError& error)
     showMessage(title, readErrorText(error.description), MessageIcon::Critical);
 }
 
-namespace {
-
 // A server's two failures that are no fault of the change itself say what happened and what to do; every other
 // failure is told in the engine's own words.
-QString failedChangeDescription(const Database* db, const EngineError& error)
+QString failedChangeText(const Database* db, const EngineError& error)
 {
     if (db && error.number == engine_error::ServerUnreachable) {
         return QStringLiteral("The connection to the database server ") + db->path() +
@@ -143,13 +142,13 @@ QString failedChangeDescription(const Database* db, const EngineError& error)
     return error.description;
 }
 
-} // namespace
-
 bool runTransaction(const QString& title, const std::function<bool(Database&, EngineError*)>& work)
 {
     EngineError error;
     std::unique_ptr<Database> db = OpenFilingDatabase(&error);
-    bool ok = db && db->begin(&error) && work(*db, &error) && db->commit(&error);
+    bool ok = db && db->begin(&error) && change_journal::transactionBegun(*db, &error) && work(*db, &error) &&
+              change_journal::transactionFinishing(*db, &error) && db->commit(&error);
+    change_journal::transactionEnded(ok);
     if (!ok) {
         if (db) {
             db->rollback();
@@ -158,7 +157,7 @@ bool runTransaction(const QString& title, const std::function<bool(Database&, En
             error =
                 EngineError{engine_error::StatementIncomplete, QStringLiteral("The statement could not be completed.")};
         }
-        showMessage(title, transactionErrorText(failedChangeDescription(db.get(), error)), MessageIcon::Critical);
+        showMessage(title, transactionErrorText(failedChangeText(db.get(), error)), MessageIcon::Critical);
     }
     return ok;
 }

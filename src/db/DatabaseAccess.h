@@ -44,6 +44,9 @@ bool runTransaction(const QString& title, const std::function<bool(Database&, En
 bool ExecuteStatement(const QString& sql, const QVariantList& params = {});
 
 QString transactionErrorText(const QString& description);
+// What a failed change tells about `error`: a lost server or a clash with another writer in plain words, else the
+// engine's description. `db` may be null.
+QString failedChangeText(const Database* db, const EngineError& error);
 // What a failed read tells the user: the engine's description and where the data files are looked for (the server,
 // when the database is on one).
 QString accessErrorText(const QString& description);

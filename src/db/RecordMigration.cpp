@@ -1,6 +1,7 @@
 #include "db/RecordMigration.h"
 
 #include "db/AccountStore.h"
+#include "db/ChangeJournal.h"
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
 #include "db/PasswordHash.h"
@@ -135,6 +136,7 @@ RecordMigration::~RecordMigration()
 
 void RecordMigration::rollback()
 {
+    change_journal::transactionEnded(false);
     if (m_store && m_store->inTransaction()) {
         m_store->rollback();
     }
@@ -147,7 +149,8 @@ std::unique_ptr<RecordMigration> RecordMigration::open(EngineError* error)
 {
     std::unique_ptr<RecordMigration> migration(new RecordMigration);
     migration->m_records = OpenFilingDatabase(error);
-    if (!migration->m_records || !migration->m_records->begin(error)) {
+    if (!migration->m_records || !migration->m_records->begin(error) ||
+        !change_journal::transactionBegun(*migration->m_records, error)) {
         return nullptr;
     }
     // A server's logins are its own roles: the program folder's account store stays as it is.
@@ -378,10 +381,12 @@ bool RecordMigration::createServerLogin(Database& db, const QString& owner, cons
 
 bool RecordMigration::commit(EngineError* error)
 {
-    if ((m_store && m_store->inTransaction() && !m_store->commit(error)) || !m_records->commit(error)) {
+    if (!change_journal::transactionFinishing(*m_records, error) ||
+        (m_store && m_store->inTransaction() && !m_store->commit(error)) || !m_records->commit(error)) {
         rollback();
         return false;
     }
+    change_journal::transactionEnded(true);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/MessageService.h"
 #include "core/Settings.h"
+#include "db/ChangeJournal.h"
 #include "db/NameEncoding.h"
 #include "db/NodeKey.h"
 #include "db/RecordOperations.h"
@@ -183,16 +184,25 @@ EntryRules::Outcome EntryRules::store(const RecordData& record) const
                         MessageIcon::Critical);
             return Outcome::Refused;
         }
-        return AddFolderOwnerRow(name) ? Outcome::Stored : Outcome::FailedClose;
-    case Operation::AddEntry:
+        {
+            RecordedChange change(addChange(record));
+            return AddFolderOwnerRow(name) ? Outcome::Stored : Outcome::FailedClose;
+        }
+    case Operation::AddEntry: {
+        RecordedChange change(addChange(record));
         if (record.Level == Level::Document) {
             return addDocumentWithLink(record) ? Outcome::Stored : Outcome::Refused;
         }
         return AddEntry(record, name) ? Outcome::Stored : Outcome::Refused;
-    case Operation::RenameEntry:
+    }
+    case Operation::RenameEntry: {
+        RecordedChange change(renameChange(m_request.entry, name));
         return RenameEntryIfFree(m_request.entry, name) ? Outcome::Stored : Outcome::Refused;
-    case Operation::SaveDocumentEdit:
+    }
+    case Operation::SaveDocumentEdit: {
+        RecordedChange change(modifyChange(m_request.entry, record));
         return saveDocumentEditWithLink(m_request.entry, record) ? Outcome::Stored : Outcome::Refused;
+    }
     }
     return Outcome::Refused;
 }

@@ -38,4 +38,26 @@ MaintenanceStates maintenanceStatesFor(bool onServer)
     return states;
 }
 
+HistoryStates historyStatesFor(const QString& undoDescription, const QString& redoDescription)
+{
+    // An ampersand in a name would otherwise underline the letter after it.
+    const auto itemText = [](const QString& command, const QString& change) {
+        QString escaped = change;
+        escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString item = QLatin1Char('&') + command;
+        return change.isEmpty() ? item : item + QLatin1Char(' ') + escaped;
+    };
+    const auto tip = [](const QString& command, const QString& change) {
+        return change.isEmpty() ? command : QString(command + QLatin1Char(' ') + change);
+    };
+    HistoryStates states;
+    states.undo = !undoDescription.isEmpty();
+    states.redo = !redoDescription.isEmpty();
+    states.undoText = itemText(QStringLiteral("Undo"), undoDescription);
+    states.redoText = itemText(QStringLiteral("Redo"), redoDescription);
+    states.undoTip = tip(QStringLiteral("Undo"), undoDescription);
+    states.redoTip = tip(QStringLiteral("Redo"), redoDescription);
+    return states;
+}
+
 } // namespace dossaro

@@ -59,4 +59,21 @@ struct MaintenanceStates
 
 MaintenanceStates maintenanceStatesFor(bool onServer);
 
+// Undo and Redo, which follow their lists whatever is selected: on with the newest step's description in their
+// texts ("&Undo Move of 'Taxes 2023'"), off with the plain command.
+struct HistoryStates
+{
+    bool undo = false;
+    bool redo = false;
+    QString undoText;
+    QString redoText;
+    QString undoTip;
+    QString redoTip;
+
+    bool operator==(const HistoryStates&) const = default;
+};
+
+// From the newest step's description of each list, empty for an empty list.
+HistoryStates historyStatesFor(const QString& undoDescription, const QString& redoDescription);
+
 } // namespace dossaro

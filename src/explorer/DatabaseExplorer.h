@@ -150,6 +150,9 @@ private:
     void mnuDelete_Click() { m_commands->deleteSelected(); }
     void mnuOpen_Click() { m_commands->open(); }
     void mnuPrint_Click() { m_commands->printPreview(); }
+    void mnuUndo_Click();
+    void mnuRedo_Click();
+    void refreshKeepingSelection();
     // Delete, Enter (the list's Modify) and the context-menu keys on the tree or the list.
     bool commandKey(QObject* watched, QKeyEvent* key);
 

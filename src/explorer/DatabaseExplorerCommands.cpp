@@ -5,6 +5,9 @@
 #include "explorer/DatabaseExplorer.h"
 #include "ui_DatabaseExplorer.h"
 
+#include "core/WaitCursor.h"
+#include "db/ChangeJournal.h"
+#include "db/NodeKey.h"
 #include "explorer/DocumentList.h"
 #include "explorer/ExplorerCommands.h"
 #include "explorer/ExplorerMoves.h"
@@ -29,6 +32,10 @@ void DatabaseExplorer::connectCommands()
     connect(m_ui->mnuDelete, &QAction::triggered, this, &DatabaseExplorer::mnuDelete_Click);
     connect(m_ui->mnuOpen, &QAction::triggered, this, &DatabaseExplorer::mnuOpen_Click);
     connect(m_ui->mnuPrint, &QAction::triggered, this, &DatabaseExplorer::mnuPrint_Click);
+    connect(m_ui->mnuUndo, &QAction::triggered, this, &DatabaseExplorer::mnuUndo_Click);
+    connect(m_ui->mnuRedo, &QAction::triggered, this, &DatabaseExplorer::mnuRedo_Click);
+    connect(&ChangeJournalNotifier::instance(), &ChangeJournalNotifier::listsChanged, this,
+            [this] { m_actions->apply(); });
     connect(m_ui->ListView1, &QAbstractItemView::doubleClicked, this, &DatabaseExplorer::mnuRename_Click);
     connect(m_tree->model(), &TreeModelAdapter::labelEdited, this, [this](TreeNode* node, const QString& text) {
         // Handled once the editor has closed: a message shown while the editor still holds the focus would
@@ -59,6 +66,31 @@ bool DatabaseExplorer::isTreeActive() const
 {
     const QWidget* focus = focusWidget();
     return focus && (focus == m_ui->tv1 || m_ui->tv1->isAncestorOf(focus));
+}
+
+void DatabaseExplorer::mnuUndo_Click()
+{
+    WaitCursor busy;
+    if (change_journal::undo()) {
+        refreshKeepingSelection();
+    }
+}
+
+void DatabaseExplorer::mnuRedo_Click()
+{
+    WaitCursor busy;
+    if (change_journal::redo()) {
+        refreshKeepingSelection();
+    }
+}
+
+void DatabaseExplorer::refreshKeepingSelection()
+{
+    // The selected node may be gone with the step; its parent, or else the root, takes its place.
+    const TreeNode* node = m_tree->nodes().selectedNode();
+    const QString key = node ? node->key : kRootKey;
+    const QString parentKey = node && node->parent ? node->parent->key : kRootKey;
+    refreshTree(key, parentKey, Siblings::AsRead);
 }
 
 void DatabaseExplorer::refreshSortingChildren(const QString& key)

@@ -7,6 +7,7 @@
 #include "core/AppInfo.h"
 #include "core/MessageService.h"
 #include "core/Settings.h"
+#include "db/ChangeJournal.h"
 #include "db/EntryPath.h"
 #include "db/FilingServer.h"
 #include "find/FindWindow.h"
@@ -141,6 +142,8 @@ void DatabaseExplorer::mnuTrash_Click()
 
 void DatabaseExplorer::placeChanged()
 {
+    // The steps name rows of the database the program used until now.
+    change_journal::clear();
     const std::optional<ServerAddress> server = filingServer();
     setWindowTitle(placeTitle(server));
     m_actions->setOnServer(server.has_value());

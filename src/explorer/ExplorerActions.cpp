@@ -2,6 +2,7 @@
 #include "ui_DatabaseExplorer.h"
 
 #include "core/MessageService.h"
+#include "db/ChangeJournal.h"
 #include "ui/ExplorerIcons.h"
 
 #include <QMenu>
@@ -44,6 +45,7 @@ void ExplorerActions::apply()
 {
     m_inputs.pasteOffered = m_pasteOffered();
     m_states = commandStatesFor(m_inputs);
+    m_history = historyStatesFor(change_journal::undoDescription(), change_journal::redoDescription());
     const std::pair<QAction*, bool> commands[] = {
         {m_ui->mnuNewFolderOwner, m_states.newFolderOwner},
         {m_ui->mnuNewFileCabinet, m_states.newFileCabinet},
@@ -58,10 +60,16 @@ void ExplorerActions::apply()
         {m_ui->mnuOpen, m_states.open},
         {m_ui->mnuFindFiles, m_states.find},
         {m_ui->mnuPrint, m_states.printPreview},
+        {m_ui->mnuUndo, m_history.undo},
+        {m_ui->mnuRedo, m_history.redo},
     };
     for (const auto& [command, on] : commands) {
         command->setEnabled(on);
     }
+    m_ui->mnuUndo->setText(m_history.undoText);
+    m_ui->mnuUndo->setToolTip(m_history.undoTip);
+    m_ui->mnuRedo->setText(m_history.redoText);
+    m_ui->mnuRedo->setToolTip(m_history.redoTip);
     const MaintenanceStates maintenance = maintenanceStatesFor(m_onServer);
     m_ui->mnuRepairDatabase->setEnabled(maintenance.repair);
     m_ui->mnuRepairDatabase->setToolTip(maintenance.repairReason);
@@ -173,6 +181,9 @@ void ExplorerActions::buildToolbar()
         {m_ui->mnuPaste, "Paste", "Paste"},
         {m_ui->mnuDelete, "Delete", "Delete"},
         {nullptr, nullptr, nullptr},
+        {m_ui->mnuUndo, "Undo", "Undo"},
+        {m_ui->mnuRedo, "Redo", "Redo"},
+        {nullptr, nullptr, nullptr},
         {m_ui->mnuFindFiles, "Find", "Find"},
         {m_ui->mnuPrint, "Print", "Print"},
         {nullptr, nullptr, nullptr},
@@ -232,13 +243,16 @@ void ExplorerActions::setShortcuts()
     m_ui->mnuCopy->setShortcut(QKeySequence::Copy);
     m_ui->mnuCut->setShortcut(QKeySequence::Cut);
     m_ui->mnuPaste->setShortcut(QKeySequence::Paste);
+    m_ui->mnuUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    // Ctrl+Y as the menu shows it; the desktop's own redo key (Ctrl+Shift+Z) as well.
+    m_ui->mnuRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     m_ui->mnuFindFiles->setShortcut(QKeySequence::Find);
     m_ui->mnuPrint->setShortcut(QKeySequence::Print);
     m_ui->mnuExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_ui->mnuExit->setMenuRole(QAction::QuitRole);
     m_ui->mnuAbout->setMenuRole(QAction::AboutRole);
     for (QAction* action : {m_ui->mnuRename, m_ui->mnuDelete, m_ui->mnuCopy, m_ui->mnuCut, m_ui->mnuPaste,
-                            m_ui->mnuFindFiles, m_ui->mnuPrint, m_ui->mnuExit}) {
+                            m_ui->mnuUndo, m_ui->mnuRedo, m_ui->mnuFindFiles, m_ui->mnuPrint, m_ui->mnuExit}) {
         action->setShortcutContext(Qt::WindowShortcut);
     }
 }

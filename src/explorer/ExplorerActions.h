@@ -32,6 +32,7 @@ public:
     ExplorerActions(QMainWindow* window, Ui::frmDatabaseExplorer* ui, std::function<bool()> pasteOffered);
 
     const CommandStates& states() const { return m_states; }
+    const HistoryStates& history() const { return m_history; }
     // The states of a newly selected entry; the list's offer of Open ends.
     void setEntry(Level level, bool treeLoaded);
     // Sets every command, and its twin, from the inputs as they stand.
@@ -67,6 +68,7 @@ private:
     std::function<bool()> m_pasteOffered;
     CommandInputs m_inputs;
     CommandStates m_states;
+    HistoryStates m_history;
     bool m_onServer = false;
 };
 

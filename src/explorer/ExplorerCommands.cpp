@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/MessageService.h"
 #include "core/WaitCursor.h"
+#include "db/ChangeJournal.h"
 #include "db/DatabaseAccess.h"
 #include "db/NodeKey.h"
 #include "db/NodeTree.h"
@@ -163,8 +164,12 @@ void ExplorerCommands::afterLabelEdit(const QString& key, const QString& text)
     WaitCursor busy;
     const QString parentKey = node->parent ? node->parent->key : kRootKey;
     const RecordData record = ExplorerSelection::pathOf(node);
-    const bool renamed = record.Level == Level::FolderOwner ? RenameFolderOwner(record, check.name)
-                                                            : RenameEntryIfFree(record, check.name);
+    bool renamed = false;
+    {
+        RecordedChange change(renameChange(record, check.name));
+        renamed = record.Level == Level::FolderOwner ? RenameFolderOwner(record, check.name)
+                                                     : RenameEntryIfFree(record, check.name);
+    }
     if (renamed) {
         m_host->refreshSortingChildren(parentKey);
     }
@@ -186,6 +191,7 @@ void ExplorerCommands::deleteSelected()
             // The question names no document: it asks once for the whole selection, deleted in one transaction.
             StepProgress progress(m_window, QStringLiteral("Deleting the selected documents. Please wait..."),
                                   documents.size());
+            RecordedChange change(deleteChange(documents));
             deleteEntriesConfirmed(documents, true, progress.callback());
         }
         RecordData folder = documents.first();
@@ -203,12 +209,14 @@ void ExplorerCommands::deleteSelected()
         return;
     }
     const QString parentKey = node->parent ? node->parent->key : kRootKey;
-    if (record.Level == Level::FolderOwner) {
-        if (DeleteFolderOwnerConfirmed(record, true)) {
-            m_host->refreshSortingChildren(kRootKey);
-        }
-    } else if (DeleteEntryConfirmed(record, true)) {
-        m_host->refreshSortingChildren(parentKey);
+    bool deleted = false;
+    {
+        RecordedChange change(deleteChange({record}));
+        deleted = record.Level == Level::FolderOwner ? DeleteFolderOwnerConfirmed(record, true)
+                                                     : DeleteEntryConfirmed(record, true);
+    }
+    if (deleted) {
+        m_host->refreshSortingChildren(record.Level == Level::FolderOwner ? kRootKey : parentKey);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/MessageService.h"
 #include "core/WaitCursor.h"
+#include "db/ChangeJournal.h"
 #include "db/NodeTree.h"
 #include "db/RecordOperations.h"
 #include "db/RecordReads.h"
@@ -154,8 +155,11 @@ bool ExplorerMoves::PasteEntries()
         return false;
     }
     WaitCursor busy;
-    if (!pasteEntry(m_clipboard.entry(), target, m_clipboard.isCopy())) {
-        return false;
+    {
+        RecordedChange change(pasteChange({m_clipboard.entry()}, target, m_clipboard.isCopy()));
+        if (!pasteEntry(m_clipboard.entry(), target, m_clipboard.isCopy())) {
+            return false;
+        }
     }
     if (EntryClipboard::refreshAfterPaste(target.Level) == PasteRefresh::RebuildTree) {
         m_host->refreshTreeAt(targetKey);
@@ -260,8 +264,11 @@ void ExplorerMoves::drop(const QString& targetKey, entry_drag::Origin origin, Qt
         return;
     }
     WaitCursor busy;
-    if (!dropEntries(sources, destination, action == DropAction::Copy)) {
-        return;
+    {
+        RecordedChange change(pasteChange(sources, destination, action == DropAction::Copy));
+        if (!dropEntries(sources, destination, action == DropAction::Copy)) {
+            return;
+        }
     }
     m_host->clearDocuments();
     m_host->refreshTreeAt(targetKey);

@@ -7,6 +7,7 @@
 #include "core/AppInfo.h"
 #include "core/MessageService.h"
 #include "core/WaitCursor.h"
+#include "db/ChangeJournal.h"
 #include "db/RecordOperations.h"
 #include "entry/EntryForms.h"
 #include "find/FindResultsModel.h"
@@ -63,7 +64,12 @@ void FindWindow::mnuPopupDelete_Click()
     }
     // One question, for the first row (No deletes none of them); then every row in one transaction.
     StepProgress progress(this, QStringLiteral("Deleting the selected entries. Please wait..."), entries.size());
-    if (deleteEntriesConfirmed(entries, true, progress.callback())) {
+    bool deleted = false;
+    {
+        RecordedChange change(deleteChange(entries));
+        deleted = deleteEntriesConfirmed(entries, true, progress.callback());
+    }
+    if (deleted) {
         for (int row : rows) {
             m_results->setGreyed(row);
         }

@@ -1,6 +1,7 @@
 #include "maintenance/Migration.h"
 
 #include "core/Settings.h"
+#include "db/ChangeJournal.h"
 #include "db/DatabaseAccess.h"
 
 #include <QDir>
@@ -168,6 +169,8 @@ MigrationResult MigrateData(const QString& folder, const MigrationOptions& optio
         return result;
     }
     maintenance::reportProgress(options.progress, 5);
+    // The migration is one change on the undo list; the accounts it adds stay.
+    RecordedChange change(migrationChange());
     std::unique_ptr<RecordMigration> migration = RecordMigration::open(&error);
     if (!migration) {
         endEarly(MigrationOutcome::Failed, error, &result);

@@ -4,6 +4,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(dossaro::ViewKey)
+Q_DECLARE_METATYPE(dossaro::HistoryStates)
 
 using namespace dossaro;
 
@@ -128,6 +129,43 @@ private Q_SLOTS:
         QFETCH(bool, repair);
         QFETCH(QString, reason);
         QCOMPARE(maintenanceStatesFor(onServer), (MaintenanceStates{repair, reason}));
+    }
+
+    void historyByLists_data()
+    {
+        QTest::addColumn<QString>("undo");
+        QTest::addColumn<QString>("redo");
+        QTest::addColumn<HistoryStates>("states");
+        const auto states = [](bool undo, bool redo, const char* undoText, const char* redoText, const char* undoTip,
+                               const char* redoTip) {
+            return HistoryStates{undo,
+                                 redo,
+                                 QString::fromUtf8(undoText),
+                                 QString::fromUtf8(redoText),
+                                 QString::fromUtf8(undoTip),
+                                 QString::fromUtf8(redoTip)};
+        };
+        QTest::newRow("both lists empty") << ""
+                                          << "" << states(false, false, "&Undo", "&Redo", "Undo", "Redo");
+        QTest::newRow("a step to undo") << "Move of 'Taxes 2023'"
+                                        << ""
+                                        << states(true, false, "&Undo Move of 'Taxes 2023'", "&Redo",
+                                                  "Undo Move of 'Taxes 2023'", "Redo");
+        QTest::newRow("a step to redo, its ampersand shown as one")
+            << ""
+            << "Rename of 'Old' to 'A&B'"
+            << states(false, true, "&Undo", "&Redo Rename of 'Old' to 'A&&B'", "Undo", "Redo Rename of 'Old' to 'A&B'");
+        QTest::newRow("both") << "Add of 'Receipts'"
+                              << "Delete of 3 entries"
+                              << states(true, true, "&Undo Add of 'Receipts'", "&Redo Delete of 3 entries",
+                                        "Undo Add of 'Receipts'", "Redo Delete of 3 entries");
+    }
+    void historyByLists()
+    {
+        QFETCH(QString, undo);
+        QFETCH(QString, redo);
+        QFETCH(HistoryStates, states);
+        QCOMPARE(historyStatesFor(undo, redo), states);
     }
 };
 

@@ -539,6 +539,7 @@ private Q_SLOTS:
                                     QStringLiteral("New Hanging Folder"), QStringLiteral("New File Folder"),
                                     QStringLiteral("New Document"), QStringLiteral("-"), QStringLiteral("Cut"),
                                     QStringLiteral("Copy"), QStringLiteral("Paste"), QStringLiteral("Delete"),
+                                    QStringLiteral("-"), QStringLiteral("Undo"), QStringLiteral("Redo"),
                                     QStringLiteral("-"), QStringLiteral("Find"), QStringLiteral("Print"),
                                     QStringLiteral("-"), QStringLiteral("Help")}));
         QVERIFY(action("mnuContents")->isEnabled());

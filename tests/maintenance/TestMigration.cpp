@@ -1,4 +1,5 @@
 #include "core/Settings.h"
+#include "db/ChangeJournal.h"
 #include "db/Database.h"
 #include "db/PasswordHash.h"
 #include "db/jet/JetReader.h"
@@ -208,6 +209,26 @@ private Q_SLOTS:
         QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records WHERE File_Cabinet IS NULL ORDER BY "
                                             "Counter")),
                  QStringList({QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Och39Neil")}));
+    }
+
+    void migrationIsOneUndoStep()
+    {
+        TestProgramFolder folder;
+        change_journal::clear();
+        QVERIFY(test::addStoredRow(folder, QStringLiteral("Kept")));
+        QTemporaryDir old;
+        QVERIFY(writeOldFolder(old.path(), kOldRows));
+        const QString all = QStringLiteral("SELECT * FROM Records ORDER BY Counter");
+        const QStringList before = folder.rows(all);
+        const MigrationResult result = MigrateData(old.path());
+        QVERIFY2(result.ok, qPrintable(result.message));
+        const QStringList after = folder.rows(all);
+        QCOMPARE(change_journal::undoDescription(), QStringLiteral("Migration"));
+        QVERIFY(change_journal::undo());
+        QCOMPARE(folder.rows(all), before);
+        QVERIFY(change_journal::redo());
+        QCOMPARE(folder.rows(all), after);
+        change_journal::clear();
     }
 
     void anOwnerReplacedByANumberStaysOneOwner()
