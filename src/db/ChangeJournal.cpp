@@ -51,6 +51,9 @@ const QList<JournaledTable>& journaledTables()
          nameColumns() + QStringList{QStringLiteral("Document_Date"), QStringLiteral("Active_Document"),
                                      QStringLiteral("Comments")},
          JournaledTable::Rows::InScope},
+        // A delete's Trash entry: its undo takes the entry out of the Trash again, its redo puts it back.
+        {QStringLiteral("Trash"), QStringLiteral("Trash_Id"), {}, {}, JournaledTable::Rows::Appended},
+        {QStringLiteral("Trash_Records"), QStringLiteral("Trash_Row"), {}, {}, JournaledTable::Rows::Appended},
     };
     return tables;
 }

@@ -74,7 +74,8 @@ QString trashTablesSchema()
                           " Entry_Path TEXT NOT NULL,"
                           " Contents INTEGER NOT NULL DEFAULT 0);"
                           "CREATE INDEX Trash_Deleted ON Trash (Deleted_At);"
-                          "CREATE TABLE Trash_Records ( Trash_Id INTEGER NOT NULL, Counter INTEGER NOT NULL,") +
+                          "CREATE TABLE Trash_Records ( Trash_Row INTEGER PRIMARY KEY AUTOINCREMENT,"
+                          " Trash_Id INTEGER NOT NULL, Counter INTEGER NOT NULL,") +
            recordColumns() +
            QStringLiteral(");"
                           "CREATE INDEX Trash_Records_Entry ON Trash_Records (Trash_Id);");

@@ -9,7 +9,7 @@ const QList<FilingTable>& filingTables()
     static const QList<FilingTable> tables = {
         {QStringLiteral("Records"), QStringLiteral("Counter"), true},
         {QStringLiteral("Trash"), QStringLiteral("Trash_Id"), false},
-        {QStringLiteral("Trash_Records"), QString(), false},
+        {QStringLiteral("Trash_Records"), QStringLiteral("Trash_Row"), false},
     };
     return tables;
 }

@@ -4,6 +4,7 @@
 #include "core/MessageService.h"
 #include "core/ProgramFolder.h"
 #include "core/WaitCursor.h"
+#include "db/ChangeJournal.h"
 #include "db/DataFileUpkeep.h"
 #include "db/Database.h"
 #include "db/DatabaseAccess.h"
@@ -172,6 +173,8 @@ void ExplorerMaintenance::restoreFromBackup()
     const QString key = m_host->currentNodeKey();
     RestoreWindow window(m_window);
     if (window.exec() == QDialog::Accepted) {
+        // The undo steps name rows the restore has replaced.
+        change_journal::clear();
         m_host->refreshTreeAsRead(key);
     }
 }

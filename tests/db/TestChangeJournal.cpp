@@ -127,6 +127,13 @@ class TestChangeJournal : public QObject, RecordTestBase
         return change.run();
     }
 
+    // Records and the Trash: a delete's undo takes its Trash entry out again.
+    QStringList filingContent() const
+    {
+        return everything(folder()) + folder().rows(QStringLiteral("SELECT * FROM Trash ORDER BY Trash_Id")) +
+               folder().rows(QStringLiteral("SELECT * FROM Trash_Records ORDER BY Trash_Row"));
+    }
+
     void changeElsewhere(const QString& sql)
     {
         auto other = folder().openDirect();
@@ -164,25 +171,25 @@ private Q_SLOTS:
         const ChangeCase& change = changeCases().at(index);
         QCOMPARE(change_journal::undoDescription(), QString());
         // Every column of every row, Counter included: a row put back is the same row.
-        const QStringList before = everything(folder());
+        const QStringList before = filingContent();
         QVERIFY(recorded(change));
-        const QStringList after = everything(folder());
+        const QStringList after = filingContent();
         QVERIFY(after != before);
         QCOMPARE(change_journal::undoDescription(), change.text);
         QCOMPARE(change_journal::redoDescription(), QString());
 
         QVERIFY(change_journal::undo());
-        QCOMPARE(everything(folder()), before);
+        QCOMPARE(filingContent(), before);
         QCOMPARE(change_journal::undoDescription(), QString());
         QCOMPARE(change_journal::redoDescription(), change.text);
 
         QVERIFY(change_journal::redo());
-        QCOMPARE(everything(folder()), after);
+        QCOMPARE(filingContent(), after);
         QCOMPARE(change_journal::undoDescription(), change.text);
         QCOMPARE(change_journal::redoDescription(), QString());
 
         QVERIFY(change_journal::undo());
-        QCOMPARE(everything(folder()), before);
+        QCOMPARE(filingContent(), before);
         QCOMPARE(messages().count(), 0);
     }
 
