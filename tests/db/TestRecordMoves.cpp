@@ -1,16 +1,15 @@
 #include "db/RecordFixture.h"
 #include "db/RecordOperations.h"
+#include "support/OneProcessor.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
 #include <array>
 
-#include <sched.h>
 #include <unistd.h>
 
 using namespace dossaro;
@@ -53,14 +52,10 @@ void buildLargePaste(const TestProgramFolder& folder)
 
 // Starts the child's paste of the large entry and waits until it says its transaction has begun; what it wrote.
 // `cpu`, when given: the child runs on that processor alone at the lowest priority.
-QByteArray startPaste(QProcess& child, const cpu_set_t* cpu = nullptr)
+QByteArray startPaste(QProcess& child, const OneProcessor* pinned = nullptr)
 {
-    if (cpu) {
-        const cpu_set_t only = *cpu;
-        child.setChildProcessModifier([only] {
-            static_cast<void>(::nice(19));
-            static_cast<void>(sched_setaffinity(0, sizeof(only), &only));
-        });
+    if (pinned) {
+        child.setChildProcessModifier(pinned->childModifier());
     }
     child.start(QStringLiteral(MOVES_CHILD), {QStringLiteral("paste")});
     QByteArray output;
@@ -349,20 +344,15 @@ private Q_SLOTS:
         // inside the transaction, and the next open rolls the paste back completely.
         // On one processor with the lowest priority, the child is overtaken whenever this process wakes: a busy
         // machine's scheduler cannot let it finish the whole transaction unseen.
-        cpu_set_t all;
-        QCOMPARE(sched_getaffinity(0, sizeof(all), &all), 0);
-        cpu_set_t cpu;
-        CPU_ZERO(&cpu);
-        CPU_SET(sched_getcpu(), &cpu);
-        QCOMPARE(sched_setaffinity(0, sizeof(cpu), &cpu), 0);
-        const auto unpin = qScopeGuard([&all] { sched_setaffinity(0, sizeof(all), &all); });
+        const OneProcessor pinned;
+        QVERIFY(pinned.isPinned());
         int insideTheTransaction = 0;
         for (int round = 0; round < 32 && insideTheTransaction < 2; ++round) {
             setUpFolder(false);
             buildLargePaste(folder());
             const QString journal = folder().databasePath() + QStringLiteral("-journal");
             QProcess child;
-            const QByteArray output = startPaste(child, &cpu);
+            const QByteArray output = startPaste(child, &pinned);
             QVERIFY2(output.contains("begin"), output.constData());
             QElapsedTimer waited;
             waited.start();

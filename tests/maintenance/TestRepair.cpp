@@ -3,6 +3,7 @@
 #include "db/Engine.h"
 #include "maintenance/CompactRepair.h"
 #include "maintenance/MaintenanceFixture.h"
+#include "support/OneProcessor.h"
 #include "support/RecordingMessageService.h"
 #include "support/TestProgramFolder.h"
 
@@ -12,11 +13,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
-#include <sched.h>
 #include <unistd.h>
 
 using namespace dossaro;
@@ -421,23 +420,15 @@ private Q_SLOTS:
         const QByteArray damaged = fileBytes(data);
         const QMap<qint64, QString> readable = readableRecords(data, kRows);
         int duringTheWriteBack = 0;
-        cpu_set_t all;
-        QCOMPARE(sched_getaffinity(0, sizeof(all), &all), 0);
-        cpu_set_t cpu;
-        CPU_ZERO(&cpu);
-        CPU_SET(sched_getcpu(), &cpu);
-        QCOMPARE(sched_setaffinity(0, sizeof(cpu), &cpu), 0);
-        const auto unpin = qScopeGuard([&all] { sched_setaffinity(0, sizeof(all), &all); });
+        const OneProcessor pinned;
+        QVERIFY(pinned.isPinned());
         // On a loaded machine the child may finish a write-back before this process runs again: more rounds then.
         for (int round = 0; round < 32 && duringTheWriteBack < 2; ++round) {
             QVERIFY(writeFile(data, damaged));
             QProcess child;
             // On one processor with the lowest priority, the child is overtaken whenever this process wakes: a
             // busy machine's scheduler cannot let it finish the whole write-back unseen.
-            child.setChildProcessModifier([cpu] {
-                static_cast<void>(::nice(19));
-                static_cast<void>(sched_setaffinity(0, sizeof(cpu), &cpu));
-            });
+            child.setChildProcessModifier(pinned.childModifier());
             child.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("repair"), QString::number(1LL << 40)});
             QVERIFY(child.waitForStarted());
             // The data file's journal appears with the write-back's first page, not before.

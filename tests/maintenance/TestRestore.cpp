@@ -5,6 +5,7 @@
 #include "maintenance/AutoBackup.h"
 #include "maintenance/MaintenanceFixture.h"
 #include "maintenance/Restore.h"
+#include "support/OneProcessor.h"
 #include "support/TestProgramFolder.h"
 
 #include <QDir>
@@ -12,11 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,22 +293,14 @@ private Q_SLOTS:
         const QMap<qint64, QString> oldRecords = recordsOf(data);
 
         int duringTheWrite = 0;
-        cpu_set_t all;
-        QCOMPARE(sched_getaffinity(0, sizeof(all), &all), 0);
-        cpu_set_t cpu;
-        CPU_ZERO(&cpu);
-        CPU_SET(sched_getcpu(), &cpu);
-        QCOMPARE(sched_setaffinity(0, sizeof(cpu), &cpu), 0);
-        const auto unpin = qScopeGuard([&all] { sched_setaffinity(0, sizeof(all), &all); });
+        const OneProcessor pinned;
+        QVERIFY(pinned.isPinned());
         for (int round = 0; round < 32 && duringTheWrite < 2; ++round) {
             QVERIFY(writeFile(data, old));
             QProcess child;
             // On one processor at the lowest priority, the child is overtaken whenever this process wakes: a busy
             // machine cannot let it finish the whole write unseen.
-            child.setChildProcessModifier([cpu] {
-                static_cast<void>(::nice(19));
-                static_cast<void>(sched_setaffinity(0, sizeof(cpu), &cpu));
-            });
+            child.setChildProcessModifier(pinned.childModifier());
             child.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("restore"), backup.path});
             QVERIFY(child.waitForStarted());
             QElapsedTimer waited;
