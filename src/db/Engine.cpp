@@ -3,7 +3,10 @@
 #include "db/AccountStore.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace dossaro {
 
@@ -113,6 +116,13 @@ std::unique_ptr<Database> Engine::openDatabase(const QString& path, const QStrin
         return nullptr;
     }
     return db;
+}
+
+int Engine::openCount(const QString& path) const
+{
+    const QFileInfo file(path);
+    return static_cast<int>(std::count_if(m_open.cbegin(), m_open.cend(),
+                                          [&file](const Database* db) { return QFileInfo(db->path()) == file; }));
 }
 
 void Engine::closeWorkspace()

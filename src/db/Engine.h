@@ -33,6 +33,9 @@ public:
     // of checked logins, which is dropped. openCount() tells whether anything is still open.
     void closeWorkspace();
     int openCount() const { return static_cast<int>(m_open.size()); }
+    // How many open databases are on the file at `path`: what upkeep of that file must wait for. Other files (the
+    // undo list's scratch file) do not hold it.
+    int openCount(const QString& path) const;
 
     // How many password checks (each a slow hash) the engine has run; a remembered verdict runs none.
     qint64 passwordChecksRun() const { return m_checksRun; }

@@ -46,7 +46,7 @@ private:
 bool compactInPlace(const DataFilePaths& files, EngineError* error, const ProgressCallback& progress = {})
 {
     maintenance::reportProgress(progress, 0);
-    if (Engine::instance().openCount() != 0) {
+    if (Engine::instance().openCount(files.data) != 0) {
         // The routine's callers promise a closed database; an open one means something is still at work on it.
         *error = maintenance::maintenanceError(QStringLiteral("The database is still open."));
         return false;

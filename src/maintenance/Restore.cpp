@@ -43,7 +43,7 @@ BackupRestoreResult refused(const QString& why)
 bool restoreIntoFile(const QString& backup, qint64* entries, EngineError* error, const ProgressCallback& progress)
 {
     const DataFilePaths files = DataFilePaths::forBaseName(QStringLiteral("Dossaros"));
-    if (Engine::instance().openCount() != 0) {
+    if (Engine::instance().openCount(files.data) != 0) {
         *error = maintenance::maintenanceError(QStringLiteral("The database is still open."));
         return false;
     }

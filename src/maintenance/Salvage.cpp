@@ -134,7 +134,7 @@ bool salvageDataFile(const DataFilePaths& files, SalvageResult* result, EngineEr
                      const ProgressCallback& progress)
 {
     reportProgress(progress, 0);
-    if (Engine::instance().openCount() != 0) {
+    if (Engine::instance().openCount(files.data) != 0) {
         *error = maintenanceError(QStringLiteral("The database is still open."));
         return false;
     }

@@ -1,7 +1,9 @@
 #include "core/Settings.h"
+#include "db/ChangeJournal.h"
 #include "db/DataFileBuilder.h"
 #include "db/DatabaseAccess.h"
 #include "db/Engine.h"
+#include "db/RecordOperations.h"
 #include "maintenance/CompactRepair.h"
 #include "maintenance/MaintenanceFixture.h"
 #include "support/TestProgramFolder.h"
@@ -113,6 +115,24 @@ private Q_SLOTS:
         QCOMPARE(progress.first(), 0);
         QCOMPARE(progress.last(), 100);
         QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+    }
+
+    // The undo list keeps a scratch file of its own open for the whole run: it does not hold the data file.
+    void compactsAfterAChangeKeptForUndo()
+    {
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 10));
+        {
+            RecordedChange recording(migrationChange());
+            QVERIFY(AddFolderOwnerRow(QStringLiteral("Zed")));
+        }
+        QVERIFY(!change_journal::undoDescription().isEmpty());
+        QString message;
+        QVERIFY2(CompactDataFile(kBaseName, &message), qPrintable(message));
+        QCOMPARE(message, QStringLiteral("Database successfully compacted."));
+        QVERIFY(change_journal::undo());
+        QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Folder_Owner = 'Zed'")), 0);
+        change_journal::clear();
     }
 
     void leftoverCopyIsDeletedFirst()
