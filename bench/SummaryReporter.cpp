@@ -1,5 +1,6 @@
 #include "SummaryReporter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -74,6 +75,34 @@ bool SummaryReporter::printSummary(std::ostream& out, const std::vector<Figure>&
         out << line.str() << '\n';
     }
     return complete;
+}
+
+void SummaryReporter::printLatencyTable(std::ostream& out, const std::vector<LatencyLine>& lines) const
+{
+    constexpr double kAimMilliseconds = 100.0;
+    constexpr double kAimRatio = 1.2;
+    out << "| Command | Ours | Floor | Ratio | Aim met? |\n|---|---:|---:|---:|---|\n";
+    for (const LatencyLine& line : lines) {
+        const auto measured = m_milliseconds.find(line.benchmark);
+        const auto floor = m_milliseconds.find(line.floorBenchmark);
+        if (measured == m_milliseconds.end() || floor == m_milliseconds.end()) {
+            const auto error = m_errors.find(measured == m_milliseconds.end() ? line.benchmark : line.floorBenchmark);
+            if (error != m_errors.end()) {
+                std::string reason = error->second;
+                std::replace(reason.begin(), reason.end(), '\n', ' ');
+                out << "| " << line.command << " | failed (" << reason << ") | | | no |\n";
+            }
+            continue;
+        }
+        const double ours = measured->second;
+        const double base = floor->second;
+        const double ratio = ours / base;
+        const bool met = ours < kAimMilliseconds || (base >= kAimMilliseconds && ratio <= kAimRatio);
+        std::ostringstream ratioText;
+        ratioText << std::fixed << std::setprecision(ratio >= 100.0 ? 0 : 1) << ratio;
+        out << "| " << line.command << " | " << formatMilliseconds(ours) << " | " << formatMilliseconds(base) << " | "
+            << ratioText.str() << " | " << (met ? "yes" : "no") << " |\n";
+    }
 }
 
 } // namespace dossaro::bench

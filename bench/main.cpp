@@ -9,6 +9,7 @@
 #include "BenchServer.h"
 #include "ExplorerBenchmarks.h"
 #include "FindBenchmarks.h"
+#include "LatencyBenchmarks.h"
 #include "PasteBenchmarks.h"
 #include "PrintBenchmarks.h"
 #include "SummaryReporter.h"
@@ -152,20 +153,26 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    dossaro::bench::registerCompactBenchmarks(folder);
     dossaro::bench::registerExplorerBenchmarks(shape, folder);
     dossaro::bench::registerFindBenchmarks(folder);
     dossaro::bench::registerPasteBenchmarks(shape, folder);
     dossaro::bench::registerUndoBenchmarks(shape, folder);
     dossaro::bench::registerPrintBenchmarks();
     dossaro::bench::registerBackupBenchmarks(folder);
+    dossaro::bench::registerLatencyBenchmarks(shape, folder);
 
     dossaro::bench::SummaryReporter reporter;
     reporter.SetOutputStream(&std::cerr);
     reporter.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    dossaro::bench::removeLatencyOwner();
 
     std::cout << "Dossaro explorer, " << groupedNumber(shape.documents) << " documents + "
               << groupedNumber(shape.containerRows()) << " container rows\n";
-    return reporter.printSummary(std::cout, figures()) ? 0 : 1;
+    const bool complete = reporter.printSummary(std::cout, figures());
+    std::cout << "\nLatency of the user commands on the file (and Find on the server), each beside its floor:\n\n";
+    reporter.printLatencyTable(std::cout, dossaro::bench::latencyLines(shape));
+    return complete ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, build-bench/) and times the explorer on a generated filing system of
-# [rows] documents (default 1000000). Prints one line per figure; the full Google Benchmark table goes to
-# build-bench/bench-<rows>.log. The generated database is kept in $TMPDIR/dossaro-bench-<rows>/. The server figures
+# [rows] documents (default 1000000). Prints one line per figure, then the latency table of every user command in
+# Markdown; the full Google Benchmark table goes to build-bench/bench-<rows>.log. The generated database is kept in $TMPDIR/dossaro-bench-<rows>/. The server figures
 # run on a throw-away PostgreSQL server (scripts/pg-test-server.sh) started here and stopped at the end; its database
 # is loaded from the generated file at every run.
 set -euo pipefail
