@@ -380,4 +380,17 @@ QString benchProgramFolder(const FilingShape& shape, QString* error)
     return folder.path();
 }
 
+bool clearOwner(Database& db, const QString& owner, EngineError* error)
+{
+    return db.execute(QStringLiteral("DELETE FROM Records WHERE Folder_Owner = ?"), {EncodeName(owner)}, error);
+}
+
+bool putOwnerWithEmptyCabinet(Database& db, const QString& owner, const QString& cabinet, EngineError* error)
+{
+    return clearOwner(db, owner, error) &&
+           db.execute(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES (?)"), {EncodeName(owner)}, error) &&
+           db.execute(QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet) VALUES (?, ?)"),
+                      {EncodeName(owner), EncodeName(cabinet)}, error);
+}
+
 } // namespace dossaro::bench

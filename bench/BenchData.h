@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Database.h"
+#include "db/EngineError.h"
 #include "db/RecordData.h"
 
 #include <QString>
@@ -31,6 +33,11 @@ QString documentName(qint64 serial);
 
 // The file folder in the middle of the data, in display names, as the tree would hand it to the list.
 RecordData middleFileFolder(const FilingShape& shape);
+
+// Removes every row of the owner `owner` (a display name).
+bool clearOwner(Database& db, const QString& owner, EngineError* error);
+// The owner with one empty cabinet, as the explorer's New would leave them, after removing what it held.
+bool putOwnerWithEmptyCabinet(Database& db, const QString& owner, const QString& cabinet, EngineError* error);
 
 // A program folder holding the generated Dossaros.mdb and a copy of the shipped Dossaros.mdw; made when it
 // is missing. Empty on failure, with the reason in *error.

@@ -1,5 +1,6 @@
 #include "PasteBenchmarks.h"
 
+#include "BenchData.h"
 #include "BenchServer.h"
 
 #include "db/Database.h"
@@ -35,21 +36,6 @@ PasteContext& context()
     return instance;
 }
 
-bool clearOwner(Database& db, EngineError* error)
-{
-    return db.execute(QStringLiteral("DELETE FROM Records WHERE Folder_Owner = ?"), {EncodeName(kPasteOwner)}, error);
-}
-
-// The owner and its empty cabinet, as the explorer's New would leave them.
-bool putDestination(Database& db, EngineError* error)
-{
-    return clearOwner(db, error) &&
-           db.execute(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES (?)"), {EncodeName(kPasteOwner)},
-                      error) &&
-           db.execute(QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet) VALUES (?, ?)"),
-                      {EncodeName(kPasteOwner), EncodeName(kPasteCabinet)}, error);
-}
-
 // The rows of the hanging folder `names` (owner, cabinet, hanging folder): its own, its file folders' and their
 // documents'.
 qint64 hangingFolderRows(Database& db, const QStringList& names)
@@ -66,7 +52,7 @@ void timePastes(benchmark::State& state, Engine engine, const std::function<bool
     const EngineScope scope(engine);
     EngineError error;
     std::unique_ptr<Database> db = openRawDatabase(engine, context().databasePath, false, &error);
-    if (!db || !putDestination(*db, &error)) {
+    if (!db || !putOwnerWithEmptyCabinet(*db, kPasteOwner, kPasteCabinet, &error)) {
         state.SkipWithError(qPrintable(QStringLiteral("preparing the cabinet: ") + error.description));
         return;
     }
@@ -93,7 +79,7 @@ void timePastes(benchmark::State& state, Engine engine, const std::function<bool
     if (!state.error_occurred() && (expected <= 0 || rows != expected)) {
         state.SkipWithError("the cabinet did not receive the whole hanging folder");
     }
-    clearOwner(*db, nullptr);
+    clearOwner(*db, kPasteOwner, nullptr);
 }
 
 void pasteHangingFolder(benchmark::State& state, Engine engine)

@@ -1,5 +1,6 @@
 #include "UndoBenchmarks.h"
 
+#include "BenchData.h"
 #include "BenchServer.h"
 
 #include "db/ChangeJournal.h"
@@ -34,20 +35,6 @@ UndoContext& context()
 {
     static UndoContext instance;
     return instance;
-}
-
-bool clearOwner(Database& db, EngineError* error)
-{
-    return db.execute(QStringLiteral("DELETE FROM Records WHERE Folder_Owner = ?"), {EncodeName(kUndoOwner)}, error);
-}
-
-bool putDestination(Database& db, EngineError* error)
-{
-    return clearOwner(db, error) &&
-           db.execute(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES (?)"), {EncodeName(kUndoOwner)},
-                      error) &&
-           db.execute(QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet) VALUES (?, ?)"),
-                      {EncodeName(kUndoOwner), EncodeName(kUndoCabinet)}, error);
 }
 
 bool emptyCabinet(Database& db, EngineError* error)
@@ -85,7 +72,7 @@ void timeRounds(benchmark::State& state, Engine engine, const std::function<bool
     const EngineScope scope(engine);
     EngineError error;
     std::unique_ptr<Database> db = openRawDatabase(engine, context().databasePath, false, &error);
-    if (!db || !putDestination(*db, &error)) {
+    if (!db || !putOwnerWithEmptyCabinet(*db, kUndoOwner, kUndoCabinet, &error)) {
         state.SkipWithError(qPrintable(QStringLiteral("preparing the cabinet: ") + error.description));
         return;
     }
@@ -103,7 +90,7 @@ void timeRounds(benchmark::State& state, Engine engine, const std::function<bool
         }
     }
     change_journal::clear();
-    clearOwner(*db, nullptr);
+    clearOwner(*db, kUndoOwner, nullptr);
 }
 
 void registerOn(Engine engine)
