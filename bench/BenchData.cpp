@@ -335,6 +335,23 @@ RecordData middleFileFolder(const FilingShape& shape)
     return record;
 }
 
+RecordData middleHangingFolder(const FilingShape& shape)
+{
+    RecordData hanging = middleFileFolder(shape);
+    hanging.File_Folder.clear();
+    hanging.Level = Level::HangingFolder;
+    return hanging;
+}
+
+RecordData cabinetEntry(const QString& owner, const QString& cabinet)
+{
+    RecordData entry;
+    entry.Folder_Owner = owner;
+    entry.File_Cabinet = cabinet;
+    entry.Level = Level::FileCabinet;
+    return entry;
+}
+
 QString benchProgramFolder(const FilingShape& shape, QString* error)
 {
     const QDir folder(QDir::temp().filePath(QStringLiteral("dossaro-bench-") + QString::number(shape.documents)));

@@ -33,6 +33,10 @@ QString documentName(qint64 serial);
 
 // The file folder in the middle of the data, in display names, as the tree would hand it to the list.
 RecordData middleFileFolder(const FilingShape& shape);
+// The hanging folder that holds it.
+RecordData middleHangingFolder(const FilingShape& shape);
+// A cabinet as the tree would hand it to a paste, in display names.
+RecordData cabinetEntry(const QString& owner, const QString& cabinet);
 
 // Removes every row of the owner `owner` (a display name).
 bool clearOwner(Database& db, const QString& owner, EngineError* error);

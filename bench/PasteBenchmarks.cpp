@@ -112,12 +112,8 @@ void registerPasteBenchmarks(const FilingShape& shape, const QString& programFol
 {
     PasteContext& paste = context();
     paste.databasePath = QDir(programFolder).filePath(kDatabaseFileName);
-    paste.source = middleFileFolder(shape);
-    paste.source.File_Folder.clear();
-    paste.source.Level = Level::HangingFolder;
-    paste.destination.Folder_Owner = kPasteOwner;
-    paste.destination.File_Cabinet = kPasteCabinet;
-    paste.destination.Level = Level::FileCabinet;
+    paste.source = middleHangingFolder(shape);
+    paste.destination = cabinetEntry(kPasteOwner, kPasteCabinet);
 
     std::vector<Engine> engines = {Engine::File};
     if (benchServer()) {

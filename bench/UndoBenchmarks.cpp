@@ -124,12 +124,8 @@ void registerUndoBenchmarks(const FilingShape& shape, const QString& programFold
 {
     UndoContext& undo = context();
     undo.databasePath = QDir(programFolder).filePath(kDatabaseFileName);
-    undo.source = middleFileFolder(shape);
-    undo.source.File_Folder.clear();
-    undo.source.Level = Level::HangingFolder;
-    undo.destination.Folder_Owner = kUndoOwner;
-    undo.destination.File_Cabinet = kUndoCabinet;
-    undo.destination.Level = Level::FileCabinet;
+    undo.source = middleHangingFolder(shape);
+    undo.destination = cabinetEntry(kUndoOwner, kUndoCabinet);
     undo.copy = undo.destination;
     undo.copy.Hanging_Folder = undo.source.Hanging_Folder;
     undo.copy.Level = Level::HangingFolder;

@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 #include "maintenance/AutoBackup.h"
+#include "maintenance/BackupClock.h"
 #include "maintenance/MaintenanceFixture.h"
 #include "support/TestProgramFolder.h"
 
@@ -53,15 +54,6 @@ int modeOf(const QString& path)
 {
     struct stat status = {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
-}
-
-AutoBackupOptions clockAt(const QDateTime& time)
-{
-    AutoBackupOptions options;
-    options.now = [time] {
-        return time;
-    };
-    return options;
 }
 
 const QDateTime kSunday(QDate(2026, 12, 13), QTime(18, 0, 0));

@@ -3,6 +3,7 @@
 #include "db/DatabaseAccess.h"
 #include "db/Engine.h"
 #include "maintenance/AutoBackup.h"
+#include "maintenance/BackupClock.h"
 #include "maintenance/MaintenanceFixture.h"
 #include "maintenance/Restore.h"
 #include "support/OneProcessor.h"
@@ -40,15 +41,6 @@ bool addRows(const TestProgramFolder& folder, int first, int count)
 QStringList content(const TestProgramFolder& folder)
 {
     return folder.rows(QStringLiteral("SELECT * FROM Records ORDER BY Counter"));
-}
-
-AutoBackupOptions clockAt(const QDateTime& time)
-{
-    AutoBackupOptions options;
-    options.now = [time] {
-        return time;
-    };
-    return options;
 }
 
 const QDateTime kMonday(QDate(2026, 12, 7), QTime(9, 30, 0));
