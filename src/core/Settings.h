@@ -41,6 +41,8 @@ inline const QString WebRatePage = QStringLiteral("WebRatePage");
 inline const QString SupportMailAddress = QStringLiteral("SupportMailAddress");
 // How many days deleted entries stay in the Trash before a start removes them.
 inline const QString TrashDays = QStringLiteral("TrashDays");
+// What the entries' codes begin with (see core/EntryCode.h).
+inline const QString CodePrefix = QStringLiteral("CodePrefix");
 } // namespace setting
 
 // "SOFTWARE\" + company + "\" + title + "\3.00.000".

@@ -2,6 +2,7 @@
 
 #include "db/DataFileBuilder.h"
 #include "db/DataFileUpkeep.h"
+#include "db/EntryCodes.h"
 #include "db/FilingTables.h"
 #include "db/SqliteConnection.h"
 
@@ -201,12 +202,15 @@ bool fillFromBackup(const QString& target, const QString& backup, const QString&
     }
     QHash<QString, qint64> given;
     EngineError ignored;
+    // A code the replaced file gave out is not given again after the restore.
+    qint64 nextCode = 0;
     if (std::unique_ptr<Database> old = Database::openFile(replaced, false, true, &ignored)) {
         for (const FilingTable& table : filing_tables::filingTables()) {
             if (hasTable(*old, QStringLiteral("main"), table.name)) {
                 given.insert(table.name, numbersGiven(*old, QStringLiteral("main"), table));
             }
         }
+        entry_codes::readNextCode(*old, &nextCode, &ignored);
     }
     if (!db->execute(QStringLiteral("ATTACH DATABASE ? AS backup"), {backup}, error) || !db->begin(error)) {
         return false;
@@ -227,6 +231,9 @@ bool fillFromBackup(const QString& target, const QString& backup, const QString&
         }
         const QStringList ours = columnsOf(*db, QStringLiteral("main"), table.name, error, &ok);
         const QString list = quotedList(common(ours, backupColumns));
+        if (table.oneRow && !db->execute(QStringLiteral("DELETE FROM main.") + table.name, {}, error)) {
+            return undo();
+        }
         if (!ok || !db->execute(QStringLiteral("INSERT INTO main.") + table.name + QStringLiteral(" (") + list +
                                     QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM backup.") + table.name,
                                 {}, error)) {
@@ -239,6 +246,14 @@ bool fillFromBackup(const QString& target, const QString& backup, const QString&
                           {table.name, highest}, error))) {
             return undo();
         }
+    }
+    // A backup of an older layout brings rows without codes, and containers perhaps without rows of their own.
+    bool ok = false;
+    const bool olderLayout = !columnsOf(*db, QStringLiteral("backup"), QStringLiteral("Records"), error, &ok)
+                                  .contains(QStringLiteral("Entry_Code"));
+    if (!ok || !entry_codes::keepCounterAbove(*db, nextCode, error) ||
+        !(olderLayout ? entry_codes::assignMissingCodes(*db, error) : entry_codes::assignNewCodes(*db, error))) {
+        return undo();
     }
     const qint64 rows = number(*db, QStringLiteral("SELECT COUNT(*) FROM main.Records"));
     if (!db->commit(error)) {
@@ -277,6 +292,10 @@ bool restoreServerContent(Database& server, const QString& backup, qint64* entri
             return undo();
         }
     }
+    qint64 nextCode = 0;
+    if (!entry_codes::readNextCode(server, &nextCode, error)) {
+        return undo();
+    }
     for (auto table = tables.crbegin(); table != tables.crend(); ++table) {
         if (!server.execute(QStringLiteral("DELETE FROM ") + table->name, {}, error)) {
             return undo();
@@ -309,6 +328,15 @@ bool restoreServerContent(Database& server, const QString& backup, qint64* entri
                      QStringLiteral(" arrived. Nothing was restored."));
             return undo();
         }
+    }
+    QStringList backupColumns;
+    if (!filing_tables::tableColumns(*file, QStringLiteral("Records"), &backupColumns, error)) {
+        return undo();
+    }
+    const bool olderLayout = !backupColumns.contains(QStringLiteral("Entry_Code"), Qt::CaseInsensitive);
+    if (!entry_codes::keepCounterAbove(server, nextCode, error) ||
+        !(olderLayout ? entry_codes::assignMissingCodes(server, error) : entry_codes::assignNewCodes(server, error))) {
+        return undo();
     }
     const qint64 rows = number(server, QStringLiteral("SELECT COUNT(*) FROM Records"));
     if (!server.commit(error)) {

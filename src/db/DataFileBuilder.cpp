@@ -48,7 +48,8 @@ QString recordColumns()
                           " Document_Link_IsCompressed INTEGER NOT NULL DEFAULT 0,"
                           " Document_Link_IsTemporary INTEGER NOT NULL DEFAULT 0,"
                           " Document_Link_IsSystem INTEGER NOT NULL DEFAULT 0,"
-                          " Document_Link_IsArchived INTEGER NOT NULL DEFAULT 0");
+                          " Document_Link_IsArchived INTEGER NOT NULL DEFAULT 0,"
+                          " Entry_Code INTEGER");
 }
 
 } // namespace
@@ -81,11 +82,18 @@ QString trashTablesSchema()
                           "CREATE INDEX Trash_Records_Entry ON Trash_Records (Trash_Id);");
 }
 
+QString codeTablesSchema()
+{
+    return QStringLiteral("CREATE UNIQUE INDEX Records_Code ON Records (Entry_Code);"
+                          "CREATE TABLE Code_Counter (Next_Code INTEGER NOT NULL);"
+                          "INSERT INTO Code_Counter (Next_Code) VALUES (1);");
+}
+
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error)
 {
     std::unique_ptr<Database> db;
     const QString script = QStringLiteral("PRAGMA user_version = ") + QString::number(kSchemaVersion) +
-                           QStringLiteral(";") + recordsTableSchema() + trashTablesSchema() +
+                           QStringLiteral(";") + recordsTableSchema() + trashTablesSchema() + codeTablesSchema() +
                            QStringLiteral("CREATE TABLE DatabaseKey (Salt BLOB NOT NULL, Hash BLOB NOT NULL,"
                                           " Iterations INTEGER NOT NULL);");
     if (!createFresh(path, script, &db, error)) {

@@ -12,11 +12,15 @@ namespace dossaro::data_files {
 // 2: names are ordered with diacritics beside their base letter; the indexes of a version 1 file are rebuilt at
 // start (upkeep::updateFileLayout).
 // 3: the Trash and Trash_Records tables keep deleted entries; an older file gets them at start, empty.
-inline constexpr int kSchemaVersion = 3;
+// 4: every row carries a permanent code (Entry_Code) from the counter table Code_Counter; an older file gets the
+// column, the own rows its containers lacked and codes for all its rows at start.
+inline constexpr int kSchemaVersion = 4;
 
 QString recordsTableSchema();
 // The Trash table (one row per deleted entry) and Trash_Records (its rows, every column of Records).
 QString trashTablesSchema();
+// The unique index on Records.Entry_Code and the counter that hands out the codes, at its first number.
+QString codeTablesSchema();
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error);
 bool createAccountStore(const QString& path, const QString& user, const QString& password, EngineError* error);
 

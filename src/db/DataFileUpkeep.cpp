@@ -2,6 +2,7 @@
 
 #include "db/DataFileBuilder.h"
 #include "db/DatabaseAccess.h"
+#include "db/EntryCodes.h"
 #include "db/RowSet.h"
 #include "db/ServerSchema.h"
 
@@ -299,11 +300,18 @@ bool updateFileLayout(Database& db, bool* updated, EngineError* error)
                       .replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "))
                       .replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
     }
+    if (layout < 4) {
+        script += QStringLiteral("ALTER TABLE Records ADD COLUMN Entry_Code INTEGER;"
+                                 "ALTER TABLE Trash_Records ADD COLUMN Entry_Code INTEGER;") +
+                  data_files::codeTablesSchema();
+    }
     script += QStringLiteral("PRAGMA user_version = ") + QString::number(data_files::kSchemaVersion);
     if (!db.begin(error)) {
         return false;
     }
-    if (!db.executeScript(script, error) || !db.commit(error)) {
+    // The codes are given in the same transaction as the column, so that no row of an updated file lacks one.
+    if (!db.executeScript(script, error) || (layout < 4 && !entry_codes::assignMissingCodes(db, error)) ||
+        !db.commit(error)) {
         db.rollback();
         return false;
     }
@@ -371,11 +379,32 @@ bool copyReadableRecords(const QString& target, const QString& damaged, qint64* 
         !db->execute(QStringLiteral("ATTACH DATABASE ? AS damaged"), {damaged}, error)) {
         return false;
     }
+    // A file of an older layout lacks the newer columns; where its own list cannot be read, all are tried.
+    RowSet damagedColumns;
+    EngineError ignored;
+    if (db->snapshot(QStringLiteral("SELECT name FROM pragma_table_info('Records', 'damaged')"), {}, &damagedColumns,
+                     &ignored) &&
+        damagedColumns.recordCount() > 0) {
+        QStringList both;
+        for (const QVariantList& row : damagedColumns.rows()) {
+            const QString quoted = QLatin1Char('"') + row.value(0).toString() + QLatin1Char('"');
+            if (columns.contains(quoted, Qt::CaseInsensitive)) {
+                both << quoted;
+            }
+        }
+        columns = both;
+    }
     RecordsSalvage salvage(*db, columns, progress);
     if (!salvage.run(saved, error)) {
         return false;
     }
     salvageTrash(*db);
+    // The codes given out stay given out; rows that had none get new ones.
+    qint64 nextCode = 0;
+    readNumber(*db, QStringLiteral("SELECT MAX(Next_Code) FROM damaged.Code_Counter"), &nextCode);
+    if (!entry_codes::keepCounterAbove(*db, nextCode, error) || !entry_codes::assignNewCodes(*db, error)) {
+        return false;
+    }
     return db->execute(QStringLiteral("DETACH DATABASE damaged"), {}, error);
 }
 

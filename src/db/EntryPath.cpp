@@ -77,6 +77,7 @@ void DocumentIdentity::placeIn(RecordData& record) const
     record.Document_Date = date;
     record.storedDateText = storedDateText;
     record.Comments = comments;
+    record.Entry_Code = code;
 }
 
 } // namespace dossaro

@@ -50,8 +50,10 @@ struct DocumentIdentity
     QDate date;
     QString comments;
     QString storedDateText = {};
+    // The row's permanent code; 0 where it has none yet.
+    qint64 code = 0;
 
-    // The document's own fields set on `record`; its path and level are left as they are.
+    // The document's own fields set on `record`, its code too; its path and level are left as they are.
     void placeIn(RecordData& record) const;
 };
 
@@ -64,6 +66,7 @@ struct RecordRow : EntryPath
     QString Comments;
     // See DocumentIdentity::storedDateText.
     QString storedDateText = {};
+    qint64 Entry_Code = 0;
 };
 
 } // namespace dossaro

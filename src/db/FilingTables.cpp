@@ -10,6 +10,7 @@ const QList<FilingTable>& filingTables()
         {QStringLiteral("Records"), QStringLiteral("Counter"), true},
         {QStringLiteral("Trash"), QStringLiteral("Trash_Id"), false},
         {QStringLiteral("Trash_Records"), QStringLiteral("Trash_Row"), false},
+        {QStringLiteral("Code_Counter"), QString(), false, true},
     };
     return tables;
 }

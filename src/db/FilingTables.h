@@ -23,6 +23,9 @@ struct FilingTable
     // A restore requires it in the backup; a backup of an older layout may lack a table added since, which then
     // comes back empty.
     bool required = false;
+    // A table of one row that every filing database has (a counter): a copy replaces the target's row instead of
+    // adding to it.
+    bool oneRow = false;
 };
 
 // In the order rows are written: a table before those that refer to it.

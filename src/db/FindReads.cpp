@@ -18,7 +18,7 @@ namespace {
 
 const QString kDocumentColumns =
     QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, Active_Document,"
-                   " Document_Date, Comments");
+                   " Document_Date, Comments, Entry_Code");
 
 bool isScoped(const FindQuery& query)
 {
@@ -295,6 +295,60 @@ bool putInFileOrder(Database& db, const FindQuery& query, const QList<FoundKey>&
     return true;
 }
 
+QString folderKey(const RecordData& entry)
+{
+    QStringList names;
+    for (int depth = 1; depth <= depthOf(entry.Level); ++depth) {
+        names << pathName(entry, levelAt(depth)).toCaseFolded();
+    }
+    return names.join(QChar(0x1f));
+}
+
+// The found folders' codes, from their own rows: those rows match the search as the folder does, so one more read
+// of the same conditions, narrowed to them, finds every code at once.
+bool fillFolderCodes(Database& db, const FindQuery& query, QList<RecordData>* found, EngineError* error)
+{
+    if (found->isEmpty()) {
+        return true;
+    }
+    const Level level = foundLevel(query.kind);
+    const int names = depthOf(level);
+    QStringList path;
+    for (int depth = 1; depth <= names; ++depth) {
+        path << levelName(levelAt(depth));
+    }
+    const record_sql::Statement conditions = findConditions(query, db.kind());
+    const QString sql = QStringLiteral("SELECT ") + path.join(QStringLiteral(", ")) +
+                        QStringLiteral(", MIN(Entry_Code)") + conditions.sql + QStringLiteral(" AND ") +
+                        levelName(childLevel(level)) + QStringLiteral(" IS NULL GROUP BY ") +
+                        path.join(QStringLiteral(", "));
+    Query rows = db.query(sql, conditions.params, error);
+    if (!rows.isValid()) {
+        return false;
+    }
+    QHash<QString, qint64> codes;
+    while (rows.next()) {
+        RecordData own;
+        own.Level = level;
+        for (int depth = 1; depth <= names; ++depth) {
+            pathName(own, levelAt(depth)) = rows.isNull(depth - 1) ? QString() : DecodeName(rows.text(depth - 1));
+        }
+        if (!rows.isNull(names)) {
+            codes.insert(folderKey(own), rows.integer(names));
+        }
+    }
+    if (rows.error().isError()) {
+        if (error) {
+            *error = rows.error();
+        }
+        return false;
+    }
+    for (RecordData& entry : *found) {
+        entry.Entry_Code = codes.value(folderKey(entry));
+    }
+    return true;
+}
+
 } // namespace
 
 Level foundLevel(SearchKind kind)
@@ -347,7 +401,7 @@ bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* f
                 }
             }
             if (level == Level::Document) {
-                key.counter = rows.integer(8);
+                key.counter = rows.integer(9);
             }
             keys << std::move(key);
         }
@@ -366,6 +420,7 @@ bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* f
                 entry.storedDateText = QString::fromUtf8(date);
             }
             entry.Comments = DecodeName(rows.text(7));
+            entry.Entry_Code = rows.isNull(8) ? 0 : rows.integer(8);
         }
         found->append(entry);
     }
@@ -375,7 +430,8 @@ bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* f
         }
         return false;
     }
-    return !onServer || putInFileOrder(db, query, keys, found, error);
+    return (!onServer || putInFileOrder(db, query, keys, found, error)) &&
+           (level == Level::Document || fillFolderCodes(db, query, found, error));
 }
 
 bool readFoundEntries(const FindQuery& query, QList<RecordData>* found, EngineError* error)

@@ -14,7 +14,7 @@ namespace dossaro {
 
 namespace {
 
-enum class Column { FolderOwner, FileCabinet, HangingFolder, FileFolder, Document, Active, Date, Comments };
+enum class Column { FolderOwner, FileCabinet, HangingFolder, FileFolder, Document, Active, Date, Comments, Code };
 
 struct PrintStatement
 {
@@ -64,8 +64,33 @@ QString columnName(Column column)
         return QStringLiteral("Document_Date");
     case Column::Comments:
         return QStringLiteral("Comments");
+    case Column::Code:
+        return QStringLiteral("Entry_Code");
     }
     return {};
+}
+
+// The code of the entry at `own` that a row of a distinct list stands for: the lowest code among the entry's own
+// rows (a document's, among the rows of its name), so that it does not split the list's rows.
+QString entryCodeOf(Level own)
+{
+    QString sql = QStringLiteral("(SELECT MIN(o.Entry_Code) FROM Records o WHERE ");
+    for (int depth = 1; depth <= depthOf(own); ++depth) {
+        const QString name = levelName(levelAt(depth));
+        sql += (depth == 1 ? QString() : QStringLiteral(" AND ")) + QStringLiteral("o.") + name +
+               QStringLiteral(" = Records.") + name;
+    }
+    if (own != Level::Document) {
+        sql += QStringLiteral(" AND o.") + levelName(childLevel(own)) + QStringLiteral(" IS NULL");
+    }
+    return sql + QStringLiteral(")");
+}
+
+// The columns and, last, the entry's code: the row's own where each row is listed, else entryCodeOf(own).
+void appendCode(PrintStatement* statement, Level own, bool distinct)
+{
+    statement->columns << Column::Code;
+    statement->sql += QStringLiteral(", ") + (distinct ? entryCodeOf(own) : QStringLiteral("Entry_Code"));
 }
 
 QString selectList(const QList<Column>& columns)
@@ -151,7 +176,9 @@ std::optional<PrintStatement> recordListStatement(const RecordData& entry, int k
     default:
         return std::nullopt;
     }
-    statement.sql += selectList(statement.columns) + QStringLiteral(" FROM Records");
+    statement.sql += selectList(statement.columns);
+    appendCode(&statement, levelAt(depthOf(Level::Document) - kind), kind != 0);
+    statement.sql += QStringLiteral(" FROM Records");
     const Level level = entry.Level;
     if (level == Level::FolderOwner || level == Level::FileCabinet || level == Level::HangingFolder ||
         level == Level::FileFolder) {
@@ -171,8 +198,9 @@ PrintStatement labelStatement(int kind, PrintRange range, const RecordData& entr
 {
     PrintStatement statement;
     statement.columns = labelColumns(kind);
-    statement.sql =
-        QStringLiteral("SELECT DISTINCT ") + selectList(statement.columns) + QStringLiteral(" FROM Records");
+    statement.sql = QStringLiteral("SELECT DISTINCT ") + selectList(statement.columns);
+    appendCode(&statement, levelAt(depthOf(Level::Document) - kind), true);
+    statement.sql += QStringLiteral(" FROM Records");
     if (range == PrintRange::Marked) {
         statement.sql += QStringLiteral(" WHERE Record_Marked = 1");
         statement.order = pathOrder(statement.columns);
@@ -193,8 +221,9 @@ PrintStatement reportStatement(int kind, const RecordData& entry, EngineKind eng
     PrintStatement statement;
     statement.columns = {Column::FolderOwner, Column::FileCabinet, Column::HangingFolder,
                          Column::FileFolder,  Column::Document,    Column::Comments};
-    statement.sql =
-        QStringLiteral("SELECT ") + selectList(statement.columns) + QStringLiteral(" FROM Records WHERE 1 = 1");
+    statement.sql = QStringLiteral("SELECT ") + selectList(statement.columns);
+    appendCode(&statement, Level::Document, false);
+    statement.sql += QStringLiteral(" FROM Records WHERE 1 = 1");
     // Kind 4 lists a folder owner's cabinets, kind 7 a file folder's documents.
     const Level listed = levelAt(kind - 2);
     appendNames(&statement, entry, parentLevel(listed));
@@ -280,6 +309,9 @@ bool readRows(Database& db, const PrintStatement& statement, QList<RecordRow>* r
                 break;
             case Column::Comments:
                 row.Comments = DecodeName(query.text(at));
+                break;
+            case Column::Code:
+                row.Entry_Code = query.integer(at);
                 break;
             }
         }

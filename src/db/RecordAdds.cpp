@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/MessageService.h"
 #include "db/DatabaseAccess.h"
+#include "db/EntryCodes.h"
 #include "db/RecordStatements.h"
 
 #include <functional>
@@ -17,7 +18,10 @@ bool InsertEntry(const RecordData& record)
     if (!isEntryLevel(record.Level)) {
         return false;
     }
-    return record_sql::runChange(appTitle(), record_sql::insertStatement(record));
+    const Statement insert = record_sql::insertStatement(record);
+    return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
+        return db.execute(insert.sql, insert.params, error) && entry_codes::assignNewCodes(db, error);
+    });
 }
 
 namespace {
@@ -55,7 +59,8 @@ bool addDocumentWithLink(const RecordData& record)
     return addChecked(record, record.Document, [&record] {
         const Statement insert = record_sql::insertStatement(record);
         return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
-            return db.execute(insert.sql, insert.params, error) && record_sql::writeDocumentLink(db, record, error);
+            return db.execute(insert.sql, insert.params, error) && record_sql::writeDocumentLink(db, record, error) &&
+                   entry_codes::assignNewCodes(db, error);
         });
     });
 }

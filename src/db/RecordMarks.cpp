@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "db/DatabaseAccess.h"
+#include "db/EntryCodes.h"
 #include "db/RecordStatements.h"
 
 namespace dossaro {
@@ -53,9 +54,13 @@ bool unmarkAllEntries()
 
 bool copyMarkedEntries()
 {
-    return ExecuteStatement(QStringLiteral("INSERT INTO Records (") + kCopiedColumns +
-                            QStringLiteral(", Record_Marked) SELECT ") + kCopiedColumns +
-                            QStringLiteral(", 0 FROM Records WHERE Record_Marked = 1 ORDER BY Counter"));
+    // The copies are new entries: they get codes of their own.
+    const QString copy = QStringLiteral("INSERT INTO Records (") + kCopiedColumns +
+                         QStringLiteral(", Record_Marked) SELECT ") + kCopiedColumns +
+                         QStringLiteral(", 0 FROM Records WHERE Record_Marked = 1 ORDER BY Counter");
+    return runTransaction(kErrorTitle, [&](Database& db, EngineError* error) {
+        return db.execute(copy, {}, error) && entry_codes::assignNewCodes(db, error);
+    });
 }
 
 } // namespace dossaro

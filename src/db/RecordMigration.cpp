@@ -1,4 +1,5 @@
 #include "db/RecordMigration.h"
+#include "db/EntryCodes.h"
 
 #include "db/AccountStore.h"
 #include "db/ChangeJournal.h"
@@ -381,7 +382,9 @@ bool RecordMigration::createServerLogin(Database& db, const QString& owner, cons
 
 bool RecordMigration::commit(EngineError* error)
 {
-    if (!change_journal::transactionFinishing(*m_records, error) ||
+    // The previous version's rows come without codes, and its containers often without rows of their own.
+    if (!entry_codes::assignMissingCodes(*m_records, error) ||
+        !change_journal::transactionFinishing(*m_records, error) ||
         (m_store && m_store->inTransaction() && !m_store->commit(error)) || !m_records->commit(error)) {
         rollback();
         return false;

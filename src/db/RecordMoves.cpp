@@ -6,6 +6,7 @@
 #include "db/RecordOperations.h"
 
 #include "db/DatabaseAccess.h"
+#include "db/EntryCodes.h"
 #include "db/RecordStatements.h"
 
 namespace dossaro {
@@ -94,31 +95,40 @@ void appendAliasedPath(Statement* statement, const QString& alias, const RecordD
     }
 }
 
-// Where a pasted row meets a row of the same path that was there before, the pasted one stays: the target's
-// document of the same name goes, and of two folders of the same name the target's own row goes while its
-// other contents stay (the folders merge). Every pasted row carries the destination's path and a name at the level
-// below it, so only rows under the destination can meet one, and the levels from the pasted entry's down decide:
-// the index finds those rows, and the entry's name, never NULL, is a plain equality the server can hash on. CROSS
-// JOIN keeps the pasted rows outermost on the file, so that a small paste into a large table looks its rows up by
-// path instead of scanning the table.
-bool replaceMetRows(Database& db, const RecordData& destination, EngineError* error)
+// Where a pasted row meets a row of the same path that was there before: of two documents the pasted one stays (the
+// target's document of the same name goes); of two folders of the same name the target's own row stays, with the
+// code its label carries, and the pasted folder's own row goes, while the contents of both stay (the folders merge).
+// Every pasted row carries the destination's path and a name at the level below it, so only rows under the
+// destination can meet one, and the levels from the pasted entry's down decide: the index finds those rows, and the
+// entry's name, never NULL, is a plain equality the server can hash on. CROSS JOIN keeps the pasted rows outermost
+// on the file, so that a small paste into a large table looks its rows up by path instead of scanning the table.
+record_sql::Statement metRowsDeletion(const RecordData& destination, EngineKind engine, bool folders)
 {
     // The server plans the join order itself and knows no CROSS JOIN with a condition.
-    const QString join = db.kind() == EngineKind::Sqlite ? QStringLiteral(" CROSS JOIN ") : QStringLiteral(" JOIN ");
+    const QString join = engine == EngineKind::Sqlite ? QStringLiteral(" CROSS JOIN ") : QStringLiteral(" JOIN ");
     const Level entry = childLevel(destination.Level);
-    Statement statement{QStringLiteral("DELETE FROM Records WHERE Counter IN (SELECT t.Counter FROM ") + kPasting +
-                            QStringLiteral(" p") + join + QStringLiteral("Records m ON m.Counter = p.Counter") + join +
-                            QStringLiteral("Records t ON t.") + levelName(entry) + QStringLiteral(" = m.") +
-                            levelName(entry),
-                        {}};
+    Statement statement{
+        QStringLiteral("DELETE FROM Records WHERE Counter IN (SELECT ") +
+            (folders ? QStringLiteral("m") : QStringLiteral("t")) + QStringLiteral(".Counter FROM ") + kPasting +
+            QStringLiteral(" p") + join + QStringLiteral("Records m ON m.Counter = p.Counter") + join +
+            QStringLiteral("Records t ON t.") + levelName(entry) + QStringLiteral(" = m.") + levelName(entry),
+        {}};
     for (Level below = childLevel(entry); isEntryLevel(below); below = childLevel(below)) {
         statement.sql += QStringLiteral(" AND t.") + levelName(below) + QStringLiteral(" IS NOT DISTINCT FROM m.") +
                          levelName(below);
     }
     statement.sql += QStringLiteral(" WHERE ");
     appendAliasedPath(&statement, QStringLiteral("t"), destination, destination.Level);
-    statement.sql += QStringLiteral(" AND t.Counter NOT IN (SELECT Counter FROM ") + kPasting + QStringLiteral("))");
-    return run(db, statement, error);
+    statement.sql +=
+        QStringLiteral(" AND t.Counter NOT IN (SELECT Counter FROM ") + kPasting +
+        (folders ? QStringLiteral(") AND m.Document IS NULL)") : QStringLiteral(") AND m.Document IS NOT NULL)"));
+    return statement;
+}
+
+bool replaceMetRows(Database& db, const RecordData& destination, EngineError* error)
+{
+    return run(db, metRowsDeletion(destination, db.kind(), false), error) &&
+           run(db, metRowsDeletion(destination, db.kind(), true), error);
 }
 
 // The duplicate clean-up, below the destination only: a paste makes no duplicate anywhere else, and the clean-up
@@ -139,8 +149,9 @@ bool placeGatheredRows(Database& db, const RecordData& destination, bool copy, E
 {
     const bool placed = countGathered(db, error) &&
                         (copy ? copyGatheredRows(db, destination, error) : moveGatheredRows(db, destination, error));
+    // Copies are new entries and get codes of their own; a moved row keeps its code.
     return placed && replaceMetRows(db, destination, error) && removeDuplicatesUnder(db, destination, error) &&
-           run(db, QStringLiteral("DROP TABLE ") + kPasting, error);
+           run(db, QStringLiteral("DROP TABLE ") + kPasting, error) && entry_codes::assignNewCodes(db, error);
 }
 
 bool startGathering(Database& db, EngineError* error)

@@ -82,8 +82,8 @@ bool storedFlag(const RowSet& rows, const QString& column)
     return rows.value(column).toLongLong() != 0;
 }
 
-// One row of the whole table as stored: the five names, active flag, date and comments, in one block (a large table
-// is held whole while a server's rows are put in order), and Counter.
+// One row of the whole table as stored: the five names, active flag, date, comments and code, in one block (a large
+// table is held whole while a server's rows are put in order), and Counter.
 class StoredRow
 {
 public:
@@ -113,7 +113,7 @@ public:
     qint64 counter = 0;
 
 private:
-    static constexpr int kColumns = 8;
+    static constexpr int kColumns = 9;
     QByteArray m_bytes;
     std::array<qint32, kColumns> m_ends{};
     quint32 m_nulls = 0;
@@ -151,6 +151,9 @@ TableRow tableRow(const StoredRow& stored)
     }
     if (const std::optional<QString> comments = stored.text(7)) {
         row.comments = DecodeName(*comments);
+    }
+    if (const std::optional<QString> code = stored.text(8)) {
+        row.code = code->toLongLong();
     }
     return row;
 }
@@ -222,7 +225,7 @@ bool readChildNames(Database& db, Level level, const QStringList& storedParentNa
 bool readFolderDocuments(Database& db, const RecordData& folder, QList<DocumentIdentity>* documents, EngineError* error)
 {
     Query query = db.query(
-        QStringLiteral("SELECT Document, Active_Document, Document_Date, Comments FROM Records"
+        QStringLiteral("SELECT Document, Active_Document, Document_Date, Comments, Entry_Code FROM Records"
                        " WHERE Folder_Owner = ? AND File_Cabinet = ? AND Hanging_Folder = ? AND File_Folder = ?"
                        " AND Document IS NOT NULL"
                        " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, Counter"),
@@ -242,6 +245,7 @@ bool readFolderDocuments(Database& db, const RecordData& folder, QList<DocumentI
         if (date.size() != 10 || !document.date.isValid()) {
             document.storedDateText = date;
         }
+        document.code = query.isNull(4) ? 0 : query.integer(4);
         documents->append(std::move(document));
     }
     if (db.kind() != EngineKind::Sqlite) {
@@ -272,7 +276,7 @@ bool readAllRows(Database& db, const std::function<bool(const TableRow&)>& take,
     // names by its own collation, so there they are read as they lie and put in that order in the program.
     const bool onFile = db.kind() == EngineKind::Sqlite;
     Query query = db.query(QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document,"
-                                          " Active_Document, Document_Date, Comments") +
+                                          " Active_Document, Document_Date, Comments, Entry_Code") +
                                (onFile ? QStringLiteral(" FROM Records ORDER BY Folder_Owner, File_Cabinet,"
                                                         " Hanging_Folder, File_Folder, Document")
                                        : QStringLiteral(", Counter FROM Records")),
@@ -284,7 +288,7 @@ bool readAllRows(Database& db, const std::function<bool(const TableRow&)>& take,
     while (query.next()) {
         StoredRow row(query);
         if (!onFile) {
-            row.counter = query.integer(8);
+            row.counter = query.integer(9);
             held.push_back(std::move(row));
             continue;
         }

@@ -74,6 +74,7 @@ struct TableRow
     std::optional<QString> active;
     std::optional<QDate> date;
     std::optional<QString> comments;
+    std::optional<qint64> code;
 };
 
 // Hands every row of the table to `take`, ordered by the five names (letter case ignored), one row at a time

@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/MessageService.h"
 #include "db/DatabaseAccess.h"
+#include "db/EntryCodes.h"
 #include "db/RecordStatements.h"
 #include "db/TextMatching.h"
 
@@ -92,8 +93,9 @@ bool RenameFolderOwner(const RecordData& record, const QString& newName)
              ownerRows + QStringLiteral(")"),
          {newStored, newStored}},
     };
-    return runTransaction(appTitle(),
-                          [&](Database& db, EngineError* error) { return executeAll(db, statements, error); });
+    return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
+        return executeAll(db, statements, error) && entry_codes::assignNewCodes(db, error);
+    });
 }
 
 bool MoveEntry(const RecordData& oldRecord, const RecordData& newRecord)

@@ -5,6 +5,7 @@
 #include "db/DataFileBuilder.h"
 #include "db/Database.h"
 #include "db/DatabaseAccess.h"
+#include "db/EntryCodes.h"
 #include "db/FilingTables.h"
 #include "db/PgConnection.h"
 #include "db/ServerSchema.h"
@@ -65,6 +66,7 @@ constexpr Column kColumns[] = {
     {"Document_Link_IsTemporary", false, false},
     {"Document_Link_IsSystem", false, false},
     {"Document_Link_IsArchived", false, false},
+    {"Entry_Code", false, true},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -335,7 +337,8 @@ bool copyOtherTables(Database& source, Database& target, EngineError* error)
         }
         qint64 copied = 0;
         bool ok = false;
-        if (!filing_tables::copyTableRows(source, target, table.name, &copied, error)) {
+        if ((table.oneRow && !target.execute(QStringLiteral("DELETE FROM ") + table.name, {}, error)) ||
+            !filing_tables::copyTableRows(source, target, table.name, &copied, error)) {
             return false;
         }
         const qint64 arrived = scalar(target, QStringLiteral("SELECT COUNT(*) FROM ") + table.name, error, &ok);
@@ -560,7 +563,7 @@ bool fillFile(Database& server, const QString& path, const CopyProgress& progres
     CopyCount count;
     Checksum inFile;
     ok = copyRows(server, *file, kFileRowsPerStatement, onServer.rows, progress, &count.rows, error) &&
-         copyOtherTables(server, *file, error) &&
+         copyOtherTables(server, *file, error) && entry_codes::keepCounterAbove(*file, 0, error) &&
          carryServerIdentity(server, *file, highestRow, &count.highestCounter, error) &&
          fileChecksum(*file, &inFile, error) && compareChecksums(onServer, inFile, error) && file->commit(error);
     if (!ok) {
@@ -605,8 +608,8 @@ bool copyFileToServer(const QString& localFile, const ServerAddress& server, con
     ok = serverDatabaseIsEmpty(*target, error) && server_schema::createServerSchema(target->connection(), error) &&
          copyRows(file.db(), *target, kServerRowsPerStatement, inFile.rows, progress, &count.rows, error) &&
          setServerIdentity(*target, count.highestCounter, error) && copyOtherTables(file.db(), *target, error) &&
-         serverChecksum(*target, &onServer, error) && compareChecksums(inFile, onServer, error) &&
-         target->commit(error);
+         entry_codes::keepCounterAbove(*target, 0, error) && serverChecksum(*target, &onServer, error) &&
+         compareChecksums(inFile, onServer, error) && target->commit(error);
     if (!ok) {
         target->rollback();
         return false;

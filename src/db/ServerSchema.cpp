@@ -1,6 +1,7 @@
 #include "db/ServerSchema.h"
 
 #include "db/DataFileBuilder.h"
+#include "db/EntryCodes.h"
 
 #include <QStringList>
 
@@ -38,7 +39,8 @@ QString recordColumns()
                           " Document_Link_IsCompressed INTEGER NOT NULL DEFAULT 0,"
                           " Document_Link_IsTemporary INTEGER NOT NULL DEFAULT 0,"
                           " Document_Link_IsSystem INTEGER NOT NULL DEFAULT 0,"
-                          " Document_Link_IsArchived INTEGER NOT NULL DEFAULT 0");
+                          " Document_Link_IsArchived INTEGER NOT NULL DEFAULT 0,"
+                          " Entry_Code BIGINT");
 }
 
 QString recordsTable()
@@ -90,6 +92,16 @@ QString ownerTransfer(const QStringList& tables)
 
 const QStringList kTrashTables{QStringLiteral("Trash"), QStringLiteral("Trash_Records")};
 
+// The data file's code index and counter with the server's types.
+QString codeTables()
+{
+    return QStringLiteral("CREATE UNIQUE INDEX Records_Code ON Records (Entry_Code);"
+                          "CREATE TABLE Code_Counter (Next_Code BIGINT NOT NULL);"
+                          "INSERT INTO Code_Counter (Next_Code) VALUES (1);");
+}
+
+const QStringList kCodeTables{QStringLiteral("Code_Counter")};
+
 } // namespace
 
 QString collationDefinition()
@@ -103,12 +115,12 @@ QString collationDefinition()
 bool createServerSchema(Connection& connection, EngineError* error)
 {
     // One script is one implicit transaction on the server: a failure leaves nothing behind.
-    const QString script =
-        collationDefinition() + recordsTable() + trashTables() +
-        QStringLiteral("CREATE TABLE SchemaVersion (Version INTEGER NOT NULL);"
-                       "INSERT INTO SchemaVersion (Version) VALUES (") +
-        QString::number(data_files::kSchemaVersion) + QStringLiteral(");") +
-        ownerTransfer(QStringList{QStringLiteral("Records"), QStringLiteral("SchemaVersion")} + kTrashTables);
+    const QString script = collationDefinition() + recordsTable() + trashTables() + codeTables() +
+                           QStringLiteral("CREATE TABLE SchemaVersion (Version INTEGER NOT NULL);"
+                                          "INSERT INTO SchemaVersion (Version) VALUES (") +
+                           QString::number(data_files::kSchemaVersion) + QStringLiteral(");") +
+                           ownerTransfer(QStringList{QStringLiteral("Records"), QStringLiteral("SchemaVersion")} +
+                                         kTrashTables + kCodeTables);
     return connection.executeScript(script, error);
 }
 
@@ -124,6 +136,14 @@ bool updateServerSchema(Connection& connection, bool* updated, EngineError* erro
     ok = ok && version > 0;
     if (ok && version < 3) {
         ok = connection.executeScript(trashTables() + ownerTransfer(kTrashTables), error);
+        *updated = ok;
+    }
+    if (ok && version < 4) {
+        ok = connection.executeScript(QStringLiteral("ALTER TABLE Records ADD COLUMN Entry_Code BIGINT;"
+                                                     "ALTER TABLE Trash_Records ADD COLUMN Entry_Code BIGINT;") +
+                                          codeTables() + ownerTransfer(kCodeTables),
+                                      error) &&
+             entry_codes::assignMissingCodes(connection, error);
         *updated = ok;
     }
     if (ok && version < data_files::kSchemaVersion) {

@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/Settings.h"
 #include "db/DatabaseAccess.h"
+#include "db/EntryCodes.h"
 #include "db/NameEncoding.h"
 #include "db/RecordStatements.h"
 
@@ -19,11 +20,11 @@ const QStringList kNameColumns{QStringLiteral("Folder_Owner"), QStringLiteral("F
                                QStringLiteral("Hanging_Folder"), QStringLiteral("File_Folder"),
                                QStringLiteral("Document")};
 
-// Every column of Records but Counter, the names first in their order.
+// Every column of Records but Counter, the names first in their order. The code goes and comes back with its rows.
 QStringList columnsAfterCounter()
 {
     QStringList columns = kNameColumns;
-    columns << QStringLiteral("Record_Marked");
+    columns << QStringLiteral("Record_Marked") << QStringLiteral("Entry_Code");
     for (const QString& column : record_sql::detailColumns().split(QLatin1Char(','))) {
         columns << column.trimmed();
     }
@@ -301,7 +302,8 @@ RestoreResult restoreTrashEntry(qint64 id, RestoreChoice choice)
         const bool merge = clash && choice == RestoreChoice::Merge;
         result.entry = shownEntry(stored, depth);
         return remakeParents(db, stored, depth, error) && insertRows(db, id, depth, newName, merge, error) &&
-               (!merge || removeMergedDuplicates(db, stored, depth, error)) && removeEntry(db, id, error);
+               (!merge || removeMergedDuplicates(db, stored, depth, error)) && removeEntry(db, id, error) &&
+               entry_codes::assignNewCodes(db, error);
     });
     if (!done) {
         result.outcome = RestoreOutcome::Failed;

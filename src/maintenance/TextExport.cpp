@@ -1,5 +1,6 @@
 #include "maintenance/TextExport.h"
 
+#include "core/EntryCode.h"
 #include "core/FileReplace.h"
 #include "db/DatabaseAccess.h"
 
@@ -51,7 +52,7 @@ QString exportFileName(const QString& chosen)
     return chosen.left(chosen.size() - (name.size() - dot)) + QStringLiteral(".txt");
 }
 
-QString exportLine(const TableRow& row, const QLocale& locale)
+QString exportLine(const TableRow& row, const QLocale& locale, const QString& codePrefix)
 {
     if (!row.names[0]) {
         return {};
@@ -68,6 +69,10 @@ QString exportLine(const TableRow& row, const QLocale& locale)
     }
     if (row.comments) {
         line += FlattenLineBreaks(*row.comments);
+    }
+    // Last, so that a line read by its fields from the left keeps them where they were.
+    if (row.code) {
+        line += kSeparator + entry_code::format(*row.code, codePrefix);
     }
     return line;
 }
@@ -89,6 +94,7 @@ ExportResult exportRecordsToText(const QString& fileName, const QLocale& locale)
         fileName,
         [&](QFile& file, QString* failure) {
             QStringEncoder encode(QStringEncoder::System);
+            const QString codePrefix = entry_code::configuredPrefix();
             const QString lineEnd = kCrLf;
             EngineError error;
             QString writeError;
@@ -97,7 +103,8 @@ ExportResult exportRecordsToText(const QString& fileName, const QLocale& locale)
                     if (!row.names[0]) {
                         return true;
                     }
-                    if (!file_replace::writeBytes(file, encode(exportLine(row, locale) + lineEnd), &writeError)) {
+                    if (!file_replace::writeBytes(file, encode(exportLine(row, locale, codePrefix) + lineEnd),
+                                                  &writeError)) {
                         return false;
                     }
                     ++result.lines;

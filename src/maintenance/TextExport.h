@@ -17,8 +17,9 @@ QString exportFileName(const QString& chosen);
 
 // The line of one row, without its line end: the names down to the row's level, each followed by "^"; a document
 // adds its active text, its date in `locale`'s short form and its comments on one line. Empty for a row without
-// a folder owner, which is not exported.
-QString exportLine(const TableRow& row, const QLocale& locale);
+// a folder owner, which is not exported. A row with a code ends in one more "^" and its code, written with
+// `codePrefix`.
+QString exportLine(const TableRow& row, const QLocale& locale, const QString& codePrefix = QStringLiteral("D"));
 
 struct ExportResult
 {
