@@ -252,7 +252,7 @@ bool fillFromBackup(const QString& target, const QString& backup, const QString&
     const bool olderLayout = !columnsOf(*db, QStringLiteral("backup"), QStringLiteral("Records"), error, &ok)
                                   .contains(QStringLiteral("Entry_Code"));
     if (!ok || !entry_codes::keepCounterAbove(*db, nextCode, error) ||
-        !(olderLayout ? entry_codes::assignMissingCodes(*db, error) : entry_codes::assignNewCodes(*db, error))) {
+        !(olderLayout ? entry_codes::assignMissingCodes(*db, error) : entry_codes::assignNewCodes(*db, 0, error))) {
         return undo();
     }
     const qint64 rows = number(*db, QStringLiteral("SELECT COUNT(*) FROM main.Records"));
@@ -335,7 +335,8 @@ bool restoreServerContent(Database& server, const QString& backup, qint64* entri
     }
     const bool olderLayout = !backupColumns.contains(QStringLiteral("Entry_Code"), Qt::CaseInsensitive);
     if (!entry_codes::keepCounterAbove(server, nextCode, error) ||
-        !(olderLayout ? entry_codes::assignMissingCodes(server, error) : entry_codes::assignNewCodes(server, error))) {
+        !(olderLayout ? entry_codes::assignMissingCodes(server, error)
+                      : entry_codes::assignNewCodes(server, 0, error))) {
         return undo();
     }
     const qint64 rows = number(server, QStringLiteral("SELECT COUNT(*) FROM Records"));

@@ -84,9 +84,11 @@ QString trashTablesSchema()
 
 QString codeTablesSchema()
 {
-    return QStringLiteral("CREATE UNIQUE INDEX Records_Code ON Records (Entry_Code);"
-                          "CREATE TABLE Code_Counter (Next_Code INTEGER NOT NULL);"
-                          "INSERT INTO Code_Counter (Next_Code) VALUES (1);");
+    // Written to run again on a file that has them: a file a later version laid out may have been marked down.
+    return QStringLiteral(
+        "CREATE UNIQUE INDEX IF NOT EXISTS Records_Code ON Records (Entry_Code);"
+        "CREATE TABLE IF NOT EXISTS Code_Counter (Next_Code INTEGER NOT NULL);"
+        "INSERT INTO Code_Counter (Next_Code) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM Code_Counter);");
 }
 
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error)

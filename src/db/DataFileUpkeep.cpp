@@ -300,17 +300,37 @@ bool updateFileLayout(Database& db, bool* updated, EngineError* error)
                       .replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "))
                       .replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
     }
+    // A file whose Records already holds the codes was laid out by this version and marked down since: its rows got
+    // their codes as they were made.
+    bool numbering = false;
     if (layout < 4) {
-        script += QStringLiteral("ALTER TABLE Records ADD COLUMN Entry_Code INTEGER;"
-                                 "ALTER TABLE Trash_Records ADD COLUMN Entry_Code INTEGER;") +
-                  data_files::codeTablesSchema();
+        for (const QString& table : {QStringLiteral("Records"), QStringLiteral("Trash_Records")}) {
+            // A table the script above makes comes with the column.
+            qint64 has = 0;
+            if (!readNumber(
+                    db,
+                    QStringLiteral("SELECT COUNT(*) = 0 OR SUM(name = 'Entry_Code') > 0 FROM pragma_table_info('") +
+                        table + QStringLiteral("')"),
+                    &has)) {
+                *error = EngineError{engine_error::StatementIncomplete, QStringLiteral("The layout of the table ") +
+                                                                            table + QStringLiteral(" cannot be read.")};
+                return false;
+            }
+            if (has == 0) {
+                script += QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN Entry_Code INTEGER;");
+                numbering = numbering || table == QLatin1String("Records");
+            }
+        }
+        script += data_files::codeTablesSchema();
     }
     script += QStringLiteral("PRAGMA user_version = ") + QString::number(data_files::kSchemaVersion);
     if (!db.begin(error)) {
         return false;
     }
     // The codes are given in the same transaction as the column, so that no row of an updated file lacks one.
-    if (!db.executeScript(script, error) || (layout < 4 && !entry_codes::assignMissingCodes(db, error)) ||
+    if (!db.executeScript(script, error) ||
+        (numbering &&
+         (!entry_codes::assignMissingCodes(db, error) || !entry_codes::assignTrashCodes(db.connection(), error))) ||
         !db.commit(error)) {
         db.rollback();
         return false;
@@ -402,7 +422,7 @@ bool copyReadableRecords(const QString& target, const QString& damaged, qint64* 
     // The codes given out stay given out; rows that had none get new ones.
     qint64 nextCode = 0;
     readNumber(*db, QStringLiteral("SELECT MAX(Next_Code) FROM damaged.Code_Counter"), &nextCode);
-    if (!entry_codes::keepCounterAbove(*db, nextCode, error) || !entry_codes::assignNewCodes(*db, error)) {
+    if (!entry_codes::keepCounterAbove(*db, nextCode, error) || !entry_codes::assignNewCodes(*db, 0, error)) {
         return false;
     }
     return db->execute(QStringLiteral("DETACH DATABASE damaged"), {}, error);

@@ -137,11 +137,17 @@ bool reserveCodes(Connection& connection, qint64 count, qint64* first, EngineErr
     return true;
 }
 
-bool assignNewCodes(Connection& connection, EngineError* error)
+bool readHighestCounter(Database& db, qint64* highest, EngineError* error)
+{
+    *highest = 0;
+    return readNumber(db.connection(), QStringLiteral("SELECT MAX(Counter) FROM Records"), {}, highest, error);
+}
+
+bool assignNewCodes(Connection& connection, qint64 newerThan, EngineError* error)
 {
     qint64 count = 0;
-    if (!readNumber(connection, QStringLiteral("SELECT COUNT(*) FROM Records WHERE Entry_Code IS NULL"), {}, &count,
-                    error)) {
+    if (!readNumber(connection, QStringLiteral("SELECT COUNT(*) FROM Records WHERE Entry_Code IS NULL AND Counter > ?"),
+                    {newerThan}, &count, error)) {
         return false;
     }
     if (count == 0) {
@@ -153,14 +159,14 @@ bool assignNewCodes(Connection& connection, EngineError* error)
                QStringLiteral("UPDATE Records SET Entry_Code = CAST(? AS BIGINT) + n.Place - 1 FROM (SELECT Counter,"
                               " ROW_NUMBER() OVER (ORDER BY ") +
                    kTreeOrder +
-                   QStringLiteral(") AS Place FROM Records WHERE Entry_Code IS NULL) n"
+                   QStringLiteral(") AS Place FROM Records WHERE Entry_Code IS NULL AND Counter > ?) n"
                                   " WHERE Records.Counter = n.Counter"),
-               {first}, error);
+               {first, newerThan}, error);
 }
 
-bool assignNewCodes(Database& db, EngineError* error)
+bool assignNewCodes(Database& db, qint64 newerThan, EngineError* error)
 {
-    return assignNewCodes(db.connection(), error);
+    return assignNewCodes(db.connection(), newerThan, error);
 }
 
 bool assignMissingCodes(Connection& connection, EngineError* error)
@@ -170,7 +176,24 @@ bool assignMissingCodes(Connection& connection, EngineError* error)
             return false;
         }
     }
-    return assignNewCodes(connection, error);
+    return assignNewCodes(connection, 0, error);
+}
+
+bool assignTrashCodes(Connection& connection, EngineError* error)
+{
+    qint64 count = 0;
+    if (!readNumber(connection, QStringLiteral("SELECT COUNT(*) FROM Trash_Records WHERE Entry_Code IS NULL"), {},
+                    &count, error)) {
+        return false;
+    }
+    qint64 first = 0;
+    return count == 0 ||
+           (reserveCodes(connection, count, &first, error) &&
+            run(connection,
+                QStringLiteral("UPDATE Trash_Records SET Entry_Code = CAST(? AS BIGINT) + n.Place - 1 FROM (SELECT"
+                               " Trash_Row, ROW_NUMBER() OVER (ORDER BY Trash_Row) AS Place FROM Trash_Records"
+                               " WHERE Entry_Code IS NULL) n WHERE Trash_Records.Trash_Row = n.Trash_Row"),
+                {first}, error));
 }
 
 bool assignMissingCodes(Database& db, EngineError* error)

@@ -17,14 +17,21 @@ namespace dossaro::entry_codes {
 // locked until the transaction ends, so that two desks adding at once get different numbers.
 bool reserveCodes(Connection& connection, qint64 count, qint64* first, EngineError* error);
 
-// Numbers every row without a code, in tree order (the path, then the row's age).
-bool assignNewCodes(Connection& connection, EngineError* error);
-bool assignNewCodes(Database& db, EngineError* error);
+// The highest Counter of Records (0 for none): an operation reads it before it adds rows and numbers the rows above it.
+bool readHighestCounter(Database& db, qint64* highest, EngineError* error);
+
+// Numbers the rows without a code whose Counter is above `newerThan` (0: every such row), in tree order (the path,
+// then the row's age). Rows the operation did not add are left alone, so that its undo gives back exactly what was.
+bool assignNewCodes(Connection& connection, qint64 newerThan, EngineError* error);
+bool assignNewCodes(Database& db, qint64 newerThan, EngineError* error);
 
 // Makes the own row of every container that exists only through the rows below it, so that each entry has a row to
 // carry its code, then numbers every row without a code, in tree order.
 bool assignMissingCodes(Connection& connection, EngineError* error);
 bool assignMissingCodes(Database& db, EngineError* error = nullptr);
+
+// Numbers the rows in the Trash without a code, so that an entry deleted before codes were given comes back with one.
+bool assignTrashCodes(Connection& connection, EngineError* error);
 
 // Leaves exactly one counter row, at least `atLeast` and above every code in Records and Trash_Records.
 bool keepCounterAbove(Connection& connection, qint64 atLeast, EngineError* error);

@@ -20,7 +20,9 @@ bool InsertEntry(const RecordData& record)
     }
     const Statement insert = record_sql::insertStatement(record);
     return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
-        return db.execute(insert.sql, insert.params, error) && entry_codes::assignNewCodes(db, error);
+        qint64 before = 0;
+        return entry_codes::readHighestCounter(db, &before, error) && db.execute(insert.sql, insert.params, error) &&
+               entry_codes::assignNewCodes(db, before, error);
     });
 }
 
@@ -59,8 +61,10 @@ bool addDocumentWithLink(const RecordData& record)
     return addChecked(record, record.Document, [&record] {
         const Statement insert = record_sql::insertStatement(record);
         return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
-            return db.execute(insert.sql, insert.params, error) && record_sql::writeDocumentLink(db, record, error) &&
-                   entry_codes::assignNewCodes(db, error);
+            qint64 before = 0;
+            return entry_codes::readHighestCounter(db, &before, error) &&
+                   db.execute(insert.sql, insert.params, error) && record_sql::writeDocumentLink(db, record, error) &&
+                   entry_codes::assignNewCodes(db, before, error);
         });
     });
 }

@@ -59,7 +59,9 @@ bool copyMarkedEntries()
                          QStringLiteral(", Record_Marked) SELECT ") + kCopiedColumns +
                          QStringLiteral(", 0 FROM Records WHERE Record_Marked = 1 ORDER BY Counter");
     return runTransaction(kErrorTitle, [&](Database& db, EngineError* error) {
-        return db.execute(copy, {}, error) && entry_codes::assignNewCodes(db, error);
+        qint64 before = 0;
+        return entry_codes::readHighestCounter(db, &before, error) && db.execute(copy, {}, error) &&
+               entry_codes::assignNewCodes(db, before, error);
     });
 }
 

@@ -147,11 +147,12 @@ bool removeDuplicatesUnder(Database& db, const RecordData& destination, EngineEr
 // duplicates are removed.
 bool placeGatheredRows(Database& db, const RecordData& destination, bool copy, EngineError* error)
 {
-    const bool placed = countGathered(db, error) &&
+    qint64 before = 0;
+    const bool placed = entry_codes::readHighestCounter(db, &before, error) && countGathered(db, error) &&
                         (copy ? copyGatheredRows(db, destination, error) : moveGatheredRows(db, destination, error));
     // Copies are new entries and get codes of their own; a moved row keeps its code.
     return placed && replaceMetRows(db, destination, error) && removeDuplicatesUnder(db, destination, error) &&
-           run(db, QStringLiteral("DROP TABLE ") + kPasting, error) && entry_codes::assignNewCodes(db, error);
+           run(db, QStringLiteral("DROP TABLE ") + kPasting, error) && entry_codes::assignNewCodes(db, before, error);
 }
 
 bool startGathering(Database& db, EngineError* error)

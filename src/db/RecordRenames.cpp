@@ -94,7 +94,9 @@ bool RenameFolderOwner(const RecordData& record, const QString& newName)
          {newStored, newStored}},
     };
     return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
-        return executeAll(db, statements, error) && entry_codes::assignNewCodes(db, error);
+        qint64 before = 0;
+        return entry_codes::readHighestCounter(db, &before, error) && executeAll(db, statements, error) &&
+               entry_codes::assignNewCodes(db, before, error);
     });
 }
 

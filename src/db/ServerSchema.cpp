@@ -95,12 +95,23 @@ const QStringList kTrashTables{QStringLiteral("Trash"), QStringLiteral("Trash_Re
 // The data file's code index and counter with the server's types.
 QString codeTables()
 {
-    return QStringLiteral("CREATE UNIQUE INDEX Records_Code ON Records (Entry_Code);"
-                          "CREATE TABLE Code_Counter (Next_Code BIGINT NOT NULL);"
-                          "INSERT INTO Code_Counter (Next_Code) VALUES (1);");
+    return QStringLiteral(
+        "CREATE UNIQUE INDEX IF NOT EXISTS Records_Code ON Records (Entry_Code);"
+        "CREATE TABLE IF NOT EXISTS Code_Counter (Next_Code BIGINT NOT NULL);"
+        "INSERT INTO Code_Counter (Next_Code) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM Code_Counter);");
 }
 
 const QStringList kCodeTables{QStringLiteral("Code_Counter")};
+
+bool hasColumn(Connection& connection, const QString& table, const QString& column, bool* ok, EngineError* error)
+{
+    const std::unique_ptr<Cursor> cursor =
+        connection.query(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema ="
+                                        " current_schema() AND table_name = ? AND column_name = ?"),
+                         {table, column}, error);
+    *ok = cursor && cursor->next(error);
+    return *ok && cursor->integer(0) > 0;
+}
 
 } // namespace
 
@@ -139,11 +150,17 @@ bool updateServerSchema(Connection& connection, bool* updated, EngineError* erro
         *updated = ok;
     }
     if (ok && version < 4) {
-        ok = connection.executeScript(QStringLiteral("ALTER TABLE Records ADD COLUMN Entry_Code BIGINT;"
-                                                     "ALTER TABLE Trash_Records ADD COLUMN Entry_Code BIGINT;") +
-                                          codeTables() + ownerTransfer(kCodeTables),
-                                      error) &&
-             entry_codes::assignMissingCodes(connection, error);
+        // A database whose Records already holds the codes was laid out by this version: its rows have theirs.
+        const bool numbering =
+            !hasColumn(connection, QStringLiteral("records"), QStringLiteral("entry_code"), &ok, error);
+        ok = ok &&
+             connection.executeScript(
+                 QStringLiteral("ALTER TABLE Records ADD COLUMN IF NOT EXISTS Entry_Code BIGINT;"
+                                "ALTER TABLE Trash_Records ADD COLUMN IF NOT EXISTS Entry_Code BIGINT;") +
+                     codeTables() + ownerTransfer(kCodeTables),
+                 error) &&
+             (!numbering ||
+              (entry_codes::assignMissingCodes(connection, error) && entry_codes::assignTrashCodes(connection, error)));
         *updated = ok;
     }
     if (ok && version < data_files::kSchemaVersion) {

@@ -301,9 +301,11 @@ RestoreResult restoreTrashEntry(qint64 id, RestoreChoice choice)
         }
         const bool merge = clash && choice == RestoreChoice::Merge;
         result.entry = shownEntry(stored, depth);
-        return remakeParents(db, stored, depth, error) && insertRows(db, id, depth, newName, merge, error) &&
-               (!merge || removeMergedDuplicates(db, stored, depth, error)) && removeEntry(db, id, error) &&
-               entry_codes::assignNewCodes(db, error);
+        qint64 before = 0;
+        // The folders made again above the entry are new rows; the entry's own keep the codes they left with.
+        return entry_codes::readHighestCounter(db, &before, error) && remakeParents(db, stored, depth, error) &&
+               entry_codes::assignNewCodes(db, before, error) && insertRows(db, id, depth, newName, merge, error) &&
+               (!merge || removeMergedDuplicates(db, stored, depth, error)) && removeEntry(db, id, error);
     });
     if (!done) {
         result.outcome = RestoreOutcome::Failed;

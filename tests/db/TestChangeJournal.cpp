@@ -286,7 +286,8 @@ private Q_SLOTS:
         const ChangeCase& change = changeCases().at(9); // move with a merge: deletes, updates and a put-back
         QVERIFY(recorded(change));
         const QStringList after = everything(folder());
-        for (int writes = 0; writes < 4; ++writes) {
+        // At each of the undo's three writes: the moved folder's own row put back, its two other rows moved back.
+        for (int writes = 0; writes < 3; ++writes) {
             change_journal::testing::failAfterWrites(writes);
             QVERIFY(!change_journal::undo());
             QCOMPARE(everything(folder()), after);
