@@ -312,8 +312,12 @@ bool updateFileLayout(Database& db, bool* updated, EngineError* error)
                     QStringLiteral("SELECT COUNT(*) = 0 OR SUM(name = 'Entry_Code') > 0 FROM pragma_table_info('") +
                         table + QStringLiteral("')"),
                     &has)) {
-                *error = EngineError{engine_error::StatementIncomplete, QStringLiteral("The layout of the table ") +
-                                                                            table + QStringLiteral(" cannot be read.")};
+                const EngineError unreadable{engine_error::StatementIncomplete,
+                                             QStringLiteral("The layout of the table ") + table +
+                                                 QStringLiteral(" cannot be read.")};
+                if (error) {
+                    *error = unreadable;
+                }
                 return false;
             }
             if (has == 0) {

@@ -1,6 +1,7 @@
 #include "db/FindReads.h"
 
 #include "db/DatabaseAccess.h"
+#include "db/EntryCodes.h"
 #include "db/NameEncoding.h"
 #include "db/RecordStatements.h"
 #include "db/TextMatching.h"
@@ -363,6 +364,7 @@ Level foundLevel(SearchKind kind)
     case SearchKind::Document:
     case SearchKind::CommentsInDocuments:
     case SearchKind::DocumentDates:
+    case SearchKind::Code:
         break;
     }
     return Level::Document;
@@ -370,6 +372,9 @@ Level foundLevel(SearchKind kind)
 
 bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* found, EngineError* error)
 {
+    if (query.kind == SearchKind::Code) {
+        return entry_codes::readEntriesByCodes(db, query.firstCode, query.lastCode, query.scope, found, error);
+    }
     const record_sql::Statement statement = findStatement(query, db.kind());
     Query rows = db.query(statement.sql, statement.params, error);
     if (!rows.isValid()) {

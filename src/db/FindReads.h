@@ -14,7 +14,8 @@
 // begin with it.
 namespace dossaro {
 
-enum class SearchKind { Document, FileFolder, HangingFolder, FileCabinet, CommentsInDocuments, DocumentDates };
+// Code finds the entries of any level whose code lies in [firstCode, lastCode].
+enum class SearchKind { Document, FileFolder, HangingFolder, FileCabinet, CommentsInDocuments, DocumentDates, Code };
 enum class MatchMode { Pattern, WholeWord };
 enum class ActiveFilter { All, ActiveOnly, InactiveOnly };
 
@@ -29,6 +30,9 @@ struct FindQuery
     // DocumentDates only: both ends included.
     QDate start;
     QDate end;
+    // Code only: both ends included.
+    qint64 firstCode = 0;
+    qint64 lastCode = 0;
     // The part searched: everything at or below the scope's path; the root level searches everything.
     RecordData scope;
 };

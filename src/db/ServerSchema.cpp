@@ -105,12 +105,17 @@ const QStringList kCodeTables{QStringLiteral("Code_Counter")};
 
 bool hasColumn(Connection& connection, const QString& table, const QString& column, bool* ok, EngineError* error)
 {
+    EngineError failure;
     const std::unique_ptr<Cursor> cursor =
         connection.query(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema ="
                                         " current_schema() AND table_name = ? AND column_name = ?"),
-                         {table, column}, error);
-    *ok = cursor && cursor->next(error);
-    return *ok && cursor->integer(0) > 0;
+                         {table, column}, &failure);
+    *ok = cursor && cursor->next(&failure);
+    const bool has = *ok && cursor->integer(0) > 0;
+    if (!*ok && error) {
+        *error = failure;
+    }
+    return has;
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 #include "ui_AddHangingFolder.h"
 
 #include "core/AppInfo.h"
+#include "core/EntryCode.h"
 #include "core/MessageService.h"
 #include "core/Settings.h"
 #include "core/WaitCursor.h"
+#include "db/EntryCodes.h"
 #include "db/NameEncoding.h"
 #include "links/DocumentLinks.h"
 #include "ui/EditMenu.h"
@@ -17,8 +19,12 @@
 #include "ui/WindowPlacement.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +33,8 @@
 #include <QShortcut>
 
 namespace dossaro {
+
+using entry_codes::readEntryCode;
 
 namespace {
 
@@ -166,11 +174,57 @@ EntryWindow::EntryWindow(const EntryRequest& request, QWidget* parent)
             field->installEventFilter(this);
         }
     }
+    addCodeRow();
     Form_Load();
     fillFields();
 }
 
 EntryWindow::~EntryWindow() = default;
+
+void EntryWindow::addCodeRow()
+{
+    // Read-only: the code is the entry's for good. A new entry gets its code when it is saved.
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("Code:"), this);
+    m_code = new QLineEdit(this);
+    m_code->setObjectName(QStringLiteral("mEntryCode"));
+    m_code->setReadOnly(true);
+    m_code->setMaximumWidth(m_code->fontMetrics().horizontalAdvance(QStringLiteral("D000000000")) + 12);
+    label->setBuddy(m_code);
+    auto* copy = new QPushButton(QStringLiteral("Copy"), this);
+    copy->setObjectName(QStringLiteral("cmdCopyCode"));
+    copy->setAutoDefault(false);
+    connect(copy, &QPushButton::clicked, this, [this] {
+        if (m_codeNumber > 0) {
+            QGuiApplication::clipboard()->setText(m_code->text());
+        }
+    });
+    row->addWidget(label);
+    row->addWidget(m_code);
+    row->addWidget(copy);
+    row->addStretch(1);
+    auto* main = qobject_cast<QBoxLayout*>(layout());
+    if (!main) {
+        return;
+    }
+    auto* buttons = findChild<QLayout*>(QStringLiteral("buttonRow"));
+    const int at = buttons ? main->indexOf(buttons) : -1;
+    main->insertLayout(at >= 0 ? at : main->count(), row);
+    copy->setEnabled(false);
+    m_copyCode = copy;
+}
+
+void EntryWindow::showCode()
+{
+    const EntryRequest& request = m_rules.request();
+    m_codeNumber = 0;
+    if (request.isRename()) {
+        EngineError ignored;
+        readEntryCode(request.entry, &m_codeNumber, &ignored);
+    }
+    m_code->setText(m_codeNumber > 0 ? entry_code::format(m_codeNumber) : QStringLiteral("(new)"));
+    m_copyCode->setEnabled(m_codeNumber > 0);
+}
 
 QLineEdit* EntryWindow::nameField(Level level) const
 {
@@ -197,6 +251,9 @@ void EntryWindow::fillFields()
         const bool own = i == m_names.size() - 1;
         m_names[i]->setText(own && !request.isRename() ? QString() : pathName(request.entry, level));
         m_names[i]->setEnabled(own);
+    }
+    if (m_code) {
+        showCode();
     }
     if (m_rules.level() != Level::Document) {
         return;

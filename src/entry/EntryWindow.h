@@ -66,6 +66,9 @@ private:
     // Selects the whole own name field and focuses it; the document window also resets its date and box.
     void readyForNext(bool resetDocumentFields);
     void showLink();
+    // The entry's code, read-only, with a button that copies it.
+    void addCodeRow();
+    void showCode();
 
     // The Designer form of the window's level.
     using Form = std::variant<std::unique_ptr<Ui::frmAddFolderOwner>, std::unique_ptr<Ui::frmAddFileCabinet>,
@@ -76,6 +79,9 @@ private:
     static Form formFor(Level level, QDialog* window);
 
     Form m_form;
+    QLineEdit* m_code = nullptr;
+    QPushButton* m_copyCode = nullptr;
+    qint64 m_codeNumber = 0;
     EntryRules m_rules;
     EntryResult m_result;
     QString m_helpFilePath;

@@ -65,6 +65,7 @@ DatabaseExplorer::DatabaseExplorer(QWidget* parent)
     connectMenus();
     connectCommands();
     connectMoves();
+    connectGoToCode();
 
     connect(m_ui->tv1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
         m_tree->nodes().select(m_tree->model()->nodeAt(index));
@@ -233,6 +234,9 @@ bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
         ListView1_LostFocus();
     } else if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
                (watched == m_ui->tv1 || watched == m_ui->ListView1)) {
+        if (event->type() == QEvent::KeyPress && scannerKey(static_cast<QKeyEvent*>(event))) {
+            return true;
+        }
         if (commandKey(watched, static_cast<QKeyEvent*>(event))) {
             return true;
         }

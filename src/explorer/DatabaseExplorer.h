@@ -12,6 +12,7 @@
 #include "explorer/ExplorerTree.h"
 #include "ui/EntryDrag.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -20,6 +21,7 @@
 class QEvent;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QMouseEvent;
 class QTimer;
 
@@ -83,6 +85,12 @@ public:
     int treeScrollDirection() const { return m_moves->scrollDirection(); }
     const EntryClipboard& clipboard() const { return m_moves->clipboard(); }
 
+    // Selects the entry of a code (a document: its file folder in the tree and the document in the list) and brings
+    // the window forward; a code that is unreadable, of another prefix or of no entry is told in the status bar with a
+    // beep. Either way the box keeps the text selected, for the next scan to replace.
+    bool goToCode(const QString& text);
+    QLineEdit* goToCodeBox() const { return m_goToCodeBox; }
+
     // The help topic of this window, the one F1 opens.
     static constexpr int kExplorerHelpTopic = 1;
 
@@ -105,6 +113,10 @@ private:
     // F1: help on the window the user is in.
     void connectHelpKey();
     void connectPreference(QAction* item, const QString& settingName);
+    // The Go to Code box and menu item (DatabaseExplorerGoToCode.cpp).
+    void connectGoToCode();
+    // A key on the tree or the list that belongs to a scanned code; true when it was taken.
+    bool scannerKey(QKeyEvent* key);
     void mnuContents_Click();
     void helpOnThisWindow();
     // The help file read at load; the program's before.
@@ -195,6 +207,11 @@ private:
     ExplorerMoves* m_moves = nullptr;
     QString m_savedKey;
     QString m_helpFilePath;
+    QLineEdit* m_goToCodeBox = nullptr;
+    QAction* m_goToCodeAction = nullptr;
+    QElapsedTimer m_keyGap;
+    QString m_keyBurst;
+    bool m_scanning = false;
     bool m_closing = false;
     bool m_faultExit = false;
 };

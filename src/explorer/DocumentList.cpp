@@ -1,5 +1,6 @@
 #include "explorer/DocumentList.h"
 
+#include "core/EntryCode.h"
 #include "db/TextMatching.h"
 
 #include <QMimeData>
@@ -12,7 +13,7 @@ namespace dossaro {
 
 namespace {
 
-QString shownText(const DocumentRow& row, int column)
+QString shownText(const DocumentRow& row, int column, const QString& codePrefix)
 {
     switch (column) {
     case 0:
@@ -23,6 +24,8 @@ QString shownText(const DocumentRow& row, int column)
         return row.shownDate;
     case 3:
         return row.document.comments;
+    case DocumentListModel::kCodeColumn:
+        return row.document.code > 0 ? entry_code::format(row.document.code, codePrefix) : QString();
     default:
         return {};
     }
@@ -41,12 +44,14 @@ QList<DocumentRow> documentRows(QList<DocumentIdentity> documents)
     return rows;
 }
 
-DocumentListModel::DocumentListModel(QObject* parent) : QAbstractTableModel(parent) {}
+DocumentListModel::DocumentListModel(QObject* parent)
+    : QAbstractTableModel(parent), m_codePrefix(entry_code::configuredPrefix())
+{}
 
 QStringList DocumentListModel::columnTitles()
 {
     return {QStringLiteral("Document"), QStringLiteral("Active?"), QStringLiteral("Doc. Date"),
-            QStringLiteral("Comments")};
+            QStringLiteral("Comments"), QStringLiteral("Code")};
 }
 
 void DocumentListModel::setRows(QList<DocumentRow> rows)
@@ -63,7 +68,7 @@ int DocumentListModel::rowCount(const QModelIndex& parent) const
 
 int DocumentListModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 4;
+    return parent.isValid() ? 0 : 5;
 }
 
 QVariant DocumentListModel::data(const QModelIndex& index, int role) const
@@ -73,7 +78,7 @@ QVariant DocumentListModel::data(const QModelIndex& index, int role) const
     }
     const DocumentRow& row = m_rows[index.row()];
     if (role == Qt::DisplayRole) {
-        QString text = shownText(row, index.column());
+        QString text = shownText(row, index.column(), m_codePrefix);
         if (index.column() == 3) {
             // A comment's line breaks would make the row tall; the list shows one line.
             text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -159,7 +164,10 @@ void DocumentListModel::sort(int column, Qt::SortOrder order)
         permutation[i] = static_cast<int>(i);
     }
     std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
-        const int c = compareNames(shownText(m_rows[a], column), shownText(m_rows[b], column));
+        const int c = column == kCodeColumn ? (m_rows[a].document.code > m_rows[b].document.code) -
+                                                  (m_rows[a].document.code < m_rows[b].document.code)
+                                            : compareNames(shownText(m_rows[a], column, m_codePrefix),
+                                                           shownText(m_rows[b], column, m_codePrefix));
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
     QList<DocumentRow> sorted;

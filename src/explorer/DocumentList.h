@@ -21,9 +21,10 @@ struct DocumentRow
 // The list's rows of a file folder's documents, in the same order.
 QList<DocumentRow> documentRows(QList<DocumentIdentity> documents);
 
-// The explorer list: "Document", "Active?", "Doc. Date", "Comments". Sorting compares the shown texts,
-// so dates sort as their "mm/dd/yyyy" text. A ghosted row is shown in the dimmed text colour. Its documents can be
-// dragged (the copy effect only); the drag carries their names and the window's drag token.
+// The explorer list: "Document", "Active?", "Doc. Date", "Comments", "Code". Sorting compares the shown texts,
+// so dates sort as their "mm/dd/yyyy" text; codes sort by their number. A ghosted row is shown in the dimmed text
+// colour. Its documents can be dragged (the copy effect only); the drag carries their names and the window's drag
+// token.
 class DocumentListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -50,11 +51,15 @@ public:
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
     static QStringList columnTitles();
+    static constexpr int kCodeColumn = 4;
+    // What the codes are shown with (core/EntryCode.h); the configured prefix unless set.
+    void setCodePrefix(const QString& prefix) { m_codePrefix = prefix; }
 
 private:
     QList<DocumentRow> m_rows;
     QIcon m_icon;
     QByteArray m_dragToken;
+    QString m_codePrefix;
 };
 
 } // namespace dossaro

@@ -1,6 +1,7 @@
 #include "explorer/ExplorerLayout.h"
 
 #include "core/Settings.h"
+#include "explorer/DocumentList.h"
 #include "explorer/Twips.h"
 #include "ui/ListColumns.h"
 #include "ui/WindowPlacement.h"
@@ -31,10 +32,13 @@ ExplorerLayout::ExplorerLayout(QWidget* window, QSplitter* splitter, QWidget* tr
 void ExplorerLayout::setupListColumns()
 {
     QHeaderView* header = m_list->header();
+    // The code column keeps the width a code needs; the four others share the rest in quarters.
+    const int codeWidth = codeColumnWidth(m_list);
+    setKeptWidth(m_list, codeWidth);
     const int quarter = qMax(48, columnsWidth(m_list) / 4);
     const bool preserve = isTrueText(readSetting(setting::PreserveLookAndFeel));
     for (int column = 0; column < m_list->model()->columnCount(); ++column) {
-        int width = quarter;
+        int width = column == DocumentListModel::kCodeColumn ? codeWidth : quarter;
         if (preserve) {
             bool ok = false;
             const int twips = readSetting(setting::ListColumnPrefix + QString::number(column + 1)).toInt(&ok);

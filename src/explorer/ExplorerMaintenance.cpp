@@ -1,6 +1,7 @@
 #include "explorer/ExplorerMaintenance.h"
 
 #include "core/AppInfo.h"
+#include "core/EntryCode.h"
 #include "core/MessageService.h"
 #include "core/ProgramFolder.h"
 #include "core/WaitCursor.h"
@@ -100,7 +101,17 @@ bool ExplorerMaintenance::startUp()
     }
     automaticBackupAtStart();
     purgeOldTrash();
+    tellRefusedCodePrefix();
     return true;
+}
+
+void ExplorerMaintenance::tellRefusedCodePrefix()
+{
+    QString refusal;
+    entry_code::configuredPrefix(&refusal);
+    if (!refusal.isEmpty()) {
+        showMessage(appTitle(), refusal, MessageIcon::Warning);
+    }
 }
 
 void ExplorerMaintenance::automaticBackupAtStart()

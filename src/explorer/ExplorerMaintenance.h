@@ -33,8 +33,8 @@ public:
 
 // The explorer's part in keeping the filing database usable: the start before the tree is filled (with its automatic
 // backup), the repair offered when the file turns out damaged, and the Compact, Repair, Backup, Restore, Export, Copy
-// to and from Server and Migrate commands. The routines themselves are the maintenance layer's and show nothing; this shows their
-// questions, progress and results, then has the window rebuild the tree or end the program.
+// to and from Server and Migrate commands. The routines themselves are the maintenance layer's and show nothing; this
+// shows their questions, progress and results, then has the window rebuild the tree or end the program.
 class ExplorerMaintenance
 {
 public:
@@ -72,6 +72,8 @@ private:
     void offerRepair(const QString& description);
     // Tells what went wrong with the last exit's automatic backup, then makes one when it is due.
     void automaticBackupAtStart();
+    // A code prefix a barcode cannot carry is told once at start; the default is used instead.
+    void tellRefusedCodePrefix();
     StartupHooks startupHooks();
     ServerStartHooks serverStartHooks();
     // Shows the Database Connection window; true when a place was chosen with OK.

@@ -1,6 +1,8 @@
 #include "explorer/ExplorerTree.h"
 
+#include "core/EntryCode.h"
 #include "db/EngineError.h"
+#include "db/EntryCodes.h"
 #include "db/TreeBuilder.h"
 #include "ui/ExplorerIcons.h"
 #include "ui/TreeModelAdapter.h"
@@ -14,6 +16,17 @@ ExplorerTree::ExplorerTree(QTreeView* view, QObject* parent)
     : m_view(view), m_model(new TreeModelAdapter(&m_nodes, parent))
 {
     m_model->setIconProvider(&explorerIcon);
+    // The code is read when the tooltip is asked for: the tree's fill reads no more than the names.
+    m_model->setToolTipProvider([](const TreeNode* node) {
+        RecordData entry;
+        GetNodePath(node, &entry);
+        qint64 code = 0;
+        EngineError ignored;
+        if (!isEntryLevel(entry.Level) || !entry_codes::readEntryCode(entry, &code, &ignored) || code <= 0) {
+            return QString();
+        }
+        return node->text + QStringLiteral("\nCode: ") + entry_code::format(code);
+    });
     m_view->setModel(m_model);
     // A long name is read by scrolling sideways rather than cut short: the one column is as wide as its
     // widest shown name.

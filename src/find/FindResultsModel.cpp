@@ -1,5 +1,6 @@
 #include "find/FindResultsModel.h"
 
+#include "core/EntryCode.h"
 #include "find/FindRules.h"
 
 #include <QBrush>
@@ -14,11 +15,15 @@ constexpr int kCommentsColumn = 7;
 
 } // namespace
 
+FindResultsModel::FindResultsModel(QObject* parent)
+    : QAbstractTableModel(parent), m_codePrefix(entry_code::configuredPrefix())
+{}
+
 void FindResultsModel::setResults(SearchKind kind, QList<RecordData> entries)
 {
     beginResetModel();
     m_kind = kind;
-    m_columns = find_rules::resultColumns(kind);
+    m_columns = find_rules::resultColumns(kind) << QStringLiteral("Code");
     m_entries = std::move(entries);
     m_greyed = QList<bool>(m_entries.size(), false);
     endResetModel();
@@ -62,6 +67,10 @@ QVariant FindResultsModel::data(const QModelIndex& index, int role) const
     }
     switch (role) {
     case Qt::DisplayRole: {
+        if (index.column() == m_columns.size() - 1) {
+            const qint64 code = m_entries.at(index.row()).Entry_Code;
+            return code > 0 ? entry_code::format(code, m_codePrefix) : QString();
+        }
         QString text = find_rules::resultCells(m_kind, m_entries.at(index.row())).value(index.column());
         if (index.column() == kCommentsColumn && find_rules::isDocumentKind(m_kind)) {
             // As in the explorer list: a comment's line breaks would make the row tall; one line, joined by blanks.

@@ -9,14 +9,15 @@
 
 namespace dossaro {
 
-// The rows of the last search, one found entry each, with the columns of its search type. A row whose entry
+// The rows of the last search, one found entry each, with the columns of its search type and last the entry's code
+// ("Code"). A row whose entry
 // was deleted stays, greyed, until the next search replaces the rows.
 class FindResultsModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit FindResultsModel(QObject* parent = nullptr);
 
     void setRowIcon(const QIcon& icon) { m_icon = icon; }
     void setResults(SearchKind kind, QList<RecordData> entries);
@@ -40,6 +41,7 @@ private:
     QList<RecordData> m_entries;
     QList<bool> m_greyed;
     QIcon m_icon;
+    QString m_codePrefix;
 };
 
 } // namespace dossaro

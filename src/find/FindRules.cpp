@@ -17,7 +17,8 @@ const QStringList& searchTypeNames()
                                       QStringLiteral("Hanging Folder"),
                                       QStringLiteral("File Cabinet"),
                                       QStringLiteral("Comments in Documents"),
-                                      QStringLiteral("Document with Document Dates")};
+                                      QStringLiteral("Document with Document Dates"),
+                                      QStringLiteral("Code")};
     return names;
 }
 
@@ -29,7 +30,8 @@ std::optional<SearchKind> kindFromName(const QString& name)
     }
     static const SearchKind kinds[] = {
         SearchKind::Document,    SearchKind::FileFolder,          SearchKind::HangingFolder,
-        SearchKind::FileCabinet, SearchKind::CommentsInDocuments, SearchKind::DocumentDates};
+        SearchKind::FileCabinet, SearchKind::CommentsInDocuments, SearchKind::DocumentDates,
+        SearchKind::Code};
     return kinds[index];
 }
 
@@ -62,6 +64,8 @@ QString selectionDescription(SearchKind kind, const QString& text)
         return QStringLiteral("Hanging Folders = ") + text;
     case SearchKind::FileCabinet:
         return QStringLiteral("File Cabinets = ") + text;
+    case SearchKind::Code:
+        return QStringLiteral("Code = ") + text;
     case SearchKind::Document:
     case SearchKind::CommentsInDocuments:
     case SearchKind::DocumentDates:

@@ -19,7 +19,7 @@ inline const QString kCriteriaMessage =
 inline const QString kCriteriaTitle = QStringLiteral("User Entry Error!");
 inline const QString kDatesMessage = QStringLiteral("Incorrect Entry!. Start date must be less or equal to End date.");
 
-// The six search types in the order the window lists them.
+// The search types in the order the window lists them.
 const QStringList& searchTypeNames();
 std::optional<SearchKind> kindFromName(const QString& name);
 bool isDocumentKind(SearchKind kind);

@@ -2,6 +2,7 @@
 #include "ui_FindWindow.h"
 
 #include "core/AppInfo.h"
+#include "core/EntryCode.h"
 #include "core/MessageService.h"
 #include "core/WaitCursor.h"
 #include "db/DatabaseAccess.h"
@@ -195,6 +196,9 @@ void FindWindow::cmbFolderType_Click()
         m_ui->DTEnd->setEnabled(true);
         m_ui->frmActiveDocuments->setEnabled(true);
         break;
+    case SearchKind::Code:
+        m_ui->Label3->setText(QStringLiteral("&Code"));
+        break;
     case SearchKind::FileFolder:
     case SearchKind::HangingFolder:
     case SearchKind::FileCabinet:
@@ -249,6 +253,17 @@ bool FindWindow::RunSearch(SearchKind kind, const QString& text, const QDate& st
     query.start = start;
     query.end = end;
     query.scope = m_scope;
+    if (kind == SearchKind::Code) {
+        QString reason;
+        if (!entry_code::parseRange(text, entry_code::configuredPrefix(), &query.firstCode, &query.lastCode, &reason)) {
+            busy.release();
+            m_results->clear();
+            m_ui->mlocate->selectAll();
+            m_ui->mlocate->setFocus();
+            showMessage(find_rules::kCriteriaTitle, reason, MessageIcon::Critical);
+            return false;
+        }
+    }
     m_selectionDescription = find_rules::selectionDescription(kind, text);
     m_results->clear();
     m_ui->lblObjectCount->clear();
@@ -262,11 +277,15 @@ bool FindWindow::RunSearch(SearchKind kind, const QString& text, const QDate& st
     }
     const QString count = find_rules::objectCountText(found.size());
     m_results->setResults(kind, std::move(found));
-    const int columns = m_results->columnCount();
+    // The code column, last, keeps the width a code needs; the others share the rest.
+    const int columns = m_results->columnCount() - 1;
+    const int codeWidth = codeColumnWidth(m_ui->ListView1);
+    setKeptWidth(m_ui->ListView1, codeWidth);
     const int width = columnsWidth(m_ui->ListView1);
     for (int column = 0; column < columns; ++column) {
         m_ui->ListView1->setColumnWidth(column, width / columns);
     }
+    m_ui->ListView1->setColumnWidth(columns, codeWidth);
     m_ui->lblObjectCount->setText(count);
     m_statusText->setText(count);
     return true;

@@ -89,9 +89,15 @@ QVariant TreeModelAdapter::data(const QModelIndex& index, int role) const
         return {};
     }
     switch (role) {
+    case Qt::ToolTipRole:
+        if (m_toolTips) {
+            if (QString tip = m_toolTips(node); !tip.isEmpty()) {
+                return tip;
+            }
+        }
+        return node->text;
     case Qt::DisplayRole:
     case Qt::EditRole:
-    case Qt::ToolTipRole:
         return node->text;
     case Qt::DecorationRole:
         return m_icons ? m_icons(levelImageKey(levelOfKey(node->key))) : QVariant();

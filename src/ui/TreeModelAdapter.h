@@ -28,6 +28,9 @@ public:
     // Icons by image key (a node's is its level's, levelImageKey); the window supplies them.
     void setIconProvider(std::function<QIcon(const QString&)> provider) { m_icons = std::move(provider); }
 
+    // A node's tooltip; its text when there is no provider or it answers nothing.
+    void setToolTipProvider(std::function<QString(const TreeNode*)> provider) { m_toolTips = std::move(provider); }
+
     void setDragToken(const QByteArray& token) { m_dragToken = token; }
     // Answers whether a drag of the given origin may be dropped onto a node; without a filter nothing may.
     void setDropFilter(std::function<bool(entry_drag::Origin, const TreeNode*)> filter)
@@ -70,6 +73,7 @@ Q_SIGNALS:
 private:
     NodeTree* m_tree;
     std::function<QIcon(const QString&)> m_icons;
+    std::function<QString(const TreeNode*)> m_toolTips;
     std::function<bool(entry_drag::Origin, const TreeNode*)> m_dropFilter;
     QByteArray m_dragToken;
 };

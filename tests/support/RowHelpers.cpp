@@ -90,11 +90,26 @@ QStringList modelRows(const QAbstractItemModel& model)
     for (int r = 0; r < model.rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < model.columnCount(); ++c) {
-            cells << model.index(r, c).data().toString();
+            if (model.headerData(c, Qt::Horizontal).toString() != QLatin1String("Code")) {
+                cells << model.index(r, c).data().toString();
+            }
         }
         rows << cells.join(QLatin1Char('|'));
     }
     return rows;
+}
+
+QStringList codeCells(const QAbstractItemModel& model)
+{
+    QStringList cells;
+    for (int c = 0; c < model.columnCount(); ++c) {
+        if (model.headerData(c, Qt::Horizontal).toString() == QLatin1String("Code")) {
+            for (int r = 0; r < model.rowCount(); ++r) {
+                cells << model.index(r, c).data().toString();
+            }
+        }
+    }
+    return cells;
 }
 
 QStringList foundRows(const QList<RecordData>& found)

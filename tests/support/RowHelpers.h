@@ -46,7 +46,10 @@ QStringList foundRows(const QList<RecordData>& found);
 // The same in the order Find gave them.
 QStringList foundRowsInOrder(const QList<RecordData>& found);
 
-// Every row of a flat model (below the root index), its cells' display texts joined by "|".
+// Every row of a flat model (below the root index), its cells' display texts joined by "|". A column titled "Code"
+// is left out: codes are checked by the tests of codes (see codeCells).
 QStringList modelRows(const QAbstractItemModel& model);
+// The cells of the model's column titled "Code", row by row; empty when it has none.
+QStringList codeCells(const QAbstractItemModel& model);
 
 } // namespace dossaro::test
