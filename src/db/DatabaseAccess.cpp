@@ -6,6 +6,7 @@
 #include "db/ChangeJournal.h"
 #include "db/DataFileBuilder.h"
 #include "db/Engine.h"
+#include "db/EntryCodes.h"
 #include "db/FilingServer.h"
 #include "db/ServerSchema.h"
 
@@ -142,11 +143,14 @@ QString failedChangeText(const Database* db, const EngineError& error)
     return error.description;
 }
 
-bool runTransaction(const QString& title, const std::function<bool(Database&, EngineError*)>& work)
+namespace {
+
+bool runWork(const QString& title, const std::function<bool(Database&, EngineError*)>& work, bool givesCodes)
 {
     EngineError error;
     std::unique_ptr<Database> db = OpenFilingDatabase(&error);
-    bool ok = db && db->begin(&error) && change_journal::transactionBegun(*db, &error) && work(*db, &error) &&
+    bool ok = db && db->begin(&error) && (!givesCodes || entry_codes::waitForCounter(*db, &error)) &&
+              change_journal::transactionBegun(*db, &error) && work(*db, &error) &&
               change_journal::transactionFinishing(*db, &error) && db->commit(&error);
     change_journal::transactionEnded(ok);
     if (!ok) {
@@ -160,6 +164,18 @@ bool runTransaction(const QString& title, const std::function<bool(Database&, En
         showMessage(title, transactionErrorText(failedChangeText(db.get(), error)), MessageIcon::Critical);
     }
     return ok;
+}
+
+} // namespace
+
+bool runTransaction(const QString& title, const std::function<bool(Database&, EngineError*)>& work)
+{
+    return runWork(title, work, false);
+}
+
+bool runCodeTransaction(const QString& title, const std::function<bool(Database&, EngineError*)>& work)
+{
+    return runWork(title, work, true);
 }
 
 bool ExecuteStatement(const QString& sql, const QVariantList& params)

@@ -39,6 +39,9 @@ std::unique_ptr<Database> openFilingServer(const ServerAddress& address, const Q
 // Runs `work` between begin and commit on a freshly opened filing database. On any failure: rolls back,
 // shows the transaction message under `title` and answers false.
 bool runTransaction(const QString& title, const std::function<bool(Database&, EngineError*)>& work);
+// runTransaction for a change that may give out codes: on a server it first waits for the code counter, so that two
+// desks adding at once take their numbers one after the other instead of failing on each other's.
+bool runCodeTransaction(const QString& title, const std::function<bool(Database&, EngineError*)>& work);
 
 // One changing statement in its own transaction; the message title is "Error!.".
 bool ExecuteStatement(const QString& sql, const QVariantList& params = {});

@@ -121,6 +121,12 @@ template <typename Read> bool onFilingDatabase(EngineError* error, const Read& r
 
 } // namespace
 
+bool waitForCounter(Database& db, EngineError* error)
+{
+    return db.kind() == EngineKind::Sqlite ||
+           db.execute(QStringLiteral("LOCK TABLE Code_Counter IN SHARE ROW EXCLUSIVE MODE"), {}, error);
+}
+
 bool reserveCodes(Connection& connection, qint64 count, qint64* first, EngineError* error)
 {
     qint64 value = 0;

@@ -13,6 +13,11 @@
 // routine runs inside the caller's transaction; none opens one.
 namespace dossaro::entry_codes {
 
+// On a server, locks the counter as the transaction's first statement, before its snapshot is taken: a change that
+// gives out codes then waits for another desk's to end and sees its numbers, where a lock taken later would make the
+// serializable transaction fail. Nothing on the file, whose writers take turns anyway.
+bool waitForCounter(Database& db, EngineError* error);
+
 // Takes `count` numbers from the counter; `first` hears the first of them. On a server the counter's row stays
 // locked until the transaction ends, so that two desks adding at once get different numbers.
 bool reserveCodes(Connection& connection, qint64 count, qint64* first, EngineError* error);

@@ -19,7 +19,7 @@ bool InsertEntry(const RecordData& record)
         return false;
     }
     const Statement insert = record_sql::insertStatement(record);
-    return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
+    return runCodeTransaction(appTitle(), [&](Database& db, EngineError* error) {
         qint64 before = 0;
         return entry_codes::readHighestCounter(db, &before, error) && db.execute(insert.sql, insert.params, error) &&
                entry_codes::assignNewCodes(db, before, error);
@@ -60,7 +60,7 @@ bool addDocumentWithLink(const RecordData& record)
     }
     return addChecked(record, record.Document, [&record] {
         const Statement insert = record_sql::insertStatement(record);
-        return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
+        return runCodeTransaction(appTitle(), [&](Database& db, EngineError* error) {
             qint64 before = 0;
             return entry_codes::readHighestCounter(db, &before, error) &&
                    db.execute(insert.sql, insert.params, error) && record_sql::writeDocumentLink(db, record, error) &&

@@ -58,7 +58,7 @@ bool copyMarkedEntries()
     const QString copy = QStringLiteral("INSERT INTO Records (") + kCopiedColumns +
                          QStringLiteral(", Record_Marked) SELECT ") + kCopiedColumns +
                          QStringLiteral(", 0 FROM Records WHERE Record_Marked = 1 ORDER BY Counter");
-    return runTransaction(kErrorTitle, [&](Database& db, EngineError* error) {
+    return runCodeTransaction(kErrorTitle, [&](Database& db, EngineError* error) {
         qint64 before = 0;
         return entry_codes::readHighestCounter(db, &before, error) && db.execute(copy, {}, error) &&
                entry_codes::assignNewCodes(db, before, error);

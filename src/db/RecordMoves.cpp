@@ -189,7 +189,7 @@ bool pasteEntry(const RecordData& entry, const RecordData& destination, bool cop
         return false;
     }
     const Statement gather = gatherStatement(entry);
-    return runTransaction(kErrorTitle, [&](Database& db, EngineError* error) {
+    return (copy ? runCodeTransaction : runTransaction)(kErrorTitle, [&](Database& db, EngineError* error) {
         return startGathering(db, error) && run(db, gather, error) && run(db, record_sql::clearMarks(), error) &&
                placeGatheredRows(db, destination, copy, error);
     });
@@ -207,7 +207,7 @@ bool dropEntries(const QList<RecordData>& sources, const RecordData& destination
         }
         gathers << gatherStatement(source);
     }
-    return runTransaction(kErrorTitle, [&](Database& db, EngineError* error) {
+    return (copy ? runCodeTransaction : runTransaction)(kErrorTitle, [&](Database& db, EngineError* error) {
         if (!startGathering(db, error)) {
             return false;
         }

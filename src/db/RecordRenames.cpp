@@ -93,7 +93,7 @@ bool RenameFolderOwner(const RecordData& record, const QString& newName)
              ownerRows + QStringLiteral(")"),
          {newStored, newStored}},
     };
-    return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
+    return runCodeTransaction(appTitle(), [&](Database& db, EngineError* error) {
         qint64 before = 0;
         return entry_codes::readHighestCounter(db, &before, error) && executeAll(db, statements, error) &&
                entry_codes::assignNewCodes(db, before, error);

@@ -264,7 +264,7 @@ RestoreResult restoreTrashEntry(qint64 id, RestoreChoice choice)
 {
     RestoreResult result;
     result.outcome = RestoreOutcome::Restored;
-    const bool done = runTransaction(appTitle(), [&](Database& db, EngineError* error) {
+    const bool done = runCodeTransaction(appTitle(), [&](Database& db, EngineError* error) {
         RowSet entry;
         RowSet first;
         if (!db.snapshot(QStringLiteral("SELECT Entry_Level FROM Trash WHERE Trash_Id = ?"), {id}, &entry, error) ||

@@ -388,7 +388,7 @@ private Q_SLOTS:
         QCOMPARE(nextCode(folder()), 14);
     }
 
-    // Two desks adding at once on a server: the counter's row lock hands them different numbers.
+    // Two desks adding at once on a server: the counter's lock hands them different numbers, one after the other.
     void concurrentAddsGetDifferentCodes()
     {
         if (!folder().onServer()) {
@@ -396,16 +396,18 @@ private Q_SLOTS:
         }
         auto first = folder().openDirect();
         auto second = folder().openDirect();
-        QVERIFY(first && second && first->begin() && second->begin());
         const qint64 start = nextCode(folder());
+        QVERIFY(first && second && first->begin() && second->begin());
         qint64 firstCode = 0;
         EngineError error;
+        QVERIFY(entry_codes::waitForCounter(*first, &error));
         QVERIFY(entry_codes::reserveCodes(first->connection(), 5, &firstCode, &error));
         qint64 secondCode = 0;
         bool secondDone = false;
         EngineError secondError;
         std::thread other([&] {
-            secondDone = entry_codes::reserveCodes(second->connection(), 3, &secondCode, &secondError) &&
+            secondDone = entry_codes::waitForCounter(*second, &secondError) &&
+                         entry_codes::reserveCodes(second->connection(), 3, &secondCode, &secondError) &&
                          second->commit(&secondError);
         });
         // The second waits for the first's transaction.
@@ -416,6 +418,23 @@ private Q_SLOTS:
         QCOMPARE(firstCode, start);
         QCOMPARE(secondCode, start + 5);
         QCOMPARE(nextCode(folder()), start + 8);
+
+        // The same through the operations, from two threads: every add gets a code of its own.
+        std::thread desk([] {
+            for (int i = 0; i < 10; ++i) {
+                AddEntry(entryAt(QStringLiteral("A/T") + QString::number(i)), QStringLiteral("T") + QString::number(i));
+            }
+        });
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(AddEntry(entryAt(QStringLiteral("D/T") + QString::number(i)),
+                             QStringLiteral("T") + QString::number(i)));
+        }
+        desk.join();
+        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Hanging_Folder IS NULL"
+                                               " AND File_Cabinet NOT IN ('B', 'C')")),
+                 20);
+        checkCodesUnique(folder());
+        QCOMPARE(messages().count(), 0);
     }
 
     // The reads the list, the tree's tooltip, Find, labels and Go to Code use.
