@@ -135,7 +135,7 @@ bool DatabaseExplorer::scannerKey(QKeyEvent* key)
         m_scanning = false;
     }
     const QString text = key->text();
-    if (text.isEmpty() || !text.front().isPrint() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+    if (text.isEmpty() || !text.front().isPrint() || key->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier)) {
         m_keyBurst.clear();
         return false;
     }

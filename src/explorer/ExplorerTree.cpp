@@ -17,7 +17,7 @@ ExplorerTree::ExplorerTree(QTreeView* view, QObject* parent)
 {
     m_model->setIconProvider(&explorerIcon);
     // The code is read when the tooltip is asked for: the tree's fill reads no more than the names.
-    m_model->setToolTipProvider([](const TreeNode* node) {
+    m_model->setToolTipProvider([](const TreeNode* node) -> QString {
         RecordData entry;
         GetNodePath(node, &entry);
         qint64 code = 0;

@@ -1,5 +1,7 @@
 #include "print/ReportDefinition.h"
 
+#include "core/EntryCode.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -513,10 +515,10 @@ std::optional<ReportDefinition> Parser::parse(const QString& text, ReportError* 
 
 const QStringList& reportFields()
 {
-    static const QStringList fields = {QStringLiteral("Folder_Owner"),   QStringLiteral("File_Cabinet"),
-                                       QStringLiteral("Hanging_Folder"), QStringLiteral("File_Folder"),
-                                       QStringLiteral("Document"),       QStringLiteral("Active_Document"),
-                                       QStringLiteral("Document_Date"),  QStringLiteral("Comments")};
+    static const QStringList fields = {
+        QStringLiteral("Folder_Owner"),  QStringLiteral("File_Cabinet"), QStringLiteral("Hanging_Folder"),
+        QStringLiteral("File_Folder"),   QStringLiteral("Document"),     QStringLiteral("Active_Document"),
+        QStringLiteral("Document_Date"), QStringLiteral("Comments"),     QStringLiteral("Entry_Code")};
     return fields;
 }
 
@@ -545,6 +547,9 @@ QString fieldText(const RecordRow& row, const QString& field)
     }
     if (field == QLatin1String("Comments")) {
         return row.Comments;
+    }
+    if (field == QLatin1String("Entry_Code")) {
+        return row.Entry_Code > 0 ? entry_code::format(row.Entry_Code) : QString();
     }
     return {};
 }

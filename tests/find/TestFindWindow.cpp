@@ -1,5 +1,6 @@
 #include "find/FindWindow.h"
 
+#include "db/EntryCodes.h"
 #include "db/RecordData.h"
 #include "db/RecordReads.h"
 #include "find/FindResultsModel.h"
@@ -590,6 +591,44 @@ private Q_SLOTS:
         QVERIFY(!bar->isVisible());
         item->trigger();
         QVERIFY(bar->isVisible());
+    }
+
+    // The search type Code: one code or a range, any level, each result with its code; what cannot be read is said.
+    void searchByCode()
+    {
+        {
+            auto db = folder().openDirect();
+            QVERIFY(db && db->begin() && entry_codes::assignMissingCodes(*db) && db->commit());
+        }
+        search(QStringLiteral("Code"), QStringLiteral("D0000006"));
+        QCOMPARE(rows(), QStringList{kTax2020});
+        QCOMPARE(codeCells(*m_window->results()), QStringList{QStringLiteral("D0000006")});
+        QCOMPARE(window().selectionDescription(), QStringLiteral("Code = D0000006"));
+        search(QStringLiteral("Code"), QStringLiteral("d3-D0000006"));
+        QCOMPARE(codeCells(*m_window->results()),
+                 (QStringList{QStringLiteral("D0000003"), QStringLiteral("D0000004"), QStringLiteral("D0000005"),
+                              QStringLiteral("D0000006")}));
+        QCOMPARE(modelRows(*m_window->results()).first(), QStringLiteral("Ann|Home|Taxes|||||"));
+        QCOMPARE(countText(), QStringLiteral("4 objects found."));
+        // Within the scope only.
+        search(QStringLiteral("Code"), QStringLiteral("D1-D16"), QStringLiteral("Hanging Folder: AnnWorkTax"));
+        QCOMPARE(codeCells(*m_window->results()),
+                 (QStringList{QStringLiteral("D0000009"), QStringLiteral("D0000010"), QStringLiteral("D0000011")}));
+        // Every search shows the codes of what it finds.
+        search(QStringLiteral("Document"), QStringLiteral("Tax 2020"), QStringLiteral("Folder Owner: Ann"));
+        QCOMPARE(codeCells(*m_window->results()), QStringList{QStringLiteral("D0000006")});
+        search(QStringLiteral("File Cabinet"), QStringLiteral("Tax"));
+        QCOMPARE(sorted(codeCells(*m_window->results())), (QStringList{QStringLiteral("D0000013")}));
+
+        search(QStringLiteral("Code"), QStringLiteral("D7-D3"));
+        QCOMPARE(m_window->results()->rowCount(), 0);
+        QCOMPARE(messages().last().text,
+                 QStringLiteral("The range \"D7-D3\" runs backwards: give the lower code first."));
+        QCOMPARE(messages().last().icon, MessageIcon::Critical);
+        search(QStringLiteral("Code"), QStringLiteral("X12"));
+        QCOMPARE(messages().last().text,
+                 QStringLiteral("The code \"X12\" begins with \"X\", not with this filing system's \"D\"."));
+        QCOMPARE(m_window->results()->rowCount(), 0);
     }
 };
 
