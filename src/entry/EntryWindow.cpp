@@ -189,11 +189,15 @@ void EntryWindow::addCodeRow()
     m_code = new QLineEdit(this);
     m_code->setObjectName(QStringLiteral("mEntryCode"));
     m_code->setReadOnly(true);
+    // Out of the tab order, which runs through what is typed and the window's buttons; the button's mnemonic reaches
+    // it.
+    m_code->setFocusPolicy(Qt::ClickFocus);
     m_code->setMaximumWidth(m_code->fontMetrics().horizontalAdvance(QStringLiteral("D000000000")) + 12);
     label->setBuddy(m_code);
-    auto* copy = new QPushButton(QStringLiteral("Copy"), this);
+    auto* copy = new QPushButton(QStringLiteral("C&opy"), this);
     copy->setObjectName(QStringLiteral("cmdCopyCode"));
     copy->setAutoDefault(false);
+    copy->setFocusPolicy(Qt::ClickFocus);
     connect(copy, &QPushButton::clicked, this, [this] {
         if (m_codeNumber > 0) {
             QGuiApplication::clipboard()->setText(m_code->text());

@@ -2,7 +2,9 @@
 #include "entry/EntryWindow.h"
 
 #include "core/AppInfo.h"
+#include "core/EntryCode.h"
 #include "core/Settings.h"
+#include "db/EntryCodes.h"
 #include "db/NodeKey.h"
 #include "db/RecordFixture.h"
 #include "support/ChildFinder.h"
@@ -169,6 +171,39 @@ private Q_SLOTS:
                                          : strings({"cmdSave", "cmdCancel", "cmdHelp"})
                                                << window->nameField(level)->objectName();
         QCOMPARE(order, expected);
+    }
+
+    // The entry's code, read-only, with a button that copies it; a new entry's is not known before it is saved.
+    void theCodeIsShownAndCopied_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("cabinet") << QStringLiteral("A/B");
+        QTest::newRow("file folder") << QStringLiteral("A/B/H/F");
+        QTest::newRow("document") << QString();
+    }
+    void theCodeIsShownAndCopied()
+    {
+        QFETCH(QString, path);
+        {
+            auto db = folder().openDirect();
+            QVERIFY(db && db->begin() && entry_codes::assignMissingCodes(*db) && db->commit());
+        }
+        const RecordData entry = path.isEmpty() ? storedDocument() : entryAt(path);
+        qint64 code = 0;
+        EngineError error;
+        QVERIFY(entry_codes::readEntryCode(entry, &code, &error));
+        QVERIFY(code > 0);
+        auto window = renameWindow(entry);
+        auto* shown = child<QLineEdit>(window.get(), "mEntryCode");
+        QVERIFY(shown->isReadOnly());
+        QCOMPARE(shown->text(), entry_code::format(code));
+        QApplication::clipboard()->clear();
+        QTest::mouseClick(child<QPushButton>(window.get(), "cmdCopyCode"), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), entry_code::format(code));
+
+        auto adding = addWindow(entry.Level, path.isEmpty() ? QStringLiteral("A/B/H/F") : QStringLiteral("A"));
+        QCOMPARE(child<QLineEdit>(adding.get(), "mEntryCode")->text(), QStringLiteral("(new)"));
+        QVERIFY(!child<QPushButton>(adding.get(), "cmdCopyCode")->isEnabled());
     }
 
     void documentWindowOpensWithTodayAndTheBoxChecked()
