@@ -201,7 +201,8 @@ private Q_SLOTS:
         QTest::mouseClick(child<QPushButton>(window.get(), "cmdCopyCode"), Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), entry_code::format(code));
 
-        auto adding = addWindow(entry.Level, path.isEmpty() ? QStringLiteral("A/B/H/F") : QStringLiteral("A"));
+        auto adding =
+            addWindow(entry.Level, path.isEmpty() ? QStringLiteral("A/B/H/F") : path.section(QLatin1Char('/'), 0, -2));
         QCOMPARE(child<QLineEdit>(adding.get(), "mEntryCode")->text(), QStringLiteral("(new)"));
         QVERIFY(!child<QPushButton>(adding.get(), "cmdCopyCode")->isEnabled());
     }
