@@ -4,6 +4,7 @@
 #include "db/AccountStore.h"
 #include "db/ChangeJournal.h"
 #include "db/DatabaseAccess.h"
+#include "db/EntryCodes.h"
 #include "db/NameEncoding.h"
 #include "db/PasswordHash.h"
 #include "db/PgConnection.h"
@@ -382,8 +383,9 @@ bool RecordMigration::createServerLogin(Database& db, const QString& owner, cons
 
 bool RecordMigration::commit(EngineError* error)
 {
-    // The previous version's rows come without codes, and its containers often without rows of their own.
-    if (!entry_codes::assignMissingCodes(*m_records, error) ||
+    // The previous version's rows come without codes. Its containers keep the rows they came with: the migrated table
+    // is the previous version's, row for row.
+    if (!entry_codes::assignNewCodes(*m_records, 0, error) ||
         !change_journal::transactionFinishing(*m_records, error) ||
         (m_store && m_store->inTransaction() && !m_store->commit(error)) || !m_records->commit(error)) {
         rollback();
