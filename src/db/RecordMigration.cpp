@@ -1,5 +1,4 @@
 #include "db/RecordMigration.h"
-#include "db/EntryCodes.h"
 
 #include "db/AccountStore.h"
 #include "db/ChangeJournal.h"
