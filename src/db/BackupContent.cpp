@@ -252,7 +252,7 @@ bool fillFromBackup(const QString& target, const QString& backup, const QString&
     const bool olderLayout = !columnsOf(*db, QStringLiteral("backup"), QStringLiteral("Records"), error, &ok)
                                   .contains(QStringLiteral("Entry_Code"));
     if (!ok || !entry_codes::keepCounterAbove(*db, nextCode, error) ||
-        !(olderLayout ? entry_codes::assignMissingCodes(*db, error) : entry_codes::assignNewCodes(*db, 0, error))) {
+        (olderLayout && !entry_codes::assignMissingCodes(*db, error))) {
         return undo();
     }
     const qint64 rows = number(*db, QStringLiteral("SELECT COUNT(*) FROM main.Records"));
