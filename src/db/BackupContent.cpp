@@ -335,8 +335,7 @@ bool restoreServerContent(Database& server, const QString& backup, qint64* entri
     }
     const bool olderLayout = !backupColumns.contains(QStringLiteral("Entry_Code"), Qt::CaseInsensitive);
     if (!entry_codes::keepCounterAbove(server, nextCode, error) ||
-        !(olderLayout ? entry_codes::assignMissingCodes(server, error)
-                      : entry_codes::assignNewCodes(server, 0, error))) {
+        (olderLayout && !entry_codes::assignMissingCodes(server, error))) {
         return undo();
     }
     const qint64 rows = number(server, QStringLiteral("SELECT COUNT(*) FROM Records"));

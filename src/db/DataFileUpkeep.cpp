@@ -423,10 +423,10 @@ bool copyReadableRecords(const QString& target, const QString& damaged, qint64* 
         return false;
     }
     salvageTrash(*db);
-    // The codes given out stay given out; rows that had none get new ones.
+    // The codes given out stay given out.
     qint64 nextCode = 0;
     readNumber(*db, QStringLiteral("SELECT MAX(Next_Code) FROM damaged.Code_Counter"), &nextCode);
-    if (!entry_codes::keepCounterAbove(*db, nextCode, error) || !entry_codes::assignNewCodes(*db, 0, error)) {
+    if (!entry_codes::keepCounterAbove(*db, nextCode, error)) {
         return false;
     }
     return db->execute(QStringLiteral("DETACH DATABASE damaged"), {}, error);
