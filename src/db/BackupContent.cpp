@@ -67,10 +67,14 @@ const QHash<QString, QStringList>& ourColumns()
     return columns;
 }
 
+// Columns a later layout added: a backup of an earlier one lacks them and is still a filing database.
+const QStringList kLaterColumns{QStringLiteral("Entry_Code")};
+
 bool containsAll(const QStringList& have, const QStringList& wanted)
 {
-    return std::all_of(wanted.cbegin(), wanted.cend(),
-                       [&have](const QString& name) { return have.contains(name, Qt::CaseInsensitive); });
+    return std::all_of(wanted.cbegin(), wanted.cend(), [&have](const QString& name) {
+        return have.contains(name, Qt::CaseInsensitive) || kLaterColumns.contains(name, Qt::CaseInsensitive);
+    });
 }
 
 QStringList common(const QStringList& first, const QStringList& second)
