@@ -1,3 +1,4 @@
+#include "db/BackupContent.h"
 #include "db/ChangeJournal.h"
 #include "db/DataFileBuilder.h"
 #include "db/DataFileUpkeep.h"
@@ -12,6 +13,8 @@
 #include "db/Trash.h"
 #include "db/TreeBuilder.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -435,6 +438,78 @@ private Q_SLOTS:
                  20);
         checkCodesUnique(folder());
         QCOMPARE(messages().count(), 0);
+    }
+
+    // A restore from a backup gives the rows back with their codes, and the counter stays past every number given out
+    // since the backup, so that no code is given twice; a backup of the layout before codes gets them.
+    void restoreFromBackupKeepsTheCounterAhead()
+    {
+        if (folder().onServer()) {
+            QSKIP("A backup is a file; the server's restore is the maintenance suite's.");
+        }
+        QTemporaryDir dir;
+        const QString backup = dir.filePath(QStringLiteral("backup.mdb"));
+        QVERIFY(QFile::copy(folder().databasePath(), backup));
+        const QMap<QString, qint64> backedUp = codesByPath(folder());
+        QVERIFY(AddEntry(entryAt(QStringLiteral("A/X")), QStringLiteral("X")));
+        QVERIFY(AddEntry(entryAt(QStringLiteral("A/Y")), QStringLiteral("Y")));
+        const qint64 next = nextCode(folder());
+
+        const auto restored = [&](const QString& from, QMap<QString, qint64>* codes, qint64* counter) {
+            const QString target = dir.filePath(QStringLiteral("target.mdb"));
+            EngineError error;
+            qint64 entries = 0;
+            backup_content::BackupSummary summary;
+            QVERIFY2(backup_content::inspectBackupFile(from, &summary, &error), qPrintable(error.description));
+            QVERIFY(data_files::createFilingDatabase(target, QStringLiteral("secret"), &error));
+            QVERIFY2(backup_content::fillFromBackup(target, from, folder().databasePath(), &entries, &error),
+                     qPrintable(error.description));
+            auto db = Database::openFile(target, false, true, &error);
+            RowSet rows;
+            QVERIFY(db && db->snapshot(QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder,"
+                                                      " Document, Entry_Code FROM Records"),
+                                       {}, &rows, &error));
+            codes->clear();
+            for (const QVariantList& row : rows.rows()) {
+                QStringList names;
+                for (int column = 0; column < 5; ++column) {
+                    if (!row.value(column).isNull()) {
+                        names << row.value(column).toString();
+                    }
+                }
+                codes->insert(names.join(QLatin1Char('/')), row.value(5).toLongLong());
+            }
+            QVERIFY(db->snapshot(QStringLiteral("SELECT Next_Code FROM Code_Counter"), {}, &rows, &error));
+            QCOMPARE(rows.recordCount(), 1);
+            *counter = rows.value(0).toLongLong();
+            db.reset();
+            QVERIFY(QFile::remove(target));
+        };
+        QMap<QString, qint64> codes;
+        qint64 counter = 0;
+        restored(backup, &codes, &counter);
+        QCOMPARE(codes, backedUp);
+        QCOMPARE(counter, next);
+
+        // The layout before codes, with a file folder known only by its document.
+        {
+            auto old = Database::openFile(backup, false, false, nullptr);
+            QVERIFY(old);
+            for (const char* sql :
+                 {"INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document)"
+                  " VALUES ('D', 'B', 'H', 'G', 'g1')",
+                  "DROP INDEX Records_Code", "ALTER TABLE Records DROP COLUMN Entry_Code",
+                  "ALTER TABLE Trash_Records DROP COLUMN Entry_Code", "DROP TABLE Code_Counter",
+                  "PRAGMA user_version = 3"}) {
+                QVERIFY2(old->execute(QString::fromLatin1(sql)), sql);
+            }
+        }
+        restored(backup, &codes, &counter);
+        QCOMPARE(codes.size(), backedUp.size() + 2);
+        QVERIFY(codes.value(QStringLiteral("D/B/H/G")) >= next);
+        QVERIFY(codes.value(QStringLiteral("D/B/H/G/g1")) > codes.value(QStringLiteral("D/B/H/G")));
+        QCOMPARE(counter, codes.value(QStringLiteral("D/B/H/G/g1")) + 1);
+        QVERIFY(!codes.values().contains(0));
     }
 
     // The reads the list, the tree's tooltip, Find, labels and Go to Code use.
