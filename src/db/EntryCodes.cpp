@@ -124,7 +124,23 @@ template <typename Read> bool onFilingDatabase(EngineError* error, const Read& r
 bool waitForCounter(Database& db, EngineError* error)
 {
     return db.kind() == EngineKind::Sqlite ||
-           db.execute(QStringLiteral("LOCK TABLE Code_Counter IN SHARE ROW EXCLUSIVE MODE"), {}, error);
+           db.execute(QStringLiteral("LOCK TABLE Records IN SHARE UPDATE EXCLUSIVE MODE"), {}, error);
+}
+
+bool mayGiveCodes(Database& db, bool* may, EngineError* error)
+{
+    *may = true;
+    if (db.kind() == EngineKind::Sqlite) {
+        return true;
+    }
+    qint64 value = 0;
+    if (!readNumber(db.connection(),
+                    QStringLiteral("SELECT CASE WHEN has_table_privilege('code_counter', 'UPDATE') THEN 1 ELSE 0 END"),
+                    {}, &value, error)) {
+        return false;
+    }
+    *may = value != 0;
+    return true;
 }
 
 bool reserveCodes(Connection& connection, qint64 count, qint64* first, EngineError* error)

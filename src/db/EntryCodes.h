@@ -13,10 +13,15 @@
 // routine runs inside the caller's transaction; none opens one.
 namespace dossaro::entry_codes {
 
-// On a server, locks the counter as the transaction's first statement, before its snapshot is taken: a change that
-// gives out codes then waits for another desk's to end and sees its numbers, where a lock taken later would make the
+// On a server, takes a lock that only changes giving out codes take (on Records, in a mode that lets every read and
+// write of the other desks go on) as the transaction's first statement, before its snapshot is taken: such a change
+// then waits for another desk's to end and sees its numbers, where the counter's row lock taken later would make the
 // serializable transaction fail. Nothing on the file, whose writers take turns anyway.
 bool waitForCounter(Database& db, EngineError* error);
+
+// Whether the login may take numbers from the counter: on a server, an office may have handed a login only the
+// tables it had before.
+bool mayGiveCodes(Database& db, bool* may, EngineError* error);
 
 // Takes `count` numbers from the counter; `first` hears the first of them. On a server the counter's row stays
 // locked until the transaction ends, so that two desks adding at once get different numbers.

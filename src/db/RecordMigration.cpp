@@ -384,7 +384,9 @@ bool RecordMigration::commit(EngineError* error)
 {
     // The previous version's rows come without codes. Its containers keep the rows they came with: the migrated table
     // is the previous version's, row for row.
-    if (!entry_codes::assignNewCodes(*m_records, 0, error) ||
+    bool numbering = true;
+    if (!entry_codes::mayGiveCodes(*m_records, &numbering, error) ||
+        (numbering && !entry_codes::assignNewCodes(*m_records, 0, error)) ||
         !change_journal::transactionFinishing(*m_records, error) ||
         (m_store && m_store->inTransaction() && !m_store->commit(error)) || !m_records->commit(error)) {
         rollback();
