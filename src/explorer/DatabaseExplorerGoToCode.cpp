@@ -42,8 +42,13 @@ void DatabaseExplorer::connectGoToCode()
     m_goToCodeBox->setToolTip(QStringLiteral("Type or scan an entry's code and press Enter (Ctrl+G)"));
     m_goToCodeBox->setFixedWidth(m_goToCodeBox->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12 + 16);
     m_goToCodeBox->setClearButtonEnabled(false);
-    m_ui->Toolbar1->addSeparator();
-    m_ui->Toolbar1->addWidget(m_goToCodeBox);
+    // A bar of its own on the main toolbar's row, after the buttons; View > Toolbar shows and hides both.
+    auto* bar = new QToolBar(QStringLiteral("Go to Code"), this);
+    bar->setObjectName(QStringLiteral("GoToCodeBar"));
+    bar->setMovable(m_ui->Toolbar1->isMovable());
+    bar->addWidget(m_goToCodeBox);
+    addToolBar(toolBarArea(m_ui->Toolbar1), bar);
+    connect(m_ui->mnuToolbar, &QAction::toggled, bar, &QWidget::setVisible);
     connect(m_goToCodeBox, &QLineEdit::returnPressed, this, [this] { goToCode(m_goToCodeBox->text()); });
 
     m_goToCodeAction = new QAction(QStringLiteral("&Go to Code..."), this);
@@ -135,7 +140,8 @@ bool DatabaseExplorer::scannerKey(QKeyEvent* key)
         m_scanning = false;
     }
     const QString text = key->text();
-    if (text.isEmpty() || !text.front().isPrint() || key->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier)) {
+    if (text.isEmpty() || !text.front().isPrint() ||
+        key->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier)) {
         m_keyBurst.clear();
         return false;
     }

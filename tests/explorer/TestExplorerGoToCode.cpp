@@ -113,7 +113,13 @@ private Q_SLOTS:
         QVERIFY(item);
         QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
         QCOMPARE(box()->placeholderText(), QStringLiteral("Go to code"));
-        QVERIFY(m_window->findChild<QToolBar*>()->isAncestorOf(box()));
+        auto* bar = m_window->findChild<QToolBar*>(QStringLiteral("GoToCodeBar"));
+        QVERIFY(bar && bar->isAncestorOf(box()) && bar->isVisible());
+        QCOMPARE(m_window->toolBarArea(bar), Qt::TopToolBarArea);
+        m_window->findChild<QAction*>(QStringLiteral("mnuToolbar"))->trigger();
+        QVERIFY(!bar->isVisible());
+        m_window->findChild<QAction*>(QStringLiteral("mnuToolbar"))->trigger();
+        QVERIFY(bar->isVisible());
         clickNode(kA);
         QTest::keyClick(m_window.get(), Qt::Key_G, Qt::ControlModifier);
         QVERIFY(box()->hasFocus());
