@@ -463,7 +463,11 @@ private Q_SLOTS:
         QCOMPARE(window().results()->rowCount(), 80);
         QTRY_VERIFY(list()->verticalScrollBar()->isVisible());
         QHeaderView* header = list()->header();
-        const int last = header->count() - 1;
+        // The last column is the code's; the search type's own columns come before it.
+        const int code = header->count() - 1;
+        QCOMPARE(header->model()->headerData(code, Qt::Horizontal).toString(), QStringLiteral("Code"));
+        QVERIFY(header->sectionViewportPosition(code) + header->sectionSize(code) <= list()->viewport()->width());
+        const int last = header->count() - 2;
         QCOMPARE(header->model()->headerData(last, Qt::Horizontal).toString(), QStringLiteral("Hanging Folder"));
         QVERIFY(!list()->horizontalScrollBar()->isVisible());
         QVERIFY(header->sectionViewportPosition(last) + header->sectionSize(last) <= list()->viewport()->width());
@@ -617,7 +621,7 @@ private Q_SLOTS:
         // Every search shows the codes of what it finds.
         search(QStringLiteral("Document"), QStringLiteral("Tax 2020"), QStringLiteral("Folder Owner: Ann"));
         QCOMPARE(codeCells(*m_window->results()), QStringList{QStringLiteral("D0000006")});
-        search(QStringLiteral("File Cabinet"), QStringLiteral("Tax"));
+        search(QStringLiteral("File Cabinet"), QStringLiteral("Tax"), QStringLiteral("Folder Owner: Bob"));
         QCOMPARE(sorted(codeCells(*m_window->results())), (QStringList{QStringLiteral("D0000013")}));
 
         search(QStringLiteral("Code"), QStringLiteral("D7-D3"));
