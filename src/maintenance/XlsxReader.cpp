@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -103,6 +104,25 @@ int columnOfReference(QStringView reference)
         }
     }
     return i == 0 ? -1 : column - 1;
+}
+
+// A workbook writes a character XML cannot hold (a carriage return, say) as "_x000D_", and an underscore that would
+// start such a form as "_x005F_".
+QString unescapedText(const QString& text)
+{
+    if (!text.contains(QLatin1String("_x"))) {
+        return text;
+    }
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString plain;
+    qsizetype done = 0;
+    for (QRegularExpressionMatchIterator it = escape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        plain += QStringView(text).mid(done, match.capturedStart() - done);
+        plain += QChar(static_cast<char16_t>(match.captured(1).toUInt(nullptr, 16)));
+        done = match.capturedEnd();
+    }
+    return plain + QStringView(text).mid(done);
 }
 
 QString numberText(const QString& stored)
@@ -313,7 +333,7 @@ bool XlsxReader::readSharedStrings(const QString& name, QString* error)
             }
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("si")) {
-                m_sharedStrings << current;
+                m_sharedStrings << unescapedText(current);
             } else if (xml.name() == QLatin1String("rPh")) {
                 --phonetic;
             }
@@ -450,7 +470,7 @@ bool XlsxReader::readSheet(int index, SheetTable* table, QString* error)
                     }
                 } else {
                     // Inline strings, formula texts ("str") and errors ("e") are their own text.
-                    text = value;
+                    text = unescapedText(value);
                 }
                 if (!text.isEmpty()) {
                     while (row.size() <= column) {

@@ -139,7 +139,8 @@ private Q_SLOTS:
             "<c r=\"D3\" t=\"str\"><f>A1&amp;\"x\"</f><v>Annx</v></c><c r=\"E3\"><f>1+1</f><v>2</v></c></row>"
             "<row r=\"4\"><c r=\"A4\" s=\"1\"><v>45292</v></c><c r=\"B4\" s=\"2\"><v>45293.75</v></c>"
             "<c r=\"C4\" t=\"e\"><v>#N/A</v></c><c r=\"D4\" t=\"s\"><v>1</v></c></row>"
-            "<row r=\"5\"><c r=\"A5\" t=\"s\"/></row>";
+            "<row r=\"5\"><c r=\"A5\" t=\"s\"/></row>"
+            "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"><is><t>a_x000D_\nb _x005F_x0041_</t></is></c></row>";
         const QByteArray shared = "<si><t>Ann</t></si><si><r><t>Ri</t></r><r><t>ch</t></r>"
                                   "<rPh sb=\"0\" eb=\"1\"><t>phonetic</t></rPh></si>";
         XlsxReader reader;
@@ -152,8 +153,9 @@ private Q_SLOTS:
                                    {QStringLiteral("42"), QStringLiteral("2.5"), QStringLiteral("TRUE"),
                                     QStringLiteral("Annx"), QStringLiteral("2")},
                                    {QStringLiteral("2024-01-01"), QStringLiteral("2024-01-02"), QStringLiteral("#N/A"),
-                                    QStringLiteral("Rich")}}));
-        QCOMPARE(table.lines, (QList<qint64>{1, 3, 4}));
+                                    QStringLiteral("Rich")},
+                                   {QStringLiteral("a\r\nb _x0041_")}}));
+        QCOMPARE(table.lines, (QList<qint64>{1, 3, 4, 6}));
     }
 
     void workbookDates1904()
