@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace dossaro {
 
 namespace {
@@ -68,7 +70,7 @@ ImportWindow::ImportWindow(const QString& fileName, const QStringList& sheetName
     m_columns->setHorizontalHeaderLabels({QStringLiteral("Column"), QStringLiteral("Imported as")});
     m_columns->horizontalHeader()->setStretchLastSection(true);
     m_columns->verticalHeader()->hide();
-    layout->addWidget(m_columns, 1);
+    layout->addWidget(m_columns, 3);
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("summaryLabel"));
@@ -138,6 +140,10 @@ void ImportWindow::fillColumns()
         m_columns->setCellWidget(column, 1, choice);
     }
     m_columns->resizeColumnToContents(0);
+    // Every column in sight up to eight, so that one still to be chosen is seen.
+    const int shownRows = std::min(8, m_columns->rowCount());
+    m_columns->setMinimumHeight(m_columns->horizontalHeader()->height() + 2 * m_columns->frameWidth() +
+                                shownRows * m_columns->verticalHeader()->defaultSectionSize());
     const int pathColumn = static_cast<int>(settings().fields.indexOf(ImportField::Path));
     if (pathColumn >= 0) {
         const QSignalBlocker block(m_separator);
@@ -197,6 +203,17 @@ void ImportWindow::refresh()
                    QStringLiteral(", ") +
                    plural(m_errorRows, QStringLiteral("row in error"), QStringLiteral("rows in error")) +
                    (m_errorRows > 0 ? QStringLiteral(" (not imported)") : QString()) + QLatin1Char('.');
+            QStringList ignored;
+            const QStringList header = m_table.rows.first();
+            for (int column = 0; column < chosen.fields.size(); ++column) {
+                if (chosen.fields.at(column) == ImportField::Ignore && !header.value(column).trimmed().isEmpty()) {
+                    ignored << sheetColumnName(column) + QStringLiteral(" (") + header.value(column).trimmed() +
+                                   QLatin1Char(')');
+                }
+            }
+            if (!ignored.isEmpty()) {
+                text += QStringLiteral(" Ignored: column ") + ignored.join(QStringLiteral(", ")) + QLatin1Char('.');
+            }
         }
     }
     m_summary->setText(text);
