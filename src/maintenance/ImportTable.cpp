@@ -79,6 +79,12 @@ QString activeText(const QString& cell)
     return no.contains(folded) ? QStringLiteral("NO") : QString();
 }
 
+struct RowProblem
+{
+    QString column;
+    QString reason;
+};
+
 // A row being read: its cells by field, and where the problem of the row is.
 class RowReader
 {
@@ -110,6 +116,25 @@ public:
                QLatin1Char(')');
     }
 
+    // The first cell of comma-separated values that holds a formula: a spreadsheet writes the formula there, not its
+    // value (an export of ours guards a text that only looks like one).
+    std::optional<RowProblem> formula() const
+    {
+        if (!m_settings.removeFormulaGuard) {
+            return std::nullopt;
+        }
+        for (qsizetype c = 0; c < m_cells.size() && c < m_settings.fields.size(); ++c) {
+            const ImportField field = m_settings.fields.at(c);
+            if (field != ImportField::Ignore && m_cells.at(c).startsWith(QLatin1Char('='))) {
+                return RowProblem{columnLabel(field),
+                                  QStringLiteral("the cell holds the formula ") + m_cells.at(c).left(40) +
+                                      QStringLiteral(", not its value: save the sheet as a workbook, or put an "
+                                                     "apostrophe in front to import it as text")};
+            }
+        }
+        return std::nullopt;
+    }
+
     bool isBlank() const
     {
         for (qsizetype c = 0; c < m_cells.size() && c < m_settings.fields.size(); ++c) {
@@ -124,12 +149,6 @@ private:
     const QStringList& m_cells;
     const QStringList& m_header;
     const ImportSettings& m_settings;
-};
-
-struct RowProblem
-{
-    QString column;
-    QString reason;
 };
 
 // The row's names from the owner down, and the column each came from.
@@ -441,7 +460,10 @@ ImportPlan planImport(const SheetTable& table, const ImportSettings& settings)
         ImportEntry entry;
         entry.line = table.lines.value(r);
         QList<QString> columns;
-        std::optional<RowProblem> problem = readNames(row, settings, &entry, &columns);
+        std::optional<RowProblem> problem = row.formula();
+        if (!problem) {
+            problem = readNames(row, settings, &entry, &columns);
+        }
         if (!problem) {
             problem = readDocumentFields(row, &entry);
         }

@@ -227,6 +227,10 @@ private Q_SLOTS:
                               "document name missing?)");
         QTest::newRow("bad code") << QByteArray("Ann,T,,,,,,,12AB,")
                                   << QStringLiteral("2|Code (I)|\"12AB\" is not a code (letters, then digits)");
+        QTest::newRow("formula") << QByteArray("Ann,=A1&\"x\",,,,,,,,")
+                                 << QStringLiteral("2|Cabinet (B)|the cell holds the formula =A1&\"x\", not its value: "
+                                                   "save the sheet as a workbook, or put an apostrophe in front to "
+                                                   "import it as text");
         QTest::newRow("line break in a name") << QByteArray("Ann,\"T\nx\",,,,,,,,")
                                               << QStringLiteral("2|Cabinet (B)|the file cabinet name holds a line "
                                                                 "break or a tab");

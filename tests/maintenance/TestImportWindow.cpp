@@ -211,6 +211,60 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("W|<null>"), QStringLiteral("W|Box")}));
     }
 
+    void headerOnlyOffersNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("empty.csv"));
+        QVERIFY(writeFile(path, "\xEF\xBB\xBFOwner,Cabinet\r\n"));
+        const QStringList before = everything(folder());
+        ScriptedFileDialogs dialogs;
+        dialogs.pushFiles({path});
+        QString text;
+        bool enabled = true;
+        whenShown([&](ImportWindow* window) {
+            text = summary(window);
+            enabled = importButton(window)->isEnabled();
+            window->reject();
+        });
+        QVERIFY(!ImportFolders(nullptr));
+        QCOMPARE(text, QStringLiteral("The file holds a header and no rows."));
+        QVERIFY(!enabled);
+        QCOMPARE(everything(folder()), before);
+    }
+
+    void exportMenuWritesTheChosenKind_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("text") << QStringLiteral("all") << 0 << QStringLiteral("all.txt") << QByteArray("A^\r\n");
+        QTest::newRow("CSV by filter") << QStringLiteral("all") << 1 << QStringLiteral("all.csv")
+                                       << QByteArray("\xEF\xBB\xBF\"Owner\",\"Cabinet\"");
+        QTest::newRow("workbook by filter")
+            << QStringLiteral("all") << 2 << QStringLiteral("all.xlsx") << QByteArray("PK\x03\x04");
+        QTest::newRow("CSV by name") << QStringLiteral("all.CSV") << 0 << QStringLiteral("all.CSV")
+                                     << QByteArray("\xEF\xBB\xBF\"Owner\"");
+    }
+
+    void exportMenuWritesTheChosenKind()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(int, filter);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, start);
+        QTemporaryDir dir;
+        ScriptedFileDialogs dialogs;
+        dialogs.pushFiles({dir.filePath(chosen)}, filter);
+        ExportToText(nullptr);
+        QCOMPARE(messages().count(), 1);
+        QCOMPARE(messages().last().text,
+                 QStringLiteral("The following export file is created: \r\n\r\nFile name: ") + dir.filePath(written));
+        QFile file(dir.filePath(written));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith(start));
+    }
+
     void unreadableFileSaysWhy()
     {
         QTemporaryDir dir;
