@@ -54,8 +54,8 @@ bool writeCsv(const QString& path)
             for (int f = 0; f < kFolders; ++f) {
                 for (int d = 0; d < kDocuments; ++d) {
                     text += owner + ",Cabinet " + QByteArray::number(c) + ",Hanging " + QByteArray::number(h) +
-                            ",Folder " + QByteArray::number(f) + ",Document " + QByteArray::number(d) +
-                            ",2024-03-0" + QByteArray::number(1 + d % 9) + ",YES,\"a comment, with a comma\"\r\n";
+                            ",Folder " + QByteArray::number(f) + ",Document " + QByteArray::number(d) + ",2024-03-0" +
+                            QByteArray::number(1 + d % 9) + ",YES,\"a comment, with a comma\"\r\n";
                 }
             }
         }
@@ -97,9 +97,10 @@ bool rawInsert()
     if (!db || !db->begin(&error)) {
         return false;
     }
-    const QString insert = QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder,"
-                                          " Document, Active_Document, Document_Date, Comments) VALUES (?, ?, ?, ?, ?,"
-                                          " ?, ?, ?)");
+    const QString insert =
+        QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder,"
+                       " Document, Active_Document, Document_Date, Comments) VALUES (?, ?, ?, ?, ?,"
+                       " ?, ?, ?)");
     const QVariant none;
     const QString owner = EncodeName(kImportOwner);
     bool ok = db->execute(insert, {owner, none, none, none, none, none, none, none}, &error);
@@ -113,9 +114,10 @@ bool rawInsert()
                 const QString folder = QStringLiteral("Folder ") + QString::number(f);
                 ok = db->execute(insert, {owner, cabinet, hanging, folder, none, none, none, none}, &error);
                 for (int d = 0; ok && d < kDocuments; ++d) {
+                    const QString document = QStringLiteral("Document ") + QString::number(d);
+                    const QString date = QStringLiteral("2024-03-0") + QString::number(1 + d % 9);
                     ok = db->execute(insert,
-                                     {owner, cabinet, hanging, folder, QStringLiteral("Document ") + QString::number(d),
-                                      QStringLiteral("YES"), QStringLiteral("2024-03-0") + QString::number(1 + d % 9),
+                                     {owner, cabinet, hanging, folder, document, QStringLiteral("YES"), date,
                                       QStringLiteral("a comment, with a comma")},
                                      &error);
                 }
@@ -157,8 +159,8 @@ void registerImportBenchmarks(const QString& programFolder)
     if (!writeCsv(import.csvPath)) {
         return;
     }
-    for (const auto& [name, timed] : {std::pair{"Import/csv_100000", &importFile},
-                                      std::pair{"Import/raw_insert_100000", &rawInsert}}) {
+    for (const auto& [name, timed] :
+         {std::pair{"Import/csv_100000", &importFile}, std::pair{"Import/raw_insert_100000", &rawInsert}}) {
         benchmark::RegisterBenchmark(name, [timed = timed](benchmark::State& state) { timeRounds(state, timed); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);

@@ -9,11 +9,11 @@
 #include "BenchServer.h"
 #include "ExplorerBenchmarks.h"
 #include "FindBenchmarks.h"
+#include "ImportBenchmarks.h"
 #include "LatencyBenchmarks.h"
 #include "PasteBenchmarks.h"
 #include "PrintBenchmarks.h"
 #include "SummaryReporter.h"
-#include "ImportBenchmarks.h"
 #include "UndoBenchmarks.h"
 
 #include <QApplication>

@@ -109,10 +109,9 @@ ImportWindow::ImportWindow(const QString& fileName, const QStringList& sheetName
 
 void ImportWindow::loadSheet(int sheet)
 {
-    QString error;
-    if (!m_readSheet(sheet, &m_table, &error)) {
+    m_sheetError.clear();
+    if (!m_readSheet(sheet, &m_table, &m_sheetError)) {
         m_table = {};
-        m_summary->setText(error);
     }
     fillColumns();
     refresh();
@@ -175,10 +174,9 @@ void ImportWindow::refresh()
     m_problems->setRowCount(0);
     QString text;
     if (m_table.rows.size() < 2) {
-        text = m_table.rows.isEmpty() ? m_summary->text() : QStringLiteral("The file holds a header and no rows.");
-        if (text.isEmpty()) {
-            text = QStringLiteral("The file holds no rows.");
-        }
+        text = !m_sheetError.isEmpty()  ? m_sheetError
+               : m_table.rows.isEmpty() ? QStringLiteral("The sheet holds no rows.")
+                                        : QStringLiteral("The file holds a header and no rows.");
     } else if (const QString problem = mappingProblem(chosen.fields); !problem.isEmpty()) {
         text = problem;
     } else {

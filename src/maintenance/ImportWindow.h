@@ -49,6 +49,7 @@ private:
     PresenceCheck m_presence;
     bool m_commaSeparated = false;
     SheetTable m_table;
+    QString m_sheetError;
     ImportPlan m_plan;
     QList<bool> m_presentFlags;
     qint64 m_new = 0;

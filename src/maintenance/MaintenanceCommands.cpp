@@ -109,7 +109,10 @@ bool ImportFolders(QWidget* owner)
     QString error;
     {
         WaitCursor busy;
-        if (!file.open(dialog.FileName, &error)) {
+        // A file of one sheet is read here, so that one that cannot be read at all is said so before any preview.
+        SheetTable first;
+        if (!file.open(dialog.FileName, &error) ||
+            (file.sheetNames().size() == 1 && !file.readSheet(0, &first, &error))) {
             busy.release();
             showMessage(title,
                         QStringLiteral("The file cannot be imported: ") + error + kCrLf + kCrLf +

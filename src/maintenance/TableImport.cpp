@@ -30,6 +30,7 @@ bool ImportFile::open(const QString& path, QString* error, const SheetLimits& li
 {
     m_workbook.reset();
     m_text = {};
+    m_sheets.clear();
     m_sheetNames.clear();
     if (isZipArchive(path) || path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
         m_workbook = std::make_unique<XlsxReader>(limits);
@@ -54,7 +55,16 @@ bool ImportFile::open(const QString& path, QString* error, const SheetLimits& li
 bool ImportFile::readSheet(int sheet, SheetTable* table, QString* error)
 {
     if (m_workbook) {
-        return m_workbook->readSheet(sheet, table, error);
+        const auto read = m_sheets.constFind(sheet);
+        if (read != m_sheets.constEnd()) {
+            *table = *read;
+            return true;
+        }
+        if (!m_workbook->readSheet(sheet, table, error)) {
+            return false;
+        }
+        m_sheets.insert(sheet, *table);
+        return true;
     }
     *table = m_text;
     return true;

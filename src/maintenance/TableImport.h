@@ -3,6 +3,7 @@
 #include "db/EntryTransfer.h"
 #include "maintenance/SheetTable.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,11 +28,13 @@ public:
     bool open(const QString& path, QString* error, const SheetLimits& limits = {});
     const QStringList& sheetNames() const { return m_sheetNames; }
     bool commaSeparated() const { return !m_workbook; }
+    // A sheet is read once; asked again, its cells are handed over as read.
     bool readSheet(int sheet, SheetTable* table, QString* error);
 
 private:
     std::unique_ptr<XlsxReader> m_workbook;
     SheetTable m_text;
+    QHash<int, SheetTable> m_sheets;
     QStringList m_sheetNames;
 };
 

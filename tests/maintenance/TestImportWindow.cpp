@@ -265,20 +265,48 @@ private Q_SLOTS:
         QVERIFY(file.readAll().startsWith(start));
     }
 
+    void unreadableFileSaysWhy_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("binary named .csv") << QStringLiteral("photo.csv")
+                                           << QStringLiteral("The file is not a text file of comma-separated values: "
+                                                             "it holds binary data.");
+        QTest::newRow("zip that is no workbook")
+            << QStringLiteral("notes.xlsx")
+            << QStringLiteral("The file is not an Excel workbook (.xlsx): the zip archive holds no workbook.");
+        QTest::newRow("damaged sheet") << QStringLiteral("damaged.xlsx")
+                                       << QStringLiteral("Row 1, column B of the sheet refers to a shared text the "
+                                                         "workbook does not hold.");
+        QTest::newRow("quote never closed") << QStringLiteral("open.csv")
+                                            << QStringLiteral("The quoted cell that starts on line 2 is never closed: "
+                                                              "a double quote is missing.");
+    }
+
     void unreadableFileSaysWhy()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("photo.csv"));
-        QVERIFY(writeFile(path, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
+        const QString path = dir.filePath(name);
+        if (name == QLatin1String("photo.csv")) {
+            QVERIFY(writeFile(path, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
+        } else if (name == QLatin1String("notes.xlsx")) {
+            QVERIFY(writeZip(path, {qMakePair(QStringLiteral("notes.txt"), QByteArray("hello"))}));
+        } else if (name == QLatin1String("damaged.xlsx")) {
+            QVERIFY(writeZip(path, workbookParts("<row r=\"1\"><c r=\"B1\" t=\"s\"><v>7</v></c></row>")));
+        } else {
+            QVERIFY(writeFile(path, "Owner,Cabinet\n\"Ann,Taxes\n"));
+        }
         const QStringList before = everything(folder());
         ScriptedFileDialogs dialogs;
         dialogs.pushFiles({path});
         QVERIFY(!ImportFolders(nullptr));
+        QVERIFY(!openImportWindow());
         QCOMPARE(messages().count(), 1);
         QCOMPARE(messages().last().icon, MessageIcon::Critical);
-        QCOMPARE(messages().last().text, QStringLiteral("The file cannot be imported: The file is not a text file of "
-                                                        "comma-separated values: it holds binary data.\r\n\r\nNothing "
-                                                        "was imported."));
+        QCOMPARE(messages().last().text, QStringLiteral("The file cannot be imported: ") + reason +
+                                             QStringLiteral("\r\n\r\nNothing was imported."));
         QCOMPARE(everything(folder()), before);
     }
 };
