@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace dossaro {
@@ -17,6 +18,8 @@ namespace {
 constexpr QChar kKeySeparator = QChar(0x1F);
 // Rows per insert statement: far fewer statements to prepare, well under either engine's limit of parameters.
 constexpr int kRowsPerInsert = 100;
+// Up to this many owners, their rows are read owner by owner through the path index; more, and the table is read.
+constexpr int kOwnersReadOneByOne = 50;
 const QString kInsertColumns = QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder,"
                                               " File_Folder, Document, Active_Document, Document_Date, Comments,"
                                               " Document_Link_HadDocumentLink, Document_Link) VALUES ");
@@ -25,32 +28,75 @@ const QString kRowPlaceholders = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
 const Level kLevels[] = {Level::FolderOwner, Level::FileCabinet, Level::HangingFolder, Level::FileFolder,
                          Level::Document};
 
-// The rows of the filing database as keys of every path they hold, each with its name as spelled there.
-bool readKnownPaths(Database& db, QHash<QString, QString>* known, EngineError* error)
+// The rows of the filing database as keys of every path they hold, each with its name as spelled there: the rows of
+// the owners named (display names), or of every owner when there are many.
+bool readKnownPaths(Database& db, const QStringList& owners, QHash<QString, QString>* known, EngineError* error)
 {
-    Query rows = db.query(QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document"
-                                         " FROM Records WHERE Folder_Owner IS NOT NULL"),
-                          {}, error);
-    if (!rows.isValid()) {
-        return false;
+    const QString select = QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document"
+                                          " FROM Records WHERE Folder_Owner ");
+    QList<record_sql::Statement> reads;
+    if (owners.size() > kOwnersReadOneByOne) {
+        reads << record_sql::Statement{select + QStringLiteral("IS NOT NULL"), {}};
+    } else {
+        for (const QString& owner : owners) {
+            reads << record_sql::Statement{select + QStringLiteral("= ?"), {record_sql::storedName(owner)}};
+        }
     }
-    while (rows.next()) {
-        QString key;
-        for (int column = 0; column < 5 && !rows.isNull(column); ++column) {
-            const QString name = DecodeName(rows.text(column));
-            key += kKeySeparator + nameKey(name);
-            if (!known->contains(key)) {
-                known->insert(key, name);
+    for (const record_sql::Statement& read : std::as_const(reads)) {
+        Query rows = db.query(read.sql, read.params, error);
+        if (!rows.isValid()) {
+            return false;
+        }
+        // Rows of one folder mostly follow each other: the keys of the names a row shares with the one before are
+        // not made again.
+        std::array<QByteArray, 5> previous;
+        std::array<QString, 5> keys;
+        int previousDepth = 0;
+        while (rows.next()) {
+            bool same = true;
+            int column = 0;
+            for (; column < 5 && !rows.isNull(column); ++column) {
+                const QByteArrayView stored = rows.utf8(column);
+                same = same && column < previousDepth && stored == previous[column];
+                if (same) {
+                    continue;
+                }
+                previous[column] = stored.toByteArray();
+                const QString name = DecodeName(QString::fromUtf8(stored));
+                keys[column] = (column == 0 ? QString() : keys[column - 1]) + kKeySeparator + nameKey(name);
+                if (!known->contains(keys[column])) {
+                    known->insert(keys[column], name);
+                }
             }
+            previousDepth = column;
         }
-    }
-    if (rows.error().isError()) {
-        if (error) {
-            *error = rows.error();
+        if (rows.error().isError()) {
+            if (error) {
+                *error = rows.error();
+            }
+            return false;
         }
-        return false;
     }
     return true;
+}
+
+// The owners of the entries, each once.
+QStringList ownersOf(const QList<ImportEntry>& entries)
+{
+    QStringList owners;
+    QSet<QString> seen;
+    QString previous;
+    for (const ImportEntry& entry : entries) {
+        if (entry.Folder_Owner == previous) {
+            continue;
+        }
+        previous = entry.Folder_Owner;
+        if (!seen.contains(nameKey(previous))) {
+            seen.insert(nameKey(previous));
+            owners << previous;
+        }
+    }
+    return owners;
 }
 
 // Collects new rows and writes them many to a statement.
@@ -143,7 +189,7 @@ QString pathKey(const EntryPath& path)
 bool findPresentEntries(Database& db, const QList<ImportEntry>& entries, QList<bool>* present, EngineError* error)
 {
     QHash<QString, QString> known;
-    if (!readKnownPaths(db, &known, error)) {
+    if (!readKnownPaths(db, ownersOf(entries), &known, error)) {
         return false;
     }
     present->clear();
@@ -165,9 +211,13 @@ ImportOutcome importEntries(Database& db, const QList<ImportEntry>& entries, con
         return failed(db);
     }
     QHash<QString, QString> known;
-    if (!readKnownPaths(db, &known, error)) {
+    if (!readKnownPaths(db, ownersOf(entries), &known, error)) {
         return failed(db);
     }
+    // What the entry before had: entries of one folder mostly follow each other, and share their folders' keys.
+    const ImportEntry* previous = nullptr;
+    EntryPath previousPath;
+    std::array<QString, 5> keys;
     RowBatch batch(db);
     const qsizetype total = std::max<qsizetype>(1, entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -187,28 +237,37 @@ ImportOutcome importEntries(Database& db, const QList<ImportEntry>& entries, con
             continue;
         }
         EntryPath path;
-        QString key;
         bool present = false;
+        bool shared = previous != nullptr;
         for (Level level : kLevels) {
-            if (depthOf(level) > depth) {
+            const int at = depthOf(level);
+            if (at > depth) {
                 break;
             }
             path.level = level;
             const QString& name = entry.name(level);
-            key += kKeySeparator + nameKey(name);
-            const auto found = known.constFind(key);
+            shared = shared && at <= depthOf(previous->level) && previous->name(level) == name;
+            if (shared) {
+                path.name(level) = previousPath.name(level);
+                present = at == depth;
+                continue;
+            }
+            keys[at - 1] = (at == 1 ? QString() : keys[at - 2]) + kKeySeparator + nameKey(name);
+            const auto found = known.constFind(keys[at - 1]);
             if (found != known.constEnd()) {
                 // Under a folder already present the import writes its spelling.
                 path.name(level) = found.value();
-                present = depthOf(level) == depth;
+                present = at == depth;
                 continue;
             }
             path.name(level) = name;
-            known.insert(key, name);
-            if (!batch.add(path, depthOf(level) == depth && level == Level::Document ? &entry : nullptr, error)) {
+            known.insert(keys[at - 1], name);
+            if (!batch.add(path, at == depth && level == Level::Document ? &entry : nullptr, error)) {
                 return failed(db);
             }
         }
+        previous = &entry;
+        previousPath = path;
         if (!present) {
             ++counts->added;
         } else if (entry.level == Level::Document && options.updateExisting) {

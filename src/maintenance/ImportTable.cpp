@@ -2,7 +2,6 @@
 
 #include "db/NameEncoding.h"
 #include "db/RecordData.h"
-#include "db/RecordMigration.h"
 #include "print/ReportExport.h"
 
 #include <QHash>
@@ -65,6 +64,66 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// Digits at text[from, to) as a number; -1 when one is no digit.
+int digitsAt(QStringView text, qsizetype from, qsizetype to)
+{
+    int value = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        if (!text.at(i).isDigit() || text.at(i).unicode() > u'9') {
+            return -1;
+        }
+        value = value * 10 + (text.at(i).unicode() - u'0');
+    }
+    return value;
+}
+
+// A document's date as mm/dd/yyyy (or m/d/yyyy) or yyyy-mm-dd, a time after it ignored; true with a null date for
+// an empty text. Read by hand: the general parser of formats costs more than the rest of a row.
+bool readDate(const QString& cell, QDate* date)
+{
+    *date = QDate();
+    QStringView text = QStringView(cell).trimmed();
+    if (text.isEmpty()) {
+        return true;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u' ' || text.at(i) == u'T') {
+            text = text.left(i);
+            break;
+        }
+    }
+    const QList<QStringView> iso = text.split(u'-');
+    const QList<QStringView> us = text.split(u'/');
+    int year = -1;
+    int month = -1;
+    int day = -1;
+    if (iso.size() == 3 && iso[0].size() == 4 && iso[1].size() <= 2 && iso[2].size() <= 2) {
+        year = digitsAt(iso[0], 0, 4);
+        month = digitsAt(iso[1], 0, iso[1].size());
+        day = digitsAt(iso[2], 0, iso[2].size());
+    } else if (us.size() == 3 && us[2].size() == 4 && us[0].size() <= 2 && us[1].size() <= 2) {
+        month = digitsAt(us[0], 0, us[0].size());
+        day = digitsAt(us[1], 0, us[1].size());
+        year = digitsAt(us[2], 0, 4);
+    }
+    if (year < 0 || month <= 0 || day <= 0 || !QDate::isValid(year, month, day)) {
+        return false;
+    }
+    *date = QDate(year, month, day);
+    return true;
+}
+
+// Whether a name is within the length rule once stored; no token is longer than five characters.
+bool fitsOnceStored(Level level, const QString& name, int* maximum)
+{
+    *maximum = kMaxNameLength;
+    if (name.size() * 5 <= kMaxNameLength) {
+        return true;
+    }
+    const QString stored = EncodeName(name);
+    return stored.size() <= kMaxNameLength || IsWithinNameLength(level, stored, maximum);
+}
+
 // An active text as stored ("YES" or "NO"); empty for a text that says neither. An empty cell is a document in use.
 QString activeText(const QString& cell)
 {
@@ -89,8 +148,8 @@ struct RowProblem
 class RowReader
 {
 public:
-    RowReader(const QStringList& cells, const QStringList& header, const ImportSettings& settings)
-        : m_cells(cells), m_header(header), m_settings(settings)
+    RowReader(const QStringList& cells, const QStringList& labels, const ImportSettings& settings)
+        : m_cells(cells), m_labels(labels), m_settings(settings)
     {}
 
     int columnOf(ImportField field) const { return static_cast<int>(m_settings.fields.indexOf(field)); }
@@ -105,16 +164,7 @@ public:
         return m_settings.removeFormulaGuard ? withoutFormulaGuard(text) : text;
     }
 
-    QString columnLabel(ImportField field) const
-    {
-        const int column = columnOf(field);
-        if (column < 0) {
-            return {};
-        }
-        const QString header = m_header.value(column).trimmed();
-        return (header.isEmpty() ? importFieldHeader(field) : header) + QStringLiteral(" (") + sheetColumnName(column) +
-               QLatin1Char(')');
-    }
+    QString columnLabel(ImportField field) const { return m_labels.value(columnOf(field)); }
 
     // The first cell of comma-separated values that holds a formula: a spreadsheet writes the formula there, not its
     // value (an export of ours guards a text that only looks like one).
@@ -147,7 +197,7 @@ public:
 
 private:
     const QStringList& m_cells;
-    const QStringList& m_header;
+    const QStringList& m_labels;
     const ImportSettings& m_settings;
 };
 
@@ -206,7 +256,7 @@ std::optional<RowProblem> readNames(const RowReader& row, const ImportSettings& 
                                           QStringLiteral(" name holds a line break or a tab")};
         }
         int maximum = kMaxNameLength;
-        if (!IsWithinNameLength(level, EncodeName(name), &maximum)) {
+        if (!fitsOnceStored(level, name, &maximum)) {
             return RowProblem{column, QStringLiteral("the ") + levelWords(level) + QStringLiteral(" name ") +
                                           quoted(name) + QStringLiteral(" is longer than ") + QString::number(maximum) +
                                           QStringLiteral(" characters once stored")};
@@ -231,7 +281,7 @@ std::optional<RowProblem> readDocumentFields(const RowReader& row, ImportEntry* 
         return std::nullopt;
     }
     const QString date = row.cell(ImportField::Date).trimmed();
-    if (!readOldDocumentDate(date, &entry->Document_Date)) {
+    if (!readDate(date, &entry->Document_Date)) {
         return RowProblem{row.columnLabel(ImportField::Date),
                           quoted(date) + QStringLiteral(" is not a date (mm/dd/yyyy or yyyy-mm-dd)")};
     }
@@ -451,9 +501,16 @@ ImportPlan planImport(const SheetTable& table, const ImportSettings& settings)
         return plan;
     }
     const QStringList& header = table.rows.first();
+    // "Date (F)": how the problems name a column.
+    QStringList labels;
+    for (int column = 0; column < settings.fields.size(); ++column) {
+        const QString text = header.value(column).trimmed();
+        labels << (text.isEmpty() ? importFieldHeader(settings.fields.at(column)) : text) + QStringLiteral(" (") +
+                      sheetColumnName(column) + QLatin1Char(')');
+    }
     SeenNames seen;
     for (qsizetype r = 1; r < table.rows.size(); ++r) {
-        const RowReader row(table.rows.at(r), header, settings);
+        const RowReader row(table.rows.at(r), labels, settings);
         if (row.isBlank()) {
             continue;
         }

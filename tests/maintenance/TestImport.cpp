@@ -117,6 +117,28 @@ private Q_SLOTS:
         QCOMPARE(present, (QList<bool>{true, false, false, true, true}));
     }
 
+    void manyOwnersAreMatchedToo()
+    {
+        // Past a few owners the whole table is read instead of owner by owner: the same entries are found.
+        QByteArray csv = kHeader + "a,b,h,f,d1,,,,,\nd,B,,,,,,,,\n";
+        for (int owner = 0; owner < 60; ++owner) {
+            csv += "Owner " + QByteArray::number(owner) + ",Cabinet,,,,,,,,\n";
+        }
+        const QList<ImportEntry> entries = entriesOf(csv);
+        const qint64 before = folder().count();
+        QList<bool> present;
+        QString error;
+        QVERIFY(findPresentInFilingDatabase(entries, &present, &error));
+        QCOMPARE(present.count(true), 2);
+        const ImportResult result = importIntoFilingDatabase(entries, {});
+        QCOMPARE(result.counts.added, 60);
+        QCOMPARE(result.counts.skipped, 2);
+        QCOMPARE(folder().count(), before + 120);
+        QCOMPARE(change_journal::undoDescription(), QStringLiteral("Import"));
+        QVERIFY(change_journal::undo());
+        QCOMPARE(folder().count(), before);
+    }
+
     void updateExisting_data()
     {
         QTest::addColumn<bool>("update");
