@@ -22,12 +22,11 @@ namespace dossaro {
 
 void DatabaseExplorer::connectMenus()
 {
-    for (QAction* item :
-         {m_ui->mnuExit, m_ui->mnuToolbar, m_ui->mnuStatusbar, m_ui->mnuAddMoreData, m_ui->mnuPlayKAVRASound,
-          m_ui->mnuPreserveLookAndFeel, m_ui->mnuContents, m_ui->mnuSearch, m_ui->mnuHowToUseHelp,
-          m_ui->mnuRateThisSoftware, m_ui->mnuVisitKAVRADezi, m_ui->mnuemailsupport, m_ui->mnuAbout,
-          m_ui->mnuCompactDatabase, m_ui->mnuBackupDatabase, m_ui->mnuImport, m_ui->mnuExportDatabase,
-          m_ui->mnuMigrateFromVersion2ToVersion3, m_ui->mnuTrash}) {
+    for (QAction* item : {m_ui->mnuExit, m_ui->mnuToolbar, m_ui->mnuStatusbar, m_ui->mnuAddMoreData,
+                          m_ui->mnuPlayKAVRASound, m_ui->mnuPreserveLookAndFeel, m_ui->mnuContents, m_ui->mnuSearch,
+                          m_ui->mnuHowToUseHelp, m_ui->mnuRateThisSoftware, m_ui->mnuVisitKAVRADezi,
+                          m_ui->mnuemailsupport, m_ui->mnuAbout, m_ui->mnuCompactDatabase, m_ui->mnuBackupDatabase,
+                          m_ui->mnuExportDatabase, m_ui->mnuMigrateFromVersion2ToVersion3, m_ui->mnuTrash}) {
         item->setEnabled(true);
     }
     connect(m_ui->mnuExit, &QAction::triggered, this, &DatabaseExplorer::exitRequested);

@@ -33,8 +33,8 @@ public:
 
 // The explorer's part in keeping the filing database usable: the start before the tree is filled (with its automatic
 // backup), the repair offered when the file turns out damaged, and the Compact, Repair, Backup, Restore, Export, Copy
-// to and from Server and Migrate commands. The routines themselves are the maintenance layer's and show nothing; this
-// shows their questions, progress and results, then has the window rebuild the tree or end the program.
+// to and from Server and Migrate commands. The routines themselves are the maintenance layer's and show nothing; this shows their
+// questions, progress and results, then has the window rebuild the tree or end the program.
 class ExplorerMaintenance
 {
 public:
