@@ -9,6 +9,7 @@
 #include "BenchServer.h"
 #include "ExplorerBenchmarks.h"
 #include "FindBenchmarks.h"
+#include "ImportBenchmarks.h"
 #include "LatencyBenchmarks.h"
 #include "PasteBenchmarks.h"
 #include "PrintBenchmarks.h"
@@ -95,6 +96,8 @@ const std::vector<dossaro::bench::Figure>& figures()
          "Print/document_index_raw_query"},
         {"Document index, one 100 000-character comment", "Print/document_index_comment_100000_characters", "raw query",
          "Print/document_index_raw_query"},
+        {"Import 100 000 documents from CSV (recorded for Undo)", "Import/csv_100000", "raw INSERT",
+         "Import/raw_insert_100000"},
         {"Automatic backup at exit", "Backup/automatic", "raw file copy", "Backup/raw_copy"},
         {"Backup snapshot, no check", "Backup/snapshot", "raw file copy", "Backup/raw_copy"},
         {"PopulateTree (one query) [server]", "Server/PopulateTree/one_query", "raw query",
@@ -158,6 +161,7 @@ int main(int argc, char** argv)
     dossaro::bench::registerFindBenchmarks(folder);
     dossaro::bench::registerPasteBenchmarks(shape, folder);
     dossaro::bench::registerUndoBenchmarks(shape, folder);
+    dossaro::bench::registerImportBenchmarks(folder);
     dossaro::bench::registerPrintBenchmarks();
     dossaro::bench::registerBackupBenchmarks(folder);
     dossaro::bench::registerLatencyBenchmarks(shape, folder);

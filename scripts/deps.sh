@@ -10,7 +10,8 @@ packages=(
     libsqlite3-dev sqlite3 libbenchmark-dev
     postgresql postgresql-client libpq-dev
     mdbtools-dev
-    libxlsxwriter-dev zlib1g-dev poppler-utils python3-openpyxl
+    libxlsxwriter-dev zlib1g-dev libzip-dev poppler-utils python3-openpyxl
+    libreoffice-calc-nogui
     fonts-dejavu-core
     xvfb xauth imagemagick
     desktop-file-utils

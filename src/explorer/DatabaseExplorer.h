@@ -133,6 +133,7 @@ private:
     void mnuCompactDatabase_Click() { m_maintenance->compact(); }
     void mnuRepairDatabase_Click() { m_maintenance->repair(); }
     void mnuBackupDatabase_Click() { m_maintenance->backup(); }
+    void mnuImport_Click() { m_maintenance->importFolders(); }
     void mnuExportDatabase_Click() { m_maintenance->exportToText(); }
     void mnuCopyToServer_Click() { m_maintenance->copyToServer(); }
     void mnuCopyFromServer_Click() { m_maintenance->copyFromServer(); }

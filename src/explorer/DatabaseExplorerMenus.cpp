@@ -43,6 +43,7 @@ void DatabaseExplorer::connectMenus()
     connect(m_ui->mnuCompactDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuCompactDatabase_Click);
     connect(m_ui->mnuRepairDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuRepairDatabase_Click);
     connect(m_ui->mnuBackupDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuBackupDatabase_Click);
+    connect(m_ui->mnuImport, &QAction::triggered, this, &DatabaseExplorer::mnuImport_Click);
     connect(m_ui->mnuExportDatabase, &QAction::triggered, this, &DatabaseExplorer::mnuExportDatabase_Click);
     connect(m_ui->mnuCopyToServer, &QAction::triggered, this, &DatabaseExplorer::mnuCopyToServer_Click);
     connect(m_ui->mnuCopyFromServer, &QAction::triggered, this, &DatabaseExplorer::mnuCopyFromServer_Click);

@@ -169,6 +169,13 @@ void ExplorerMaintenance::exportToText()
     ExportToText(m_window);
 }
 
+void ExplorerMaintenance::importFolders()
+{
+    if (ImportFolders(m_window)) {
+        m_host->refreshTreeAsRead(m_host->currentNodeKey());
+    }
+}
+
 void ExplorerMaintenance::copyToServer()
 {
     CopyToServer(m_window);

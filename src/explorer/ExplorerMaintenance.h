@@ -55,6 +55,8 @@ public:
     void repair();
     void backup();
     void exportToText();
+    // File > Import...; the tree is filled anew after an import.
+    void importFolders();
     // Copies between the program folder's data file and a database server; neither changes what the tree shows.
     void copyToServer();
     void copyFromServer();

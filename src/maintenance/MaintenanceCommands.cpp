@@ -3,9 +3,13 @@
 #include "core/AppInfo.h"
 #include "core/MessageService.h"
 #include "core/WaitCursor.h"
+#include "db/DatabaseAccess.h"
 #include "db/FilingServer.h"
 #include "maintenance/Backup.h"
+#include "maintenance/ImportWindow.h"
 #include "maintenance/ServerCopyCommands.h"
+#include "maintenance/TableExport.h"
+#include "maintenance/TableImport.h"
 #include "maintenance/TextExport.h"
 #include "ui/FileDialog.h"
 #include "ui/FileDialogService.h"
@@ -62,7 +66,8 @@ void ExportToText(QWidget* owner)
 {
     CDialog dialog;
     dialog.DialogTitle = QStringLiteral("Save Exported File As");
-    dialog.setFilter(QStringLiteral("Text File (*.txt)|*.txt"));
+    dialog.setFilter(QStringLiteral("Text File (*.txt)|*.txt|CSV (spreadsheet) (*.csv)|*.csv|"
+                                    "Excel workbook (.xlsx) (*.xlsx)|*.xlsx"));
     dialog.FilterIndex = 1;
     dialog.InitDir = exportStartFolder();
     dialog.lHwnd = owner;
@@ -70,11 +75,83 @@ void ExportToText(QWidget* owner)
         showMessage(appTitle(), QStringLiteral("The Export operation is canceled."), MessageIcon::Critical);
         return;
     }
-    const QString fileName = exportFileName(dialog.FileName);
+    // The name's own extension wins over the filter chosen.
+    std::optional<TableFormat> table = tableFormatOfName(dialog.FileName);
+    if (!table && dialog.FilterIndex == 2) {
+        table = TableFormat::CommaSeparated;
+    } else if (!table && dialog.FilterIndex == 3) {
+        table = TableFormat::Workbook;
+    }
+    QString fileName = exportFileName(dialog.FileName);
+    if (table && !tableFormatOfName(dialog.FileName)) {
+        fileName = fileName.left(fileName.size() - 3) + tableFormatExtension(*table);
+    }
     WaitCursor busy;
-    const ExportResult result = exportRecordsToText(fileName);
+    const ExportResult result = table ? exportEntriesAsTable(*table, fileName) : exportRecordsToText(fileName);
     busy.release();
     showMessage(appTitle(), result.message, result.ok ? MessageIcon::Information : MessageIcon::Critical);
+}
+
+bool ImportFolders(QWidget* owner)
+{
+    CDialog dialog;
+    dialog.DialogTitle = QStringLiteral("Import Folders");
+    dialog.setFilter(QStringLiteral("Spreadsheets (*.csv, *.xlsx)|*.csv;*.xlsx|CSV (spreadsheet) (*.csv)|*.csv|"
+                                    "Excel workbook (.xlsx) (*.xlsx)|*.xlsx|All files (*.*)|*"));
+    dialog.FilterIndex = 1;
+    dialog.InitDir = exportStartFolder();
+    dialog.lHwnd = owner;
+    if (!dialog.ShowOpen() || dialog.FileName.isEmpty()) {
+        return false;
+    }
+    const QString title = appTitle() + QStringLiteral(" - Import");
+    ImportFile file;
+    QString error;
+    {
+        WaitCursor busy;
+        // A file of one sheet is read here, so that one that cannot be read at all is said so before any preview.
+        SheetTable first;
+        if (!file.open(dialog.FileName, &error) ||
+            (file.sheetNames().size() == 1 && !file.readSheet(0, &first, &error))) {
+            busy.release();
+            showMessage(title,
+                        QStringLiteral("The file cannot be imported: ") + error + kCrLf + kCrLf +
+                            QStringLiteral("Nothing was imported."),
+                        MessageIcon::Critical);
+            return false;
+        }
+    }
+    ImportWindow preview(
+        dialog.FileName, file.sheetNames(), file.commaSeparated(),
+        [&file](int sheet, SheetTable* table, QString* failure) { return file.readSheet(sheet, table, failure); },
+        &findPresentInFilingDatabase, owner);
+    if (preview.exec() != QDialog::Accepted) {
+        return false;
+    }
+    const QList<ImportEntry> entries = preview.entriesToImport();
+    QProgressDialog progress(QStringLiteral("Importing..."), QStringLiteral("Cancel"), 0, 100, owner);
+    progress.setWindowTitle(title);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+    ImportOptions options;
+    options.updateExisting = preview.updateExisting();
+    options.progress = [&progress](int percent) {
+        progress.setValue(percent);
+    };
+    options.cancelRequested = [&progress] {
+        return progress.wasCanceled();
+    };
+    WaitCursor busy;
+    const ImportResult result = importIntoFilingDatabase(entries, options);
+    busy.release();
+    progress.reset();
+    showMessage(title, result.message,
+                result.outcome == ImportOutcome::Done        ? MessageIcon::Information
+                : result.outcome == ImportOutcome::Cancelled ? MessageIcon::Warning
+                                                             : MessageIcon::Critical);
+    return result.outcome == ImportOutcome::Done;
 }
 
 } // namespace dossaro

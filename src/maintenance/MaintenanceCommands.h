@@ -12,7 +12,12 @@ namespace dossaro {
 // into a folder the user picks; in server mode, a copy of the server's filing database (BackupServerDatabase).
 void BackupDatabase(QWidget* owner, const QString& databaseBaseName, const QString& workgroupBaseName);
 
-// Writes the whole table into a text file the user names in a save dialog that starts in the documents folder.
+// Writes the whole table into a file the user names in a save dialog that starts in the documents folder: the text
+// file, or a table of one row per entry (comma-separated values or a workbook) that Import reads back.
 void ExportToText(QWidget* owner);
+
+// Asks for a comma-separated or workbook file, shows the import's preview and, when the user goes on, imports the
+// rows behind a progress dialog with Cancel. True when the database was changed.
+bool ImportFolders(QWidget* owner);
 
 } // namespace dossaro

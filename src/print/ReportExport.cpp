@@ -66,13 +66,6 @@ QByteArray fixedWidthText(const QStringList& header, const QList<QStringList>& r
     return text.toUtf8();
 }
 
-// A spreadsheet runs a cell that starts like a formula; an apostrophe in front makes it text.
-QString neutralised(const QString& text)
-{
-    static const QString starters = QStringLiteral("=+-@\t\r");
-    return !text.isEmpty() && starters.contains(text.front()) ? QLatin1Char('\'') + text : text;
-}
-
 // Standard comma-separated values: every field between double quotes with a double quote inside doubled (line
 // breaks stay inside their field), lines ended by CR LF, UTF-8 with a byte-order mark so that spreadsheets read
 // the encoding right.
@@ -82,7 +75,7 @@ QByteArray commaSeparated(const QStringList& header, const QList<QStringList>& r
     auto line = [&text, &header](const QStringList& texts) {
         QStringList fields;
         for (qsizetype c = 0; c < header.size(); ++c) {
-            QString field = neutralised(texts.value(c));
+            QString field = withFormulaGuard(texts.value(c));
             field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
             fields << QLatin1Char('"') + field + QLatin1Char('"');
         }
@@ -140,6 +133,29 @@ bool writeWorkbook(const QString& path, const QStringList& header, const QList<Q
 }
 
 } // namespace
+
+bool needsFormulaGuard(const QString& text)
+{
+    static const QString starters = QStringLiteral("=+-@\t\r");
+    if (text.isEmpty()) {
+        return false;
+    }
+    // A text that already starts with the guard keeps its own apostrophe once the guard is taken off again.
+    if (text.front() == QLatin1Char('\'')) {
+        return needsFormulaGuard(text.mid(1));
+    }
+    return starters.contains(text.front());
+}
+
+QString withFormulaGuard(const QString& text)
+{
+    return needsFormulaGuard(text) ? QLatin1Char('\'') + text : text;
+}
+
+QString withoutFormulaGuard(const QString& text)
+{
+    return text.startsWith(QLatin1Char('\'')) && needsFormulaGuard(text.mid(1)) ? text.mid(1) : text;
+}
 
 bool exportRecords(ExportFormat format, const QString& path, const QStringList& header, const QList<QStringList>& rows,
                    QString* error)

@@ -14,6 +14,13 @@ namespace dossaro {
 // Pdf is the pages themselves (PrintedReport::writePdf); exportRecords refuses it.
 enum class ExportFormat { Text, Excel, CommaSeparated, Pdf };
 
+// A spreadsheet runs a cell that starts like a formula (= + - @, a tab or a carriage return); an apostrophe in front
+// makes it text. A text that starts with an apostrophe before such a character gets one more, so that taking the
+// guard off gives back every text exactly.
+bool needsFormulaGuard(const QString& text);
+QString withFormulaGuard(const QString& text);
+QString withoutFormulaGuard(const QString& text);
+
 bool exportRecords(ExportFormat format, const QString& path, const QStringList& header, const QList<QStringList>& rows,
                    QString* error);
 

@@ -2,15 +2,22 @@
 #include "db/ChangeJournal.h"
 #include "db/Database.h"
 #include "explorer/DatabaseExplorer.h"
+#include "maintenance/ImportWindow.h"
 #include "support/ChildFinder.h"
 #include "support/ExplorerFixture.h"
 #include "support/RecordingMessageService.h"
 #include "support/RowHelpers.h"
+#include "support/ScriptedFileDialogs.h"
 #include "ui/TreeModelAdapter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFile>
 #include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -145,6 +152,43 @@ private Q_SLOTS:
                                 "'Ann > Taxes' was.\r\nNothing was changed, and the step was removed from the list."));
         QCOMPARE(m_folder->rows(QStringLiteral("SELECT * FROM Records ORDER BY Counter")), elsewhere);
         QCOMPARE(editItems(), (QStringList{QStringLiteral("&Undo-"), QStringLiteral("&Redo-")}));
+    }
+
+    void importFromTheFileMenuIsOneUndoStep()
+    {
+        QVERIFY(open());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("more.csv"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Owner,Cabinet,Hanging Folder\nAnn,Box,\nAnn,Taxes,2025\n");
+        }
+        ScriptedFileDialogs dialogs;
+        dialogs.pushFiles({path});
+        RecordingMessageService messages;
+        std::function<void()> clickImport = [&clickImport] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* window = qobject_cast<ImportWindow*>(widget); window && window->isVisible()) {
+                    window->findChild<QPushButton*>(QStringLiteral("importButton"))->click();
+                    return;
+                }
+            }
+            QTimer::singleShot(0, clickImport);
+        };
+        QTimer::singleShot(0, clickImport);
+        QVERIFY(action("mnuImport")->isEnabled());
+        action("mnuImport")->trigger();
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().text, QStringLiteral("The import is complete: 2 entries added."));
+        QCOMPARE(childTexts(QStringLiteral("Folder Owner: Ann")),
+                 (QStringList{QStringLiteral("Box"), QStringLiteral("Taxes")}));
+        QCOMPARE(childTexts(kTaxes),
+                 (QStringList{QStringLiteral("2023"), QStringLiteral("2024"), QStringLiteral("2025")}));
+        QCOMPARE(editItems(), (QStringList{QStringLiteral("&Undo Import+"), QStringLiteral("&Redo-")}));
+        action("mnuUndo")->trigger();
+        QCOMPARE(childTexts(QStringLiteral("Folder Owner: Ann")), QStringList{QStringLiteral("Taxes")});
+        QCOMPARE(childTexts(kTaxes), (QStringList{QStringLiteral("2023"), QStringLiteral("2024")}));
     }
 };
 

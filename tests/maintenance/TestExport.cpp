@@ -285,7 +285,11 @@ private Q_SLOTS:
         const FileDialogRequest& request = dialogs.requests().first();
         QCOMPARE(request.mode, FileDialogRequest::Mode::Save);
         QCOMPARE(request.title, QStringLiteral("Save Exported File As"));
-        QCOMPARE(request.nameFilters, QStringList{QStringLiteral("Text File (*.txt)")});
+        // The text file stays the first kind offered, and the one chosen unless the user picks a spreadsheet.
+        QCOMPARE(request.nameFilters,
+                 (QStringList{QStringLiteral("Text File (*.txt)"), QStringLiteral("CSV (spreadsheet) (*.csv)"),
+                              QStringLiteral("Excel workbook (.xlsx) (*.xlsx)")}));
+        QCOMPARE(request.filterIndex, 0);
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.last().title, appTitle());
         QCOMPARE(messages.last().text, QStringLiteral("The Export operation is canceled."));

@@ -1,0 +1,543 @@
+#include "maintenance/ImportTable.h"
+
+#include "db/NameEncoding.h"
+#include "db/RecordData.h"
+#include "print/ReportExport.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace dossaro {
+
+namespace {
+
+const Level kNameLevels[] = {Level::FolderOwner, Level::FileCabinet, Level::HangingFolder, Level::FileFolder,
+                             Level::Document};
+
+QString compactHeader(const QString& header)
+{
+    QString compact;
+    for (const QChar c : header) {
+        if (!c.isSpace() && c != u'_') {
+            compact += c.toCaseFolded();
+        }
+    }
+    return compact;
+}
+
+ImportField fieldOfLevel(Level level)
+{
+    switch (level) {
+    case Level::FolderOwner:
+        return ImportField::FolderOwner;
+    case Level::FileCabinet:
+        return ImportField::FileCabinet;
+    case Level::HangingFolder:
+        return ImportField::HangingFolder;
+    case Level::FileFolder:
+        return ImportField::FileFolder;
+    default:
+        return ImportField::Document;
+    }
+}
+
+QString levelWords(Level level)
+{
+    switch (level) {
+    case Level::FolderOwner:
+        return QStringLiteral("folder owner");
+    case Level::FileCabinet:
+        return QStringLiteral("file cabinet");
+    case Level::HangingFolder:
+        return QStringLiteral("hanging folder");
+    case Level::FileFolder:
+        return QStringLiteral("file folder");
+    default:
+        return QStringLiteral("document");
+    }
+}
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// Digits at text[from, to) as a number; -1 when one is no digit.
+int digitsAt(QStringView text, qsizetype from, qsizetype to)
+{
+    int value = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        if (!text.at(i).isDigit() || text.at(i).unicode() > u'9') {
+            return -1;
+        }
+        value = value * 10 + (text.at(i).unicode() - u'0');
+    }
+    return value;
+}
+
+// A document's date as mm/dd/yyyy (or m/d/yyyy) or yyyy-mm-dd, a time after it ignored; true with a null date for
+// an empty text. Read by hand: the general parser of formats costs more than the rest of a row.
+bool readDate(const QString& cell, QDate* date)
+{
+    *date = QDate();
+    QStringView text = QStringView(cell).trimmed();
+    if (text.isEmpty()) {
+        return true;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u' ' || text.at(i) == u'T') {
+            text = text.left(i);
+            break;
+        }
+    }
+    const QList<QStringView> iso = text.split(u'-');
+    const QList<QStringView> us = text.split(u'/');
+    int year = -1;
+    int month = -1;
+    int day = -1;
+    if (iso.size() == 3 && iso[0].size() == 4 && iso[1].size() <= 2 && iso[2].size() <= 2) {
+        year = digitsAt(iso[0], 0, 4);
+        month = digitsAt(iso[1], 0, iso[1].size());
+        day = digitsAt(iso[2], 0, iso[2].size());
+    } else if (us.size() == 3 && us[2].size() == 4 && us[0].size() <= 2 && us[1].size() <= 2) {
+        month = digitsAt(us[0], 0, us[0].size());
+        day = digitsAt(us[1], 0, us[1].size());
+        year = digitsAt(us[2], 0, 4);
+    }
+    if (year < 0 || month <= 0 || day <= 0 || !QDate::isValid(year, month, day)) {
+        return false;
+    }
+    *date = QDate(year, month, day);
+    return true;
+}
+
+// Whether a name is within the length rule once stored; no token is longer than five characters.
+bool fitsOnceStored(Level level, const QString& name, int* maximum)
+{
+    *maximum = kMaxNameLength;
+    if (name.size() * 5 <= kMaxNameLength) {
+        return true;
+    }
+    const QString stored = EncodeName(name);
+    return stored.size() <= kMaxNameLength || IsWithinNameLength(level, stored, maximum);
+}
+
+// An active text as stored ("YES" or "NO"); empty for a text that says neither. An empty cell is a document in use.
+QString activeText(const QString& cell)
+{
+    static const QStringList yes{QStringLiteral("yes"), QStringLiteral("y"),      QStringLiteral("true"),
+                                 QStringLiteral("1"),   QStringLiteral("active"), QString()};
+    static const QStringList no{QStringLiteral("no"), QStringLiteral("n"), QStringLiteral("false"), QStringLiteral("0"),
+                                QStringLiteral("inactive")};
+    const QString folded = cell.trimmed().toCaseFolded();
+    if (yes.contains(folded)) {
+        return QStringLiteral("YES");
+    }
+    return no.contains(folded) ? QStringLiteral("NO") : QString();
+}
+
+struct RowProblem
+{
+    QString column;
+    QString reason;
+};
+
+// A row being read: its cells by field, and where the problem of the row is.
+class RowReader
+{
+public:
+    RowReader(const QStringList& cells, const QStringList& labels, const ImportSettings& settings)
+        : m_cells(cells), m_labels(labels), m_settings(settings)
+    {}
+
+    int columnOf(ImportField field) const { return static_cast<int>(m_settings.fields.indexOf(field)); }
+
+    QString cell(ImportField field) const
+    {
+        const int column = columnOf(field);
+        if (column < 0) {
+            return {};
+        }
+        const QString text = m_cells.value(column);
+        return m_settings.removeFormulaGuard ? withoutFormulaGuard(text) : text;
+    }
+
+    QString columnLabel(ImportField field) const { return m_labels.value(columnOf(field)); }
+
+    // The first cell of comma-separated values that holds a formula: a spreadsheet writes the formula there, not its
+    // value (an export of ours guards a text that only looks like one).
+    std::optional<RowProblem> formula() const
+    {
+        if (!m_settings.removeFormulaGuard) {
+            return std::nullopt;
+        }
+        for (qsizetype c = 0; c < m_cells.size() && c < m_settings.fields.size(); ++c) {
+            const ImportField field = m_settings.fields.at(c);
+            if (field != ImportField::Ignore && m_cells.at(c).startsWith(QLatin1Char('='))) {
+                return RowProblem{columnLabel(field),
+                                  QStringLiteral("the cell holds the formula ") + m_cells.at(c).left(40) +
+                                      QStringLiteral(", not its value: save the sheet as a workbook, or put an "
+                                                     "apostrophe in front to import it as text")};
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool isBlank() const
+    {
+        for (qsizetype c = 0; c < m_cells.size() && c < m_settings.fields.size(); ++c) {
+            if (m_settings.fields.at(c) != ImportField::Ignore && !m_cells.at(c).trimmed().isEmpty()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    const QStringList& m_cells;
+    const QStringList& m_labels;
+    const ImportSettings& m_settings;
+};
+
+// The row's names from the owner down, and the column each came from.
+std::optional<RowProblem> readNames(const RowReader& row, const ImportSettings& settings, EntryPath* path,
+                                    QList<QString>* columns)
+{
+    QStringList names;
+    if (row.columnOf(ImportField::Path) >= 0) {
+        const QString label = row.columnLabel(ImportField::Path);
+        const QString text = row.cell(ImportField::Path).trimmed();
+        if (!text.isEmpty()) {
+            names = text.split(settings.pathSeparator);
+        }
+        if (names.size() > 4) {
+            return RowProblem{label, QStringLiteral("the path names more than four folders (owner, cabinet, hanging "
+                                                    "folder and file folder)")};
+        }
+        while (names.size() < 4) {
+            names << QString();
+        }
+        for (int i = 0; i < 4; ++i) {
+            columns->append(label);
+        }
+        names << row.cell(ImportField::Document);
+        columns->append(row.columnLabel(ImportField::Document));
+    } else {
+        for (Level level : kNameLevels) {
+            names << row.cell(fieldOfLevel(level));
+            columns->append(row.columnLabel(fieldOfLevel(level)));
+        }
+    }
+    int deepest = 0;
+    for (int depth = 1; depth <= 5; ++depth) {
+        const QString name = names.at(depth - 1).trimmed();
+        path->name(kNameLevels[depth - 1]) = name;
+        if (!name.isEmpty()) {
+            deepest = depth;
+        }
+    }
+    if (deepest == 0) {
+        return RowProblem{{}, QStringLiteral("the row names no folder owner")};
+    }
+    path->level = kNameLevels[deepest - 1];
+    for (int depth = 1; depth <= deepest; ++depth) {
+        const Level level = kNameLevels[depth - 1];
+        const QString& name = path->name(level);
+        const QString column = columns->at(depth - 1);
+        if (name.isEmpty()) {
+            const Level below = kNameLevels[deepest - 1];
+            return RowProblem{column, QStringLiteral("a ") + levelWords(below) + QStringLiteral(" without a ") +
+                                          levelWords(level)};
+        }
+        if (name.contains(u'\n') || name.contains(u'\r') || name.contains(u'\t')) {
+            return RowProblem{column, QStringLiteral("the ") + levelWords(level) +
+                                          QStringLiteral(" name holds a line break or a tab")};
+        }
+        int maximum = kMaxNameLength;
+        if (!fitsOnceStored(level, name, &maximum)) {
+            return RowProblem{column, QStringLiteral("the ") + levelWords(level) + QStringLiteral(" name ") +
+                                          quoted(name) + QStringLiteral(" is longer than ") + QString::number(maximum) +
+                                          QStringLiteral(" characters once stored")};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<RowProblem> readDocumentFields(const RowReader& row, ImportEntry* entry)
+{
+    const bool document = entry->level == Level::Document;
+    for (ImportField field :
+         {ImportField::Date, ImportField::Active, ImportField::Comments, ImportField::ElectronicVersion}) {
+        if (!document && !row.cell(field).trimmed().isEmpty()) {
+            return RowProblem{row.columnLabel(field), QStringLiteral("only a document has a ") +
+                                                          importFieldHeader(field).toLower() +
+                                                          QStringLiteral(": the row is a ") + levelWords(entry->level) +
+                                                          QStringLiteral(" (is its document name missing?)")};
+        }
+    }
+    if (!document) {
+        return std::nullopt;
+    }
+    const QString date = row.cell(ImportField::Date).trimmed();
+    if (!readDate(date, &entry->Document_Date)) {
+        return RowProblem{row.columnLabel(ImportField::Date),
+                          quoted(date) + QStringLiteral(" is not a date (mm/dd/yyyy or yyyy-mm-dd)")};
+    }
+    const QString active = row.cell(ImportField::Active);
+    entry->Active_Document = activeText(active);
+    if (entry->Active_Document.isEmpty()) {
+        return RowProblem{row.columnLabel(ImportField::Active),
+                          quoted(active.trimmed()) + QStringLiteral(" is neither YES nor NO")};
+    }
+    entry->Comments = row.cell(ImportField::Comments);
+    entry->Document_Link = row.cell(ImportField::ElectronicVersion).trimmed();
+    if (EncodeName(entry->Document_Link).size() > kDocumentLinkCapacity) {
+        return RowProblem{row.columnLabel(ImportField::ElectronicVersion),
+                          QStringLiteral("the electronic version's path is longer than ") +
+                              QString::number(kDocumentLinkCapacity) + QStringLiteral(" characters")};
+    }
+    return std::nullopt;
+}
+
+std::optional<RowProblem> readCode(const RowReader& row, ImportEntry* entry)
+{
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z]+[0-9]+$"));
+    entry->codeText = row.cell(ImportField::Code).trimmed();
+    if (!entry->codeText.isEmpty() && !form.match(entry->codeText).hasMatch()) {
+        return RowProblem{row.columnLabel(ImportField::Code),
+                          quoted(entry->codeText) + QStringLiteral(" is not a code (letters, then digits)")};
+    }
+    return std::nullopt;
+}
+
+// The names of the rows read so far, to find two that the filing database would take as one.
+class SeenNames
+{
+public:
+    // A problem when a name of the entry's path is spelled otherwise on an earlier row, or when a document of the
+    // same name is in the same file folder already; the entry's names are then not taken in.
+    std::optional<RowProblem> check(const ImportEntry& entry, const QList<QString>& columns, bool* repeated)
+    {
+        *repeated = false;
+        QString key;
+        QList<QString> keys;
+        for (Level level : kNameLevels) {
+            if (depthOf(level) > depthOf(entry.level)) {
+                break;
+            }
+            const QString& name = entry.name(level);
+            key += QChar(0x1F) + nameKey(name);
+            keys << key;
+            const auto found = m_names.constFind(key);
+            if (found == m_names.constEnd()) {
+                continue;
+            }
+            if (found->name != name) {
+                return RowProblem{columns.at(depthOf(level) - 1),
+                                  quoted(name) + QStringLiteral(" and ") + quoted(found->name) +
+                                      QStringLiteral(" on line ") + QString::number(found->line) +
+                                      QStringLiteral(" are one name to the filing database (letter case is not "
+                                                     "told apart)")};
+            }
+            if (depthOf(level) == depthOf(entry.level) && found->listed) {
+                if (level == Level::Document) {
+                    return RowProblem{columns.at(depthOf(level) - 1),
+                                      QStringLiteral("the file folder holds the document ") + quoted(name) +
+                                          QStringLiteral(" already, on line ") + QString::number(found->line)};
+                }
+                *repeated = true;
+            }
+        }
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const bool own = i == keys.size() - 1;
+            auto found = m_names.find(keys.at(i));
+            if (found == m_names.end()) {
+                m_names.insert(keys.at(i), {entry.name(kNameLevels[i]), entry.line, own});
+            } else if (own) {
+                found->listed = true;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Seen
+    {
+        QString name;
+        qint64 line = 0;
+        bool listed = false;
+    };
+    QHash<QString, Seen> m_names;
+};
+
+} // namespace
+
+QString importFieldHeader(ImportField field)
+{
+    switch (field) {
+    case ImportField::Ignore:
+        return QStringLiteral("(ignore)");
+    case ImportField::FolderOwner:
+        return QStringLiteral("Owner");
+    case ImportField::FileCabinet:
+        return QStringLiteral("Cabinet");
+    case ImportField::HangingFolder:
+        return QStringLiteral("Hanging Folder");
+    case ImportField::FileFolder:
+        return QStringLiteral("File Folder");
+    case ImportField::Document:
+        return QStringLiteral("Document");
+    case ImportField::Date:
+        return QStringLiteral("Date");
+    case ImportField::Active:
+        return QStringLiteral("Active");
+    case ImportField::Comments:
+        return QStringLiteral("Comments");
+    case ImportField::Code:
+        return QStringLiteral("Code");
+    case ImportField::ElectronicVersion:
+        return QStringLiteral("Electronic Version");
+    case ImportField::Path:
+        return QStringLiteral("Path");
+    }
+    return {};
+}
+
+const QList<ImportField>& importFieldChoices()
+{
+    static const QList<ImportField> choices{ImportField::Ignore,
+                                            ImportField::FolderOwner,
+                                            ImportField::FileCabinet,
+                                            ImportField::HangingFolder,
+                                            ImportField::FileFolder,
+                                            ImportField::Document,
+                                            ImportField::Date,
+                                            ImportField::Active,
+                                            ImportField::Comments,
+                                            ImportField::Code,
+                                            ImportField::ElectronicVersion,
+                                            ImportField::Path};
+    return choices;
+}
+
+std::optional<ImportField> fieldOfHeader(const QString& header)
+{
+    const QString compact = compactHeader(header);
+    for (ImportField field : importFieldChoices()) {
+        if (field != ImportField::Ignore && compactHeader(importFieldHeader(field)) == compact) {
+            return field;
+        }
+    }
+    // The table's own column names, as other programs may have written them.
+    static const QHash<QString, ImportField> columns{{QStringLiteral("folderowner"), ImportField::FolderOwner},
+                                                     {QStringLiteral("filecabinet"), ImportField::FileCabinet},
+                                                     {QStringLiteral("documentdate"), ImportField::Date},
+                                                     {QStringLiteral("activedocument"), ImportField::Active},
+                                                     {QStringLiteral("documentlink"), ImportField::ElectronicVersion}};
+    const auto found = columns.constFind(compact);
+    if (found != columns.constEnd()) {
+        return *found;
+    }
+    return std::nullopt;
+}
+
+QStringList exportedHeaders()
+{
+    QStringList headers;
+    for (ImportField field : importFieldChoices()) {
+        if (field != ImportField::Ignore && field != ImportField::Path) {
+            headers << importFieldHeader(field);
+        }
+    }
+    return headers;
+}
+
+QString detectPathSeparator(const SheetTable& table, int column)
+{
+    const QStringList separators{QStringLiteral(" > "), QStringLiteral("\\"), QStringLiteral("/")};
+    QList<int> counts(separators.size(), 0);
+    for (qsizetype r = 1; r < table.rows.size(); ++r) {
+        const QString cell = table.rows.at(r).value(column);
+        for (qsizetype s = 0; s < separators.size(); ++s) {
+            if (cell.contains(separators.at(s))) {
+                ++counts[s];
+                break;
+            }
+        }
+    }
+    const auto most = std::max_element(counts.begin(), counts.end());
+    return separators.at(*most == 0 ? 0 : most - counts.begin());
+}
+
+QString mappingProblem(const QList<ImportField>& fields)
+{
+    for (ImportField field : importFieldChoices()) {
+        if (field != ImportField::Ignore && fields.count(field) > 1) {
+            return QStringLiteral("Two columns are given as ") + importFieldHeader(field) +
+                   QStringLiteral(": give one of them another field or \"(ignore)\".");
+        }
+    }
+    const bool path = fields.contains(ImportField::Path);
+    const bool names = std::any_of(fields.begin(), fields.end(), [](ImportField field) {
+        return field == ImportField::FolderOwner || field == ImportField::FileCabinet ||
+               field == ImportField::HangingFolder || field == ImportField::FileFolder;
+    });
+    if (path && names) {
+        return QStringLiteral("The folders come either from one Path column or from the Owner, Cabinet, Hanging "
+                              "Folder and File Folder columns, not from both.");
+    }
+    if (!path && !fields.contains(ImportField::FolderOwner)) {
+        return QStringLiteral("No column is given as Owner or Path: the table needs one of them.");
+    }
+    return {};
+}
+
+ImportPlan planImport(const SheetTable& table, const ImportSettings& settings)
+{
+    ImportPlan plan;
+    if (table.rows.isEmpty()) {
+        return plan;
+    }
+    const QStringList& header = table.rows.first();
+    // "Date (F)": how the problems name a column.
+    QStringList labels;
+    for (int column = 0; column < settings.fields.size(); ++column) {
+        const QString text = header.value(column).trimmed();
+        labels << (text.isEmpty() ? importFieldHeader(settings.fields.at(column)) : text) + QStringLiteral(" (") +
+                      sheetColumnName(column) + QLatin1Char(')');
+    }
+    SeenNames seen;
+    for (qsizetype r = 1; r < table.rows.size(); ++r) {
+        const RowReader row(table.rows.at(r), labels, settings);
+        if (row.isBlank()) {
+            continue;
+        }
+        ImportEntry entry;
+        entry.line = table.lines.value(r);
+        QList<QString> columns;
+        std::optional<RowProblem> problem = row.formula();
+        if (!problem) {
+            problem = readNames(row, settings, &entry, &columns);
+        }
+        if (!problem) {
+            problem = readDocumentFields(row, &entry);
+        }
+        if (!problem) {
+            problem = readCode(row, &entry);
+        }
+        bool repeated = false;
+        if (!problem) {
+            problem = seen.check(entry, columns, &repeated);
+        }
+        if (problem) {
+            plan.problems << ImportProblem{entry.line, problem->column, problem->reason};
+        } else if (!repeated) {
+            plan.entries << entry;
+        }
+    }
+    return plan;
+}
+
+} // namespace dossaro
