@@ -1,5 +1,6 @@
 #include "db/EntryTransfer.h"
 
+#include "db/EntryCodes.h"
 #include "db/NameEncoding.h"
 #include "db/RecordStatements.h"
 #include "db/TextMatching.h"
@@ -22,8 +23,8 @@ constexpr int kRowsPerInsert = 100;
 constexpr int kOwnersReadOneByOne = 50;
 const QString kInsertColumns = QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder,"
                                               " File_Folder, Document, Active_Document, Document_Date, Comments,"
-                                              " Document_Link_HadDocumentLink, Document_Link) VALUES ");
-const QString kRowPlaceholders = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                                              " Document_Link_HadDocumentLink, Document_Link, Entry_Code) VALUES ");
+const QString kRowPlaceholders = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 const Level kLevels[] = {Level::FolderOwner, Level::FileCabinet, Level::HangingFolder, Level::FileFolder,
                          Level::Document};
@@ -80,6 +81,42 @@ bool readKnownPaths(Database& db, const QStringList& owners, QHash<QString, QStr
     return true;
 }
 
+// The codes of the table that an entry of the database (or of its Trash) has already, and 0: those entries are
+// numbered anew rather than given a code twice.
+bool readTakenCodes(Database& db, const QList<ImportEntry>& entries, QSet<qint64>* taken, EngineError* error)
+{
+    taken->insert(0);
+    qint64 lowest = 0;
+    qint64 highest = 0;
+    for (const ImportEntry& entry : entries) {
+        if (entry.Entry_Code > 0) {
+            lowest = lowest == 0 ? entry.Entry_Code : std::min(lowest, entry.Entry_Code);
+            highest = std::max(highest, entry.Entry_Code);
+        }
+    }
+    if (highest == 0) {
+        return true;
+    }
+    for (const QString& table : {QStringLiteral("Records"), QStringLiteral("Trash_Records")}) {
+        Query rows = db.query(QStringLiteral("SELECT Entry_Code FROM ") + table +
+                                  QStringLiteral(" WHERE Entry_Code BETWEEN ? AND ?"),
+                              {lowest, highest}, error);
+        if (!rows.isValid()) {
+            return false;
+        }
+        while (rows.next()) {
+            taken->insert(rows.integer(0));
+        }
+        if (rows.error().isError()) {
+            if (error) {
+                *error = rows.error();
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
 // The owners of the entries, each once.
 QStringList ownersOf(const QList<ImportEntry>& entries)
 {
@@ -105,7 +142,8 @@ class RowBatch
 public:
     explicit RowBatch(Database& db) : m_db(db) {}
 
-    bool add(const EntryPath& path, const ImportEntry* document, EngineError* error)
+    // `code` 0: the row is numbered after the import with the other new rows.
+    bool add(const EntryPath& path, const ImportEntry* document, qint64 code, EngineError* error)
     {
         for (Level level : kLevels) {
             m_params << (depthOf(level) <= depthOf(path.level) ? record_sql::storedName(path.name(level)) : QVariant());
@@ -118,6 +156,7 @@ public:
         } else {
             m_params << QVariant() << QVariant() << QVariant() << false << QVariant();
         }
+        m_params << (code > 0 ? QVariant(code) : QVariant());
         return ++m_rows < kRowsPerInsert || flush(error);
     }
 
@@ -207,7 +246,12 @@ ImportOutcome importEntries(Database& db, const QList<ImportEntry>& entries, con
     if (!db.begin(error)) {
         return ImportOutcome::Failed;
     }
-    if (!change_journal::transactionBegun(db, error)) {
+    // On a server the counter's lock comes first, before the transaction's snapshot.
+    qint64 highestBefore = 0;
+    QSet<qint64> takenCodes;
+    if (!entry_codes::waitForCounter(db, error) || !change_journal::transactionBegun(db, error) ||
+        !entry_codes::readHighestCounter(db, &highestBefore, error) ||
+        !readTakenCodes(db, entries, &takenCodes, error)) {
         return failed(db);
     }
     QHash<QString, QString> known;
@@ -262,7 +306,9 @@ ImportOutcome importEntries(Database& db, const QList<ImportEntry>& entries, con
             }
             path.name(level) = name;
             known.insert(keys[at - 1], name);
-            if (!batch.add(path, at == depth && level == Level::Document ? &entry : nullptr, error)) {
+            const qint64 code = at == depth && !takenCodes.contains(entry.Entry_Code) ? entry.Entry_Code : 0;
+            takenCodes.insert(code);
+            if (!batch.add(path, at == depth && level == Level::Document ? &entry : nullptr, code, error)) {
                 return failed(db);
             }
         }
@@ -279,7 +325,9 @@ ImportOutcome importEntries(Database& db, const QList<ImportEntry>& entries, con
             ++counts->skipped;
         }
     }
-    if (!batch.flush(error)) {
+    // The table's codes stay below the counter, so that it never gives one of them again.
+    if (!batch.flush(error) || !entry_codes::assignNewCodes(db, highestBefore, error) ||
+        !entry_codes::keepCounterAbove(db, 0, error)) {
         return failed(db);
     }
     if (options.cancelRequested && options.cancelRequested()) {
@@ -320,10 +368,11 @@ ChangeDescription importChange(const QList<ImportEntry>& entries)
 
 bool readExportedEntries(Database& db, const std::function<bool(const ExportedEntry&)>& take, EngineError* error)
 {
-    Query rows = db.query(QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document,"
-                                         " Active_Document, Document_Date, Comments, Document_Link_HadDocumentLink,"
-                                         " Document_Link, Counter FROM Records WHERE Folder_Owner IS NOT NULL"),
-                          {}, error);
+    Query rows =
+        db.query(QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document,"
+                                " Active_Document, Document_Date, Comments, Document_Link_HadDocumentLink,"
+                                " Document_Link, Counter, Entry_Code FROM Records WHERE Folder_Owner IS NOT NULL"),
+                 {}, error);
     if (!rows.isValid()) {
         return false;
     }
@@ -340,6 +389,7 @@ bool readExportedEntries(Database& db, const std::function<bool(const ExportedEn
         if (rows.integer(8) != 0) {
             entry.Document_Link = DecodeName(rows.text(9));
         }
+        entry.Entry_Code = rows.isNull(11) ? 0 : rows.integer(11);
         held.emplace_back(rows.integer(10), std::move(entry));
     }
     if (rows.error().isError()) {

@@ -19,7 +19,8 @@ namespace dossaro {
 struct ImportEntry : RecordRow
 {
     QString Document_Link;
-    // The entry's code as the table gave it; checked for its form, not written here.
+    // The entry's code as the table gave it; Entry_Code holds its number. The entry keeps that code unless another
+    // entry of the database or its Trash has it (or an earlier entry of the table): then it is numbered anew.
     QString codeText;
     // Where the entry stood in its file, for messages.
     qint64 line = 0;

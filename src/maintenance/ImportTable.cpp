@@ -1,5 +1,7 @@
 #include "maintenance/ImportTable.h"
 
+#include "core/EntryCode.h"
+
 #include "db/NameEncoding.h"
 #include "db/RecordData.h"
 #include "print/ReportExport.h"
@@ -303,11 +305,18 @@ std::optional<RowProblem> readDocumentFields(const RowReader& row, ImportEntry* 
 
 std::optional<RowProblem> readCode(const RowReader& row, ImportEntry* entry)
 {
-    static const QRegularExpression form(QStringLiteral("^[A-Za-z]+[0-9]+$"));
     entry->codeText = row.cell(ImportField::Code).trimmed();
-    if (!entry->codeText.isEmpty() && !form.match(entry->codeText).hasMatch()) {
-        return RowProblem{row.columnLabel(ImportField::Code),
-                          quoted(entry->codeText) + QStringLiteral(" is not a code (letters, then digits)")};
+    entry->Entry_Code = 0;
+    if (entry->codeText.isEmpty()) {
+        return std::nullopt;
+    }
+    QString reason;
+    if (!entry_code::parse(entry->codeText, entry_code::configuredPrefix(), &entry->Entry_Code, &reason)) {
+        entry->Entry_Code = 0;
+        if (reason.endsWith(QLatin1Char('.'))) {
+            reason.chop(1);
+        }
+        return RowProblem{row.columnLabel(ImportField::Code), reason};
     }
     return std::nullopt;
 }

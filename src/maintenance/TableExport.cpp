@@ -1,5 +1,6 @@
 #include "maintenance/TableExport.h"
 
+#include "core/EntryCode.h"
 #include "db/DatabaseAccess.h"
 #include "maintenance/ImportTable.h"
 #include "print/ReportExport.h"
@@ -26,9 +27,9 @@ std::optional<TableFormat> tableFormatOfName(const QString& fileName)
     return std::nullopt;
 }
 
-QString exportedCode(const ExportedEntry&)
+QString exportedCode(const ExportedEntry& entry)
 {
-    return {};
+    return entry.Entry_Code > 0 ? entry_code::format(entry.Entry_Code) : QString();
 }
 
 QStringList exportedCells(const ExportedEntry& entry)

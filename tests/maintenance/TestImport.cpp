@@ -18,7 +18,7 @@ namespace {
 
 const QString kAllColumns =
     QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, Active_Document,"
-                   " Document_Date, Comments, Document_Link_HadDocumentLink, Document_Link FROM Records");
+                   " Document_Date, Comments, Document_Link_HadDocumentLink, Document_Link, Entry_Code FROM Records");
 
 const QByteArray kHeader =
     "Owner,Cabinet,Hanging Folder,File Folder,Document,Date,Active,Comments,Code,Electronic Version\n";
@@ -237,6 +237,7 @@ private Q_SLOTS:
         }
         QVERIFY(folder().exec(QStringLiteral("UPDATE Records SET Document_Link_HadDocumentLink = 1,"
                                              " Document_Link = '/home/a/itch39s.pdf' WHERE Document = 'd1'")));
+        QVERIFY(folder().exec(QStringLiteral("UPDATE Records SET Entry_Code = 7000 + Counter")));
         const QStringList before = sortedRows(folder());
 
         QTemporaryDir dir;
@@ -260,6 +261,42 @@ private Q_SLOTS:
         QCOMPARE(int(result.outcome), int(ImportOutcome::Done));
         QCOMPARE(result.counts.added, qint64(before.size()));
         QCOMPARE(sortedRows(folder()), before);
+    }
+
+    void codesAreKeptUnlessTakenAndNeverGivenAgain()
+    {
+        addRow(folder(), QStringLiteral("Taken"));
+        QVERIFY(folder().exec(QStringLiteral("UPDATE Records SET Entry_Code = 5")));
+        const QList<ImportEntry> entries = entriesOf(kHeader + "O,C1,,,,,,,D0000005,\n"
+                                                               "O,C2,,,,,,,D0000900,\n"
+                                                               "O,C3,,,,,,,D0000900,\n"
+                                                               "O,C4,,,,,,,,\n");
+        QCOMPARE(entries.size(), 4);
+        const ImportResult result = importIntoFilingDatabase(entries, {});
+        QCOMPARE(int(result.outcome), int(ImportOutcome::Done));
+        const auto codeOf = [this](const char* cabinet) {
+            return folder().count(QStringLiteral("SELECT Entry_Code FROM Records WHERE File_Cabinet = '") +
+                                  QLatin1String(cabinet) + QStringLiteral("' AND File_Folder IS NULL"));
+        };
+        // The table's own code where it is free; a code another entry has, or an earlier row took, is given anew.
+        QCOMPARE(codeOf("C2"), qint64(900));
+        QVERIFY(codeOf("C1") > 900);
+        QVERIFY(codeOf("C3") > 900);
+        QVERIFY(codeOf("C4") > 900);
+        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(DISTINCT Entry_Code) FROM Records")), folder().count());
+        QVERIFY(folder().count(QStringLiteral("SELECT Next_Code FROM Code_Counter")) >
+                std::max({codeOf("C1"), codeOf("C3"), codeOf("C4")}));
+    }
+
+    void aCodeOfAnotherPrefixIsARowInError()
+    {
+        SheetTable table;
+        CsvDialect dialect;
+        QString error;
+        QVERIFY(readCsv(kHeader + "O,C1,,,,,,,X0000005,\n", &table, &dialect, &error));
+        const ImportPlan plan = planImport(table, settingsFor(table, true));
+        QCOMPARE(plan.problems.size(), 1);
+        QCOMPARE(plan.problems.first().line, 2);
     }
 };
 
