@@ -12,11 +12,18 @@ namespace dossaro::data_files {
 // 2: names are ordered with diacritics beside their base letter; the indexes of a version 1 file are rebuilt at
 // start (upkeep::updateFileLayout).
 // 3: the Trash and Trash_Records tables keep deleted entries; an older file gets them at start, empty.
-inline constexpr int kSchemaVersion = 3;
+// 7: Find_Index, the trigram index of document names and comments that Find reads its candidate rows from, kept by
+// triggers on Records; an older file gets it at start, built from its rows.
+inline constexpr int kSchemaVersion = 7;
 
 QString recordsTableSchema();
 // The Trash table (one row per deleted entry) and Trash_Records (its rows, every column of Records).
 QString trashTablesSchema();
+// Find_Index and the triggers that keep it exact. Holds no content of its own: one row per document row (rowid =
+// Counter), its name and comments as FIND_FOLD gives them, in trigrams.
+QString findIndexSchema();
+// Fills an empty Find_Index from the Records rows.
+QString findIndexFill();
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error);
 bool createAccountStore(const QString& path, const QString& user, const QString& password, EngineError* error);
 
