@@ -1,5 +1,8 @@
+#include "db/DataFileBuilder.h"
+#include "db/DataFileUpkeep.h"
 #include "db/FindReads.h"
 #include "db/NameEncoding.h"
+#include "db/ServerSchema.h"
 #include "db/TextMatching.h"
 #include "support/RowHelpers.h"
 #include "support/TestProgramFolder.h"
@@ -221,6 +224,7 @@ private Q_SLOTS:
             rows << QStringList{path, QStringLiteral("2020-01-01"), QStringLiteral("YES"), comment};
         }
         QVERIFY(addStoredRows(folder, rows, NameForm::Display));
+        auto db = folder.openDirect();
         auto compareAll = [&](const char* when) {
             for (const QString& text : std::as_const(texts)) {
                 if (text.size() < 4) {
@@ -238,9 +242,9 @@ private Q_SLOTS:
                         QList<RecordData> indexed;
                         QList<RecordData> scanned;
                         EngineError error;
-                        QVERIFY2(readFoundEntries(query, &indexed, &error), qPrintable(error.description));
+                        QVERIFY2(readFoundEntries(*db, query, &indexed, &error), qPrintable(error.description));
                         query.useIndex = false;
-                        QVERIFY2(readFoundEntries(query, &scanned, &error), qPrintable(error.description));
+                        QVERIFY2(readFoundEntries(*db, query, &scanned, &error), qPrintable(error.description));
                         QVERIFY2(foundRowsInOrder(indexed) == foundRowsInOrder(scanned),
                                  qPrintable(QString::fromLatin1(when) + QStringLiteral(": ") + typed));
                     }
@@ -248,7 +252,6 @@ private Q_SLOTS:
             }
         };
         compareAll("as added");
-        auto db = folder.openDirect();
         EngineError error;
         QVERIFY2(db->execute(QStringLiteral("UPDATE Records SET Document = Comments, Comments = Document"
                                             " WHERE Counter % 4 = 0 AND Comments IS NOT NULL AND Document IS NOT NULL"),
@@ -260,6 +263,51 @@ private Q_SLOTS:
         QVERIFY2(db->execute(QStringLiteral("DELETE FROM Records WHERE Counter % 7 = 0"), {}, &error),
                  qPrintable(error.description));
         compareAll("changed");
+    }
+
+    // A database of the layout before the index: its update builds the index from the rows already there, and Find
+    // reads through it.
+    void olderLayoutGetsTheIndex()
+    {
+        TestProgramFolder folder;
+        QVERIFY(addStoredRows(folder, {{QStringLiteral("Ann/Home/Taxes/Tax/Tax 2020"), QStringLiteral("2020-04-01"),
+                                        QStringLiteral("YES"), QStringLiteral("paid in full")},
+                                       {QStringLiteral("Ann/Home/Taxes/Tax/Old Tax"), QStringLiteral("2019-04-01"),
+                                        QStringLiteral("YES"), QStringLiteral("unpaid")}}));
+        auto db = folder.openDirect();
+        bool updated = false;
+        EngineError error;
+        if (folder.onServer()) {
+            for (const char* statement : {"DROP INDEX Records_Find_Document", "DROP INDEX Records_Find_Comments",
+                                          "DROP FUNCTION find_fold(text)", "UPDATE SchemaVersion SET Version = 3"}) {
+                QVERIFY2(folder.exec(QString::fromLatin1(statement)), statement);
+            }
+            QVERIFY2(server_schema::updateServerSchema(db->connection(), &updated, &error),
+                     qPrintable(error.description));
+            QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname IN"
+                                                 " ('records_find_document', 'records_find_comments')")),
+                     2);
+            QCOMPARE(folder.count(QStringLiteral("SELECT MAX(Version) FROM SchemaVersion")),
+                     data_files::kSchemaVersion);
+        } else {
+            for (const char* statement : {"DROP TRIGGER Find_Index_Insert", "DROP TRIGGER Find_Index_Delete",
+                                          "DROP TRIGGER Find_Index_Update_Old", "DROP TRIGGER Find_Index_Update_New",
+                                          "DROP TABLE Find_Index", "PRAGMA user_version = 3"}) {
+                QVERIFY2(folder.exec(QString::fromLatin1(statement)), statement);
+            }
+            QVERIFY2(upkeep::updateFileLayout(*db, &updated, &error), qPrintable(error.description));
+            QCOMPARE(folder.count(QStringLiteral("PRAGMA user_version")), data_files::kSchemaVersion);
+            QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Find_Index WHERE Find_Index MATCH 'unp'")), 1);
+        }
+        QVERIFY(updated);
+        FindQuery query;
+        query.kind = SearchKind::CommentsInDocuments;
+        query.text = QStringLiteral("*paid");
+        QList<RecordData> found;
+        QVERIFY2(readFoundEntries(*db, query, &found, &error), qPrintable(error.description));
+        QCOMPARE(foundRowsInOrder(found),
+                 QStringList({QStringLiteral("Ann/Home/Taxes/Tax/Tax 2020|YES|2020-04-01|paid in full"),
+                              QStringLiteral("Ann/Home/Taxes/Tax/Old Tax|YES|2019-04-01|unpaid")}));
     }
 
     void dates_data()
