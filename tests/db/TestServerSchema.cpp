@@ -67,7 +67,8 @@ void TestServerSchema::recordsTableAsTheDataFile()
     QCOMPARE(found[25], QStringLiteral("document_link_isarchived integer "));
     QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes"
                                              " WHERE tablename = 'records'")),
-             QVariant(QStringLiteral("records_marked,records_path,records_pkey")));
+             QVariant(QStringLiteral(
+                 "records_find_comments,records_find_document,records_marked,records_path,records_pkey")));
 
     // The statements of the db layer run as written: the key numbers the row, the flags default to 0.
     QVERIFY(m_db->query(QStringLiteral("INSERT INTO Records (Folder_Owner, Document_Link_Size) VALUES (?, ?)"),
