@@ -93,7 +93,7 @@ QString findIndexSchema()
     const QString newRow = QStringLiteral(" INSERT INTO Find_Index (rowid, Name, Comments)"
                                           " VALUES (NEW.Counter, FIND_FOLD(NEW.Document), FIND_FOLD(NEW.Comments));");
     return QStringLiteral("CREATE VIRTUAL TABLE Find_Index USING fts5 (Name, Comments, content = '',"
-                          " detail = column, tokenize = 'trigram case_sensitive 1');"
+                          " detail = column, columnsize = 0, tokenize = 'trigram case_sensitive 1');"
                           "CREATE TRIGGER Find_Index_Insert AFTER INSERT ON Records"
                           " WHEN NEW.Document IS NOT NULL BEGIN") +
            newRow +

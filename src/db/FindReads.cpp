@@ -139,7 +139,7 @@ QString indexLike(const QList<QString>& runs)
 // (readFoundEntries). So that it reads few of them, it leaves out by its byte order alone the rows whose stored name,
 // ASCII throughout, does not begin with the text's plain prefix: a superset of the matches, which its case-blind
 // collation could not narrow without comparing every name (it can match no pattern against it).
-record_sql::Statement findConditions(const FindQuery& query, EngineKind engine, bool serverIndex)
+record_sql::Statement findConditions(const FindQuery& query, EngineKind engine, bool indexed)
 {
     const Level level = foundLevel(query.kind);
     record_sql::Statement statement{QStringLiteral(" FROM Records WHERE "), {}};
@@ -159,11 +159,11 @@ record_sql::Statement findConditions(const FindQuery& query, EngineKind engine, 
             statement.params << QString(prefix + QLatin1Char('%'));
         }
     }
-    if (const QList<QString> runs = indexedRuns(query, engine); !runs.isEmpty()) {
+    if (const QList<QString> runs = indexedRuns(query, engine); indexed && !runs.isEmpty()) {
         if (engine == EngineKind::Sqlite) {
             statement.sql += QStringLiteral(" AND Counter IN (SELECT rowid FROM Find_Index WHERE Find_Index MATCH ?)");
             statement.params << indexMatch(query, runs);
-        } else if (serverIndex) {
+        } else {
             // The indexes' expression, and their condition (the search's own), so that the planner can use them.
             statement.sql += QStringLiteral(" AND find_fold(") + column + QStringLiteral(" COLLATE \"C\") LIKE ?");
             statement.params << indexLike(runs);
@@ -194,7 +194,7 @@ record_sql::Statement findConditions(const FindQuery& query, EngineKind engine, 
 // A server's document rows come with Counter, by which they are put in the file's order. Its folders come once for
 // each way of writing their names: its DISTINCT on the byte order needs no collation, and the few names that differ
 // in letter case alone are told apart in the program (readFoundEntries).
-record_sql::Statement findStatement(const FindQuery& query, EngineKind engine, bool serverIndex)
+record_sql::Statement findStatement(const FindQuery& query, EngineKind engine, bool indexed)
 {
     const Level level = foundLevel(query.kind);
     const bool onFile = engine == EngineKind::Sqlite;
@@ -209,10 +209,10 @@ record_sql::Statement findStatement(const FindQuery& query, EngineKind engine, b
                              (onFile ? QString() : QStringLiteral(" COLLATE \"C\""));
         }
     }
-    const record_sql::Statement conditions = findConditions(query, engine, serverIndex);
+    const record_sql::Statement conditions = findConditions(query, engine, indexed);
     statement.sql += conditions.sql;
     statement.params += conditions.params;
-    if (onFile && !indexedRuns(query, engine).isEmpty()) {
+    if (onFile && indexed) {
         // Read by the index, the rows come in its order: put back in the one of the table or of the path index.
         statement.sql += isScoped(query) ? QStringLiteral(" ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder,"
                                                           " File_Folder, Document, Counter")
@@ -221,14 +221,55 @@ record_sql::Statement findStatement(const FindQuery& query, EngineKind engine, b
     return statement;
 }
 
-// Whether the server has the find index: pg_trgm may not have been allowed when its layout was made.
-bool hasServerIndex(Database& db, EngineError* error, bool* has)
+bool readInteger(Database& db, const QString& sql, const QVariantList& params, qint64* value, EngineError* error)
 {
-    Query rows = db.query(QStringLiteral("SELECT to_regprocedure('find_fold(text)') IS NOT NULL"), {}, error);
+    Query rows = db.query(sql, params, error);
     if (!rows.isValid() || !rows.next()) {
+        if (error && rows.isValid()) {
+            *error = rows.error();
+        }
         return false;
     }
-    *has = rows.integer(0) != 0;
+    *value = rows.integer(0);
+    return true;
+}
+
+// The part of the file's rows beyond which the index's candidates cost more than reading every row: the rows are
+// then fetched one by one in the order of their numbers instead of read in a sweep. Up to the floor, either is quick.
+constexpr qint64 kIndexedShare = 8;
+constexpr qint64 kIndexedFloor = 10000;
+
+// Whether the search reads its candidates from the index. The server's may be missing (pg_trgm was not allowed when
+// its layout was made); there its planner weighs the index against a sweep. On the file a pattern whose runs are
+// common (the candidates exceed a share of the rows) reads every row: the count stops at that share.
+bool readsIndex(Database& db, const FindQuery& query, bool* indexed, EngineError* error)
+{
+    const QList<QString> runs = indexedRuns(query, db.kind());
+    *indexed = false;
+    if (runs.isEmpty()) {
+        return true;
+    }
+    qint64 value = 0;
+    if (db.kind() != EngineKind::Sqlite) {
+        if (!readInteger(
+                db, QStringLiteral("SELECT CASE WHEN to_regprocedure('find_fold(text)') IS NULL THEN 0 ELSE 1 END"), {},
+                &value, error)) {
+            return false;
+        }
+        *indexed = value != 0;
+        return true;
+    }
+    qint64 rows = 0;
+    if (!readInteger(db, QStringLiteral("SELECT COALESCE(MAX(Counter), 0) FROM Records"), {}, &rows, error)) {
+        return false;
+    }
+    const qint64 limit = std::max(rows / kIndexedShare, kIndexedFloor);
+    if (!readInteger(db,
+                     QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Find_Index WHERE Find_Index MATCH ? LIMIT ?)"),
+                     {indexMatch(query, runs), limit + 1}, &value, error)) {
+        return false;
+    }
+    *indexed = value <= limit;
     return true;
 }
 
@@ -423,12 +464,11 @@ Level foundLevel(SearchKind kind)
 
 bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* found, EngineError* error)
 {
-    bool serverIndex = false;
-    if (db.kind() != EngineKind::Sqlite && !indexedRuns(query, db.kind()).isEmpty() &&
-        !hasServerIndex(db, error, &serverIndex)) {
+    bool indexed = false;
+    if (!readsIndex(db, query, &indexed, error)) {
         return false;
     }
-    const record_sql::Statement statement = findStatement(query, db.kind(), serverIndex);
+    const record_sql::Statement statement = findStatement(query, db.kind(), indexed);
     Query rows = db.query(statement.sql, statement.params, error);
     if (!rows.isValid()) {
         return false;
