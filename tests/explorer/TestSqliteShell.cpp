@@ -142,7 +142,7 @@ private Q_SLOTS:
             QList<RecordData> found;
             EngineError error;
             QVERIFY2(readFoundEntries(query, &found, &error), qPrintable(error.description));
-            QCOMPARE(foundRows(found), QStringList{QStringLiteral("Ann/Cabinet/H/F/Ärzte O'Brien|||Straße 2")});
+            QCOMPARE(test::foundRows(found), QStringList{QStringLiteral("Ann/Cabinet/H/F/Ärzte O'Brien|||Straße 2")});
         }
     }
 
