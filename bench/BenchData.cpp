@@ -1,6 +1,7 @@
 #include "BenchData.h"
 
 #include "db/DataFileBuilder.h"
+#include "db/DataFileUpkeep.h"
 #include "db/Database.h"
 #include "db/NameEncoding.h"
 
@@ -368,7 +369,12 @@ QString benchProgramFolder(const FilingShape& shape, QString* error)
         return {};
     }
     if (QFile::exists(database)) {
-        const auto db = Database::openFile(database, false, true, nullptr);
+        // A file of an older layout is brought up to date as the program does at start, not generated again.
+        const auto db = Database::openFile(database, false, false, nullptr);
+        bool updated = false;
+        if (db && !hasCurrentSchema(*db) && upkeep::updateFileLayout(*db, &updated, nullptr) && updated) {
+            std::fprintf(stderr, "Brought %s up to the current layout\n", qPrintable(QDir::toNativeSeparators(database)));
+        }
         if (db && hasCurrentSchema(*db)) {
             return folder.path();
         }

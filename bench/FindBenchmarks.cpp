@@ -18,7 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace dossaro::bench {
@@ -72,13 +74,16 @@ QString rawSql(const FindCase& c, Engine engine)
     return foundLevel(c.kind) == Level::Document ? QString::fromLatin1(kDocumentColumns) + sql : sql;
 }
 
-void search(benchmark::State& state, SearchKind kind, Engine engine)
+// `text` in place of the case's own (a fragment anywhere in the name); `useIndex` false reads every row, as Find did
+// before its index.
+void search(benchmark::State& state, SearchKind kind, Engine engine, bool useIndex, const char* text)
 {
     const EngineScope scope(engine);
     const FindCase c = findCase(kind);
     FindQuery query;
     query.kind = kind;
-    query.text = QString::fromUtf8(c.text);
+    query.text = QString::fromUtf8(text ? text : c.text);
+    query.useIndex = useIndex;
     EngineError error;
     std::unique_ptr<Database> db = OpenFilingDatabase(&error);
     if (!db) {
@@ -95,6 +100,96 @@ void search(benchmark::State& state, SearchKind kind, Engine engine)
         hits = found.size();
     }
     state.counters["hits"] = double(hits);
+}
+
+// Every search of the benchmarks, read through the index and by every row: the same entries in the same order, or
+// the line fails. `cases` counts the searches compared.
+void indexCheck(benchmark::State& state, Engine engine)
+{
+    const EngineScope scope(engine);
+    EngineError error;
+    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
+    if (!db) {
+        state.SkipWithError(qPrintable(error.description));
+        return;
+    }
+    QList<FindQuery> queries;
+    for (const SearchKind kind : {SearchKind::Document, SearchKind::FileFolder, SearchKind::HangingFolder,
+                                  SearchKind::FileCabinet, SearchKind::CommentsInDocuments}) {
+        FindQuery query;
+        query.kind = kind;
+        query.text = QString::fromUtf8(findCase(kind).text);
+        queries << query;
+    }
+    for (const char* text : {"*eipt 1234", "*ceipt 99*", "Inv*"}) {
+        FindQuery query;
+        query.text = QString::fromUtf8(text);
+        queries << query;
+    }
+    for (const char* text : {"*fire safe", "*50% by", "*year's"}) {
+        FindQuery query;
+        query.kind = SearchKind::CommentsInDocuments;
+        query.text = QString::fromUtf8(text);
+        queries << query;
+    }
+    qsizetype hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (FindQuery query : queries) {
+            QList<RecordData> indexed;
+            QList<RecordData> scanned;
+            query.useIndex = true;
+            const bool read = readFoundEntries(*db, query, &indexed, &error);
+            query.useIndex = false;
+            if (!read || !readFoundEntries(*db, query, &scanned, &error)) {
+                state.SkipWithError(qPrintable(error.description));
+                return;
+            }
+            if (indexed.size() != scanned.size() ||
+                !std::equal(indexed.cbegin(), indexed.cend(), scanned.cbegin(),
+                            [](const RecordData& a, const RecordData& b) {
+                                return find_rules::resultCells(SearchKind::Document, a) ==
+                                       find_rules::resultCells(SearchKind::Document, b);
+                            })) {
+                state.SkipWithError(qPrintable(QStringLiteral("the index and the scan differ on ") + query.text));
+                return;
+            }
+            hits += indexed.size();
+        }
+    }
+    state.counters["cases"] = double(queries.size());
+    state.counters["hits"] = double(hits);
+}
+
+// The index's room on disk, in bytes (the counter), beside the whole database's.
+void indexSize(benchmark::State& state, Engine engine)
+{
+    EngineError error;
+    std::unique_ptr<Database> db = openRawDatabase(engine, g_databasePath, true, &error);
+    if (!db) {
+        state.SkipWithError(qPrintable(error.description));
+        return;
+    }
+    const QString sql =
+        engine == Engine::File
+            ? QStringLiteral("SELECT (SELECT SUM(pgsize) FROM dbstat WHERE name LIKE 'Find_Index%'),"
+                             " (SELECT page_count * page_size FROM pragma_page_count, pragma_page_size)")
+            : QStringLiteral("SELECT COALESCE(pg_relation_size(to_regclass('records_find_document')), 0) +"
+                             " COALESCE(pg_relation_size(to_regclass('records_find_comments')), 0),"
+                             " pg_database_size(current_database())");
+    qint64 bytes = 0;
+    qint64 total = 0;
+    for (auto _ : state) {
+        Query rows = db->query(sql, {}, &error);
+        if (!rows.isValid() || !rows.next()) {
+            state.SkipWithError(qPrintable(error.description));
+            return;
+        }
+        bytes = rows.integer(0);
+        total = rows.integer(1);
+    }
+    state.counters["index_bytes"] = double(bytes);
+    state.counters["database_bytes"] = double(total);
 }
 
 void searchRaw(benchmark::State& state, SearchKind kind, Engine engine)
@@ -287,12 +382,34 @@ void registerFindBenchmarks(const QString& programFolder)
     }
     for (const Engine engine : engines) {
         for (const auto& [name, kind] : kinds) {
-            benchmark::RegisterBenchmark(benchName(std::string("Find/") + name, engine).c_str(), search, kind, engine)
+            benchmark::RegisterBenchmark(benchName(std::string("Find/") + name, engine).c_str(), search, kind, engine,
+                                         true, nullptr)
+                ->Unit(ms);
+            benchmark::RegisterBenchmark(benchName(std::string("Find/") + name + "_scan", engine).c_str(), search,
+                                         kind, engine, false, nullptr)
                 ->Unit(ms);
             benchmark::RegisterBenchmark(benchName(std::string("Find/") + name + "_raw_like", engine).c_str(),
                                          searchRaw, kind, engine)
                 ->Unit(ms);
         }
+        // A fragment from inside the names and comments: what the index is for.
+        const std::tuple<const char*, SearchKind, const char*> fragments[] = {
+            {"Document_fragment", SearchKind::Document, "*eipt 1234"},
+            {"Comments_fragment", SearchKind::CommentsInDocuments, "*fire safe"}};
+        for (const auto& [name, kind, text] : fragments) {
+            for (const bool useIndex : {true, false}) {
+                benchmark::RegisterBenchmark(
+                    benchName(std::string("Find/") + name + (useIndex ? "" : "_scan"), engine).c_str(), search, kind,
+                    engine, useIndex, text)
+                    ->Unit(ms);
+            }
+        }
+        benchmark::RegisterBenchmark(benchName("Find/index_check", engine).c_str(), indexCheck, engine)
+            ->Unit(ms)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(benchName("Find/index_size", engine).c_str(), indexSize, engine)
+            ->Unit(ms)
+            ->Iterations(1);
     }
     benchmark::RegisterBenchmark("FindResults/fill_10000", fillResults)->Unit(ms);
     benchmark::RegisterBenchmark("FindResults/item_model_10000", fillItemModel)->Unit(ms);

@@ -91,11 +91,48 @@ QString codeTablesSchema()
         "INSERT INTO Code_Counter (Next_Code) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM Code_Counter);");
 }
 
+QString findIndexSchema()
+{
+    // Contentless with column detail: the index is all Find reads, and it asks only which rows hold every trigram of
+    // a literal run in a column. Its text is folded by FIND_FOLD, so the tokenizer must fold nothing more.
+    // The update triggers fire only when one of the indexed columns is set, so a rename of a folder, which sets that
+    // folder's column alone in every row below it, leaves the index untouched.
+    const QString oldRow =
+        QStringLiteral(" INSERT INTO Find_Index (Find_Index, rowid, Name, Comments)"
+                       " VALUES ('delete', OLD.Counter, FIND_FOLD(OLD.Document), FIND_FOLD(OLD.Comments));");
+    const QString newRow = QStringLiteral(" INSERT INTO Find_Index (rowid, Name, Comments)"
+                                          " VALUES (NEW.Counter, FIND_FOLD(NEW.Document), FIND_FOLD(NEW.Comments));");
+    return QStringLiteral("CREATE VIRTUAL TABLE Find_Index USING fts5 (Name, Comments, content = '',"
+                          " detail = column, columnsize = 0, tokenize = 'trigram case_sensitive 1');"
+                          "CREATE TRIGGER Find_Index_Insert AFTER INSERT ON Records"
+                          " WHEN NEW.Document IS NOT NULL BEGIN") +
+           newRow +
+           QStringLiteral(" END;"
+                          "CREATE TRIGGER Find_Index_Delete AFTER DELETE ON Records"
+                          " WHEN OLD.Document IS NOT NULL BEGIN") +
+           oldRow +
+           QStringLiteral(" END;"
+                          "CREATE TRIGGER Find_Index_Update_Old BEFORE UPDATE OF Counter, Document, Comments ON Records"
+                          " WHEN OLD.Document IS NOT NULL BEGIN") +
+           oldRow +
+           QStringLiteral(" END;"
+                          "CREATE TRIGGER Find_Index_Update_New AFTER UPDATE OF Counter, Document, Comments ON Records"
+                          " WHEN NEW.Document IS NOT NULL BEGIN") +
+           newRow + QStringLiteral(" END;");
+}
+
+QString findIndexFill()
+{
+    return QStringLiteral("INSERT INTO Find_Index (rowid, Name, Comments) SELECT Counter, FIND_FOLD(Document),"
+                          " FIND_FOLD(Comments) FROM Records WHERE Document IS NOT NULL;");
+}
+
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error)
 {
     std::unique_ptr<Database> db;
     const QString script = QStringLiteral("PRAGMA user_version = ") + QString::number(kSchemaVersion) +
                            QStringLiteral(";") + recordsTableSchema() + trashTablesSchema() + codeTablesSchema() +
+                           findIndexSchema() +
                            QStringLiteral("CREATE TABLE DatabaseKey (Salt BLOB NOT NULL, Hash BLOB NOT NULL,"
                                           " Iterations INTEGER NOT NULL);");
     if (!createFresh(path, script, &db, error)) {

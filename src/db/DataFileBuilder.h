@@ -14,13 +14,20 @@ namespace dossaro::data_files {
 // 3: the Trash and Trash_Records tables keep deleted entries; an older file gets them at start, empty.
 // 4: every row carries a permanent code (Entry_Code) from the counter table Code_Counter; an older file gets the
 // column, the own rows its containers lacked and codes for all its rows at start.
-inline constexpr int kSchemaVersion = 4;
+// 7: Find_Index, the trigram index of document names and comments that Find reads its candidate rows from, kept by
+// triggers on Records; an older file gets it at start, built from its rows.
+inline constexpr int kSchemaVersion = 7;
 
 QString recordsTableSchema();
 // The Trash table (one row per deleted entry) and Trash_Records (its rows, every column of Records).
 QString trashTablesSchema();
 // The unique index on Records.Entry_Code and the counter that hands out the codes, at its first number.
 QString codeTablesSchema();
+// Find_Index and the triggers that keep it exact. Holds no content of its own: one row per document row (rowid =
+// Counter), its name and comments as FIND_FOLD gives them, in trigrams.
+QString findIndexSchema();
+// Fills an empty Find_Index from the Records rows.
+QString findIndexFill();
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error);
 bool createAccountStore(const QString& path, const QString& user, const QString& password, EngineError* error);
 

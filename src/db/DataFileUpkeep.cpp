@@ -327,6 +327,15 @@ bool updateFileLayout(Database& db, bool* updated, EngineError* error)
         }
         script += data_files::codeTablesSchema();
     }
+    if (layout < 7) {
+        // Built from the rows already there. A file that a later version laid out and an older one marked down may
+        // hold it already: it is made again.
+        script +=
+            QStringLiteral("DROP TABLE IF EXISTS Find_Index; DROP TRIGGER IF EXISTS Find_Index_Insert;"
+                           " DROP TRIGGER IF EXISTS Find_Index_Delete; DROP TRIGGER IF EXISTS Find_Index_Update_Old;"
+                           " DROP TRIGGER IF EXISTS Find_Index_Update_New;") +
+            data_files::findIndexSchema() + data_files::findIndexFill();
+    }
     script += QStringLiteral("PRAGMA user_version = ") + QString::number(data_files::kSchemaVersion);
     if (!db.begin(error)) {
         return false;

@@ -25,7 +25,8 @@ bool compactServerDatabase(Database& db, EngineError* error);
 // Brings a file written by a version of an older layout (its user_version is below the current schema version) up
 // to date, in one transaction that changes the file in place: a version 1 file's indexes that order names are
 // rebuilt (an index in another order than the comparison that searches it misses rows that are there), a file
-// below version 3 gets the Trash tables, empty. `updated` tells whether anything was done.
+// below version 3 gets the Trash tables, empty, one below version 7 Find's index, built from its rows. `updated` tells
+// whether anything was done.
 bool updateFileLayout(Database& db, bool* updated, EngineError* error);
 // The same on the filing database, opened with the engine's login; on a server, server_schema::updateServerSchema.
 bool updateFilingDatabaseLayout(bool* updated, EngineError* error);

@@ -60,11 +60,87 @@ QString plainPrefix(const QString& text)
     return text.left(std::max<qsizetype>(length, 0));
 }
 
+// The characters a token of the stored form stands for. Every other character of a decoded text is a character of
+// the stored text, in the same order, and next to the same ones.
+bool tokenCharacter(QChar c)
+{
+    return c == u'\'' || c == u'[' || c == u']' || c == u'#' || c == u'*' || c == u'%' || c == u'|';
+}
+
+constexpr qsizetype kTrigram = 3;
+
+qsizetype characterCount(const QString& text)
+{
+    return text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
+// The literal runs of a search's pattern that every matching text holds in the index's form, when one of them is
+// long enough for the trigram index; none for searches that keep reading every row. A server's index holds the stored
+// form with its ASCII folded (find_fold), so there the runs are cut at the characters tokens stand for and at every
+// character beyond ASCII.
+QList<QString> indexedRuns(const FindQuery& query, EngineKind engine)
+{
+    if (!query.useIndex || query.mode != MatchMode::Pattern ||
+        (query.kind != SearchKind::Document && query.kind != SearchKind::CommentsInDocuments)) {
+        return {};
+    }
+    QList<QString> runs;
+    for (const QString& run : NamePattern(query.text + QLatin1Char('*')).literalRuns()) {
+        if (engine == EngineKind::Sqlite) {
+            runs << run;
+            continue;
+        }
+        qsizetype from = 0;
+        for (qsizetype at = 0; at <= run.size(); ++at) {
+            if (at == run.size() || tokenCharacter(run[at]) || run[at].unicode() >= 0x80) {
+                runs << run.mid(from, at - from);
+                from = at + 1;
+            }
+        }
+    }
+    runs.removeIf([](const QString& run) { return characterCount(run) < kTrigram; });
+    return runs;
+}
+
+// The index's query: every trigram of every run, in the searched column. Column detail stores no positions, so the
+// trigrams are not required next to each other; the match of each candidate does that.
+QString indexMatch(const FindQuery& query, const QList<QString>& runs)
+{
+    QStringList trigrams;
+    for (const QString& run : runs) {
+        const QList<uint> characters = run.toUcs4();
+        for (qsizetype at = 0; at + kTrigram <= characters.size(); ++at) {
+            QString trigram =
+                QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData() + at), kTrigram);
+            trigram.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            trigrams << QLatin1Char('"') + trigram + QLatin1Char('"');
+        }
+    }
+    trigrams.removeDuplicates();
+    const QString column =
+        query.kind == SearchKind::CommentsInDocuments ? QStringLiteral("Comments") : QStringLiteral("Name");
+    return QLatin1Char('{') + column + QStringLiteral("} : (") + trigrams.join(QStringLiteral(" AND ")) +
+           QLatin1Char(')');
+}
+
+// The LIKE pattern of a server's index: the runs in their order, each escaped.
+QString indexLike(const QList<QString>& runs)
+{
+    QString like = QStringLiteral("%");
+    for (QString run : runs) {
+        run.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        like += run + QLatin1Char('%');
+    }
+    return like;
+}
+
 // The server has no FIND_MATCH: there the rows it reads are tested in the program by the same FindMatch
 // (readFoundEntries). So that it reads few of them, it leaves out by its byte order alone the rows whose stored name,
 // ASCII throughout, does not begin with the text's plain prefix: a superset of the matches, which its case-blind
 // collation could not narrow without comparing every name (it can match no pattern against it).
-record_sql::Statement findConditions(const FindQuery& query, EngineKind engine)
+record_sql::Statement findConditions(const FindQuery& query, EngineKind engine, bool indexed)
 {
     const Level level = foundLevel(query.kind);
     record_sql::Statement statement{QStringLiteral(" FROM Records WHERE "), {}};
@@ -82,6 +158,19 @@ record_sql::Statement findConditions(const FindQuery& query, EngineKind engine)
                              QStringLiteral(" COLLATE \"C\" ILIKE ? OR octet_length(") + column +
                              QStringLiteral(") <> char_length(") + column + QStringLiteral("))");
             statement.params << QString(prefix + QLatin1Char('%'));
+        }
+    }
+    if (const QList<QString> runs = indexedRuns(query, engine); indexed && !runs.isEmpty()) {
+        if (engine == EngineKind::Sqlite) {
+            statement.sql += QStringLiteral(" AND Counter IN (SELECT rowid FROM Find_Index WHERE Find_Index MATCH ?)");
+            statement.params << indexMatch(query, runs);
+        } else {
+            // The indexes' expression, and their condition (the search's own), so that the planner can use them.
+            statement.sql += QStringLiteral(" AND find_fold(") + column + QStringLiteral(" COLLATE \"C\") LIKE ?");
+            statement.params << indexLike(runs);
+            if (query.kind != SearchKind::CommentsInDocuments) {
+                statement.sql += QStringLiteral(" AND Document IS NOT NULL");
+            }
         }
     }
     if (query.kind == SearchKind::CommentsInDocuments) {
@@ -106,7 +195,7 @@ record_sql::Statement findConditions(const FindQuery& query, EngineKind engine)
 // A server's document rows come with Counter, by which they are put in the file's order. Its folders come once for
 // each way of writing their names: its DISTINCT on the byte order needs no collation, and the few names that differ
 // in letter case alone are told apart in the program (readFoundEntries).
-record_sql::Statement findStatement(const FindQuery& query, EngineKind engine)
+record_sql::Statement findStatement(const FindQuery& query, EngineKind engine, bool indexed)
 {
     const Level level = foundLevel(query.kind);
     const bool onFile = engine == EngineKind::Sqlite;
@@ -121,10 +210,68 @@ record_sql::Statement findStatement(const FindQuery& query, EngineKind engine)
                              (onFile ? QString() : QStringLiteral(" COLLATE \"C\""));
         }
     }
-    const record_sql::Statement conditions = findConditions(query, engine);
+    const record_sql::Statement conditions = findConditions(query, engine, indexed);
     statement.sql += conditions.sql;
     statement.params += conditions.params;
+    if (onFile && indexed) {
+        // Read by the index, the rows come in its order: put back in the one of the table or of the path index.
+        statement.sql += isScoped(query) ? QStringLiteral(" ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder,"
+                                                          " File_Folder, Document, Counter")
+                                         : QStringLiteral(" ORDER BY Counter");
+    }
     return statement;
+}
+
+bool readInteger(Database& db, const QString& sql, const QVariantList& params, qint64* value, EngineError* error)
+{
+    Query rows = db.query(sql, params, error);
+    if (!rows.isValid() || !rows.next()) {
+        if (error && rows.isValid()) {
+            *error = rows.error();
+        }
+        return false;
+    }
+    *value = rows.integer(0);
+    return true;
+}
+
+// The part of the file's rows beyond which the index's candidates cost more than reading every row: the rows are
+// then fetched one by one in the order of their numbers instead of read in a sweep. Up to the floor, either is quick.
+constexpr qint64 kIndexedShare = 8;
+constexpr qint64 kIndexedFloor = 10000;
+
+// Whether the search reads its candidates from the index. The server's may be missing (pg_trgm was not allowed when
+// its layout was made); there its planner weighs the index against a sweep. On the file a pattern whose runs are
+// common (the candidates exceed a share of the rows) reads every row: the count stops at that share.
+bool readsIndex(Database& db, const FindQuery& query, bool* indexed, EngineError* error)
+{
+    const QList<QString> runs = indexedRuns(query, db.kind());
+    *indexed = false;
+    if (runs.isEmpty()) {
+        return true;
+    }
+    qint64 value = 0;
+    if (db.kind() != EngineKind::Sqlite) {
+        if (!readInteger(
+                db, QStringLiteral("SELECT CASE WHEN to_regprocedure('find_fold(text)') IS NULL THEN 0 ELSE 1 END"), {},
+                &value, error)) {
+            return false;
+        }
+        *indexed = value != 0;
+        return true;
+    }
+    qint64 rows = 0;
+    if (!readInteger(db, QStringLiteral("SELECT COALESCE(MAX(Counter), 0) FROM Records"), {}, &rows, error)) {
+        return false;
+    }
+    const qint64 limit = std::max(rows / kIndexedShare, kIndexedFloor);
+    if (!readInteger(db,
+                     QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Find_Index WHERE Find_Index MATCH ? LIMIT ?)"),
+                     {indexMatch(query, runs), limit + 1}, &value, error)) {
+        return false;
+    }
+    *indexed = value <= limit;
+    return true;
 }
 
 // Rows below one folder repeat its names: each stored path name is decoded once per search, and the entries
@@ -209,7 +356,8 @@ qsizetype firstVariant(Database& db, const FindQuery& query, const QList<FoundKe
     const int count = depthOf(foundLevel(query.kind));
     record_sql::Statement statement{
         QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, Counter"), {}};
-    const record_sql::Statement conditions = findConditions(query, db.kind());
+    // The folder searches that need this read no index.
+    const record_sql::Statement conditions = findConditions(query, db.kind(), false);
     statement.sql += conditions.sql;
     statement.params += conditions.params;
     const FoundKey& names = keys[variants.first()];
@@ -375,7 +523,11 @@ bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* f
     if (query.kind == SearchKind::Code) {
         return entry_codes::readEntriesByCodes(db, query.firstCode, query.lastCode, query.scope, found, error);
     }
-    const record_sql::Statement statement = findStatement(query, db.kind());
+    bool indexed = false;
+    if (!readsIndex(db, query, &indexed, error)) {
+        return false;
+    }
+    const record_sql::Statement statement = findStatement(query, db.kind(), indexed);
     Query rows = db.query(statement.sql, statement.params, error);
     if (!rows.isValid()) {
         return false;

@@ -35,11 +35,17 @@ struct FindQuery
     qint64 lastCode = 0;
     // The part searched: everything at or below the scope's path; the root level searches everything.
     RecordData scope;
+    // False: every row is read and matched, as before there was an index (the check of the index, and its measure).
+    bool useIndex = true;
 };
 
 // The level of the entries a search finds: Document for the three document kinds.
 Level foundLevel(SearchKind kind);
 
+// Document names and comments searched by a pattern that holds a literal run of three characters or more read their
+// candidate rows from a trigram index (the file's Find_Index, a server's pg_trgm indexes when it has them), each then
+// matched as every row is without it: the index only leaves out rows that cannot match.
+//
 // Every entry the query finds, names and comments decoded, each with the search's level, in the file's order on
 // either engine: the order the rows were added for documents searched everywhere, else the path index's.
 // Folder kinds give each entry once (rows below an entry repeat its names); document kinds give every row.

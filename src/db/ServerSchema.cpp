@@ -3,6 +3,9 @@
 #include "db/DataFileBuilder.h"
 #include "db/EntryCodes.h"
 
+#include <QChar>
+#include <QDebug>
+
 #include <QStringList>
 
 #include <memory>
@@ -118,6 +121,50 @@ bool hasColumn(Connection& connection, const QString& table, const QString& colu
     return has;
 }
 
+// find_fold, the server's form of the text Find's index holds: its ASCII as the program's match folds it, the rest
+// left as stored (tokens too). The server searches it for the ASCII runs of a pattern alone, so a character folds here
+// only where it folds to ASCII: the ASCII capitals, and the few others that do (the Kelvin sign, the long s), as
+// translate's list. Folding the rest too would cost a search of a list of every letter for each character.
+QString findFoldFunction()
+{
+    QString from;
+    QString to;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        const char32_t folded = QChar::toCaseFolded(c);
+        if (folded < 0x80) {
+            from += QString::fromUcs4(&c, 1);
+            to += QString::fromUcs4(&folded, 1);
+        }
+    }
+    return QStringLiteral(
+               "CREATE OR REPLACE FUNCTION find_fold(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE"
+               " AS $$ SELECT translate(lower($1 COLLATE \"C\"), '") +
+           from + QStringLiteral("', '") + to + QStringLiteral("') $$;");
+}
+
+// Find's trigram indexes on the folded document names and comments, in the byte order's collation: the server matches
+// no LIKE against the name columns' case-blind one. pg_trgm is a trusted extension: the database's
+// owner (or a member of that role) may add it.
+QString findIndexes()
+{
+    return QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm;") + findFoldFunction() +
+           QStringLiteral("CREATE INDEX IF NOT EXISTS Records_Find_Document ON Records USING gin (find_fold(Document "
+                          "COLLATE \"C\") gin_trgm_ops)"
+                          " WHERE Document IS NOT NULL;"
+                          "CREATE INDEX IF NOT EXISTS Records_Find_Comments ON Records USING gin (find_fold(Comments "
+                          "COLLATE \"C\") gin_trgm_ops)"
+                          " WHERE Document IS NOT NULL;");
+}
+
+void reportNoFindIndex(const EngineError& error)
+{
+    qWarning().noquote() << "Find reads every row of this server database: its trigram index could not be made ("
+                         << error.description << ").";
+}
+
 } // namespace
 
 QString collationDefinition()
@@ -137,7 +184,15 @@ bool createServerSchema(Connection& connection, EngineError* error)
                            QString::number(data_files::kSchemaVersion) + QStringLiteral(");") +
                            ownerTransfer(QStringList{QStringLiteral("Records"), QStringLiteral("SchemaVersion")} +
                                          kTrashTables + kCodeTables);
-    return connection.executeScript(script, error);
+    if (!connection.executeScript(script, error)) {
+        return false;
+    }
+    // Without the index Find reads every row, as before: the layout stands either way.
+    EngineError indexError;
+    if (!connection.executeScript(findIndexes(), &indexError)) {
+        reportNoFindIndex(indexError);
+    }
+    return true;
 }
 
 bool updateServerSchema(Connection& connection, bool* updated, EngineError* error)
@@ -166,6 +221,15 @@ bool updateServerSchema(Connection& connection, bool* updated, EngineError* erro
                  error) &&
              (!numbering ||
               (entry_codes::assignMissingCodes(connection, error) && entry_codes::assignTrashCodes(connection, error)));
+        *updated = ok;
+    }
+    if (ok && version < 7) {
+        EngineError indexError;
+        ok = connection.executeScript(QStringLiteral("SAVEPOINT find_index;"), error);
+        if (ok && !connection.executeScript(findIndexes(), &indexError)) {
+            reportNoFindIndex(indexError);
+            ok = connection.executeScript(QStringLiteral("ROLLBACK TO SAVEPOINT find_index;"), error);
+        }
         *updated = ok;
     }
     if (ok && version < data_files::kSchemaVersion) {

@@ -1,5 +1,6 @@
 #include "db/SqlFunctions.h"
 
+#include "db/NameEncoding.h"
 #include "db/TextMatching.h"
 
 #ifdef DOSSARO_SQLITE_EXTENSION
@@ -68,6 +69,18 @@ void findMatchFunction(sqlite3_context* context, int, sqlite3_value** args)
     sqlite3_result_int(context, compiled.matchesStoredUtf8(stored, storedLength) ? 1 : 0);
 }
 
+// FIND_FOLD(stored): a stored name or comment as Find compares it, decoded and case folded; what Find's trigram index
+// holds, so that every text a pattern matches holds the pattern's literal runs there.
+void findFoldFunction(sqlite3_context* context, int, sqlite3_value** args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray folded = foldedForMatching(DecodeName(textArgument(args[0]))).toUtf8();
+    sqlite3_result_text(context, folded.constData(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 int registerSqlFunctions(sqlite3* db)
@@ -81,8 +94,15 @@ int registerSqlFunctions(sqlite3* db)
     if (pattern != SQLITE_OK) {
         return pattern;
     }
-    return sqlite3_create_function(db, "FIND_MATCH", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &findMatchFunction,
-                                   nullptr, nullptr);
+    const int find = sqlite3_create_function(db, "FIND_MATCH", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                             &findMatchFunction, nullptr, nullptr);
+    if (find != SQLITE_OK) {
+        return find;
+    }
+    // Innocuous: the index's triggers call it, and a file's triggers may only call functions marked so when the
+    // connection trusts nothing in the schema.
+    return sqlite3_create_function(db, "FIND_FOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   &findFoldFunction, nullptr, nullptr);
 }
 
 } // namespace dossaro

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <optional>
-
+#include <utility>
 #include <vector>
 
 namespace dossaro {
@@ -255,6 +255,33 @@ bool NamePattern::matches(const QString& text) const
     return matchTokens(
         m_tokens, [&t](qsizetype i) { return i < t.size(); },
         [&t](qsizetype i) { return static_cast<char32_t>(t[i]); });
+}
+
+QList<QString> NamePattern::literalRuns() const
+{
+    QList<QString> runs;
+    QString run;
+    for (const Token& token : m_tokens) {
+        if (token.kind == Token::Literal) {
+            const char32_t c[] = {token.ch};
+            run += QString::fromUcs4(c, 1);
+        } else if (!run.isEmpty()) {
+            runs << std::exchange(run, QString());
+        }
+    }
+    if (!run.isEmpty()) {
+        runs << run;
+    }
+    return runs;
+}
+
+QString foldedForMatching(const QString& text)
+{
+    QList<uint> folded = text.toUcs4();
+    for (uint& c : folded) {
+        c = QChar::toCaseFolded(static_cast<char32_t>(c));
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(folded.constData()), folded.size());
 }
 
 bool NamePattern::matchesUtf8(const char* text, qsizetype length) const

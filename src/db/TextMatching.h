@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -27,6 +28,9 @@ int compareUtf8NoCase(const char* a, int aLength, const char* b, int bLength);
 // letter case ignored. A `[` without its closing `]` is an ordinary character.
 bool matchesPattern(const QString& text, const QString& pattern);
 
+// The text as the pattern match compares it: each character case folded on its own.
+QString foldedForMatching(const QString& text);
+
 // matchesPattern with the pattern read once, for matching it against many texts.
 class NamePattern
 {
@@ -38,6 +42,9 @@ public:
     bool matchesUtf8(const char* text, qsizetype length) const;
     // matches(DecodeName(text)) on stored UTF-8 text, its tokens decoded as they are read.
     bool matchesStoredUtf8(const char* text, qsizetype length) const;
+    // The runs of characters the pattern takes literally, case folded as it compares them, in their order: every
+    // text it matches holds each of them, folded by foldedForMatching.
+    QList<QString> literalRuns() const;
 
     struct Token
     {

@@ -1,9 +1,13 @@
+#include "db/DataFileBuilder.h"
+#include "db/DataFileUpkeep.h"
 #include "db/FindReads.h"
 #include "db/NameEncoding.h"
+#include "db/ServerSchema.h"
 #include "db/TextMatching.h"
 #include "support/RowHelpers.h"
 #include "support/TestProgramFolder.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace dossaro;
@@ -147,6 +151,163 @@ private Q_SLOTS:
         QVERIFY(readFoundEntries(query, &found, &error));
         expected.sort();
         QCOMPARE(foundRows(found), expected);
+    }
+
+    // The index only narrows the rows read: every case of the table, and searches that read candidates from it, find
+    // the same entries as reading every row, in the same order.
+    void indexAgreesWithScan_data()
+    {
+        search_data();
+        const auto P = MatchMode::Pattern;
+        const auto all = ActiveFilter::All;
+        auto add = [&](const char* name, SearchKind kind, const QString& text, const QString& scope) {
+            QTest::newRow(name) << kind << text << P << all << scope << QStringList{};
+        };
+        add("run inside", SearchKind::Document, QStringLiteral("*ax 20"), QString());
+        add("two runs", SearchKind::Document, QStringLiteral("*axe*202"), QString());
+        add("run after a list", SearchKind::Document, QStringLiteral("[ot]ld Tax"), QString());
+        add("run scoped", SearchKind::Document, QStringLiteral("*tax"), QStringLiteral("Ann/Home"));
+        add("run of a token character", SearchKind::Document, QStringLiteral("x*y"), QString());
+        add("comments run", SearchKind::CommentsInDocuments, QStringLiteral("*aid in"), QString());
+        add("comments with tokens", SearchKind::CommentsInDocuments, QStringLiteral("*Box] O"), QString());
+        add("comments non-ascii", SearchKind::CommentsInDocuments, QStringLiteral("*RAßE"), QString());
+        add("comments capital sharp s", SearchKind::CommentsInDocuments, QStringLiteral("STRA\u1E9EE"), QString());
+        add("document non-ascii", SearchKind::Document, QStringLiteral("ÄRG"), QString());
+        add("no such run", SearchKind::Document, QStringLiteral("*zzz"), QString());
+        add("quote in the run", SearchKind::Document, QStringLiteral("*a\"x"), QString());
+    }
+
+    void indexAgreesWithScan()
+    {
+        QFETCH(SearchKind, kind);
+        QFETCH(QString, text);
+        QFETCH(MatchMode, mode);
+        QFETCH(ActiveFilter, active);
+        QFETCH(QString, scope);
+        FindQuery query;
+        query.kind = kind;
+        query.text = text;
+        query.mode = mode;
+        query.active = active;
+        query.scope = entryAt(scope);
+        QList<RecordData> indexed;
+        QList<RecordData> scanned;
+        EngineError error;
+        QVERIFY2(readFoundEntries(query, &indexed, &error), qPrintable(error.description));
+        query.useIndex = false;
+        QVERIFY2(readFoundEntries(query, &scanned, &error), qPrintable(error.description));
+        QCOMPARE(foundRowsInOrder(indexed), foundRowsInOrder(scanned));
+    }
+
+    // Random names and comments, with letters beyond ASCII in both cases and the characters tokens stand for, stored
+    // encoded; each searched for by fragments of itself, in another letter case, with and without the index. The
+    // rows are then changed, moved and deleted, and searched again: the index follows every change.
+    void generatedTableIndexAgreesWithScan()
+    {
+        TestProgramFolder folder;
+        QRandomGenerator random(20260613);
+        const QString letters = QStringLiteral("abcxyzÄäÖöÜüßẞÉéØøΣσςİıſKk'[]%*# -");
+        auto word = [&](int length) {
+            QString text;
+            for (int i = 0; i < length; ++i) {
+                text += letters[random.bounded(letters.size())];
+            }
+            return text;
+        };
+        QList<QStringList> rows;
+        QStringList texts;
+        for (int i = 0; i < 50; ++i) {
+            const QString name = word(3 + random.bounded(8));
+            const QString comment = word(random.bounded(12));
+            texts << name << comment;
+            const QString path = QStringLiteral("Own%1/Cab/Hang/Fold/").arg(i % 3) + name;
+            rows << QStringList{path, QStringLiteral("2020-01-01"), QStringLiteral("YES"), comment};
+        }
+        QVERIFY(addStoredRows(folder, rows, NameForm::Display));
+        auto db = folder.openDirect();
+        auto compareAll = [&](const char* when) {
+            for (const QString& text : std::as_const(texts)) {
+                if (text.size() < 4) {
+                    continue;
+                }
+                const qsizetype from = random.bounded(text.size() - 3);
+                QString fragment = text.mid(from, 3 + random.bounded(text.size() - from - 2));
+                fragment = random.bounded(2) ? fragment.toUpper() : fragment.toLower();
+                for (const QString& typed :
+                     QStringList{fragment, QStringLiteral("*") + fragment, QStringLiteral("*?") + fragment}) {
+                    for (const SearchKind kind : {SearchKind::Document, SearchKind::CommentsInDocuments}) {
+                        FindQuery query;
+                        query.kind = kind;
+                        query.text = typed;
+                        QList<RecordData> indexed;
+                        QList<RecordData> scanned;
+                        EngineError error;
+                        QVERIFY2(readFoundEntries(*db, query, &indexed, &error), qPrintable(error.description));
+                        query.useIndex = false;
+                        QVERIFY2(readFoundEntries(*db, query, &scanned, &error), qPrintable(error.description));
+                        QVERIFY2(foundRowsInOrder(indexed) == foundRowsInOrder(scanned),
+                                 qPrintable(QString::fromLatin1(when) + QStringLiteral(": ") + typed));
+                    }
+                }
+            }
+        };
+        compareAll("as added");
+        EngineError error;
+        QVERIFY2(db->execute(QStringLiteral("UPDATE Records SET Document = Comments, Comments = Document"
+                                            " WHERE Counter % 4 = 0 AND Comments IS NOT NULL AND Document IS NOT NULL"),
+                             {}, &error),
+                 qPrintable(error.description));
+        QVERIFY2(
+            db->execute(QStringLiteral("UPDATE Records SET File_Cabinet = 'Moved' WHERE Counter % 5 = 0"), {}, &error),
+            qPrintable(error.description));
+        QVERIFY2(db->execute(QStringLiteral("DELETE FROM Records WHERE Counter % 7 = 0"), {}, &error),
+                 qPrintable(error.description));
+        compareAll("changed");
+    }
+
+    // A database of the layout before the index: its update builds the index from the rows already there, and Find
+    // reads through it.
+    void olderLayoutGetsTheIndex()
+    {
+        TestProgramFolder folder;
+        QVERIFY(addStoredRows(folder, {{QStringLiteral("Ann/Home/Taxes/Tax/Tax 2020"), QStringLiteral("2020-04-01"),
+                                        QStringLiteral("YES"), QStringLiteral("paid in full")},
+                                       {QStringLiteral("Ann/Home/Taxes/Tax/Old Tax"), QStringLiteral("2019-04-01"),
+                                        QStringLiteral("YES"), QStringLiteral("unpaid")}}));
+        auto db = folder.openDirect();
+        bool updated = false;
+        EngineError error;
+        if (folder.onServer()) {
+            for (const char* statement : {"DROP INDEX Records_Find_Document", "DROP INDEX Records_Find_Comments",
+                                          "DROP FUNCTION find_fold(text)", "UPDATE SchemaVersion SET Version = 3"}) {
+                QVERIFY2(folder.exec(QString::fromLatin1(statement)), statement);
+            }
+            QVERIFY2(server_schema::updateServerSchema(db->connection(), &updated, &error),
+                     qPrintable(error.description));
+            QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname IN"
+                                                 " ('records_find_document', 'records_find_comments')")),
+                     2);
+            QCOMPARE(folder.count(QStringLiteral("SELECT MAX(Version) FROM SchemaVersion")),
+                     data_files::kSchemaVersion);
+        } else {
+            for (const char* statement : {"DROP TRIGGER Find_Index_Insert", "DROP TRIGGER Find_Index_Delete",
+                                          "DROP TRIGGER Find_Index_Update_Old", "DROP TRIGGER Find_Index_Update_New",
+                                          "DROP TABLE Find_Index", "PRAGMA user_version = 3"}) {
+                QVERIFY2(folder.exec(QString::fromLatin1(statement)), statement);
+            }
+            QVERIFY2(upkeep::updateFileLayout(*db, &updated, &error), qPrintable(error.description));
+            QCOMPARE(folder.count(QStringLiteral("PRAGMA user_version")), data_files::kSchemaVersion);
+            QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Find_Index WHERE Find_Index MATCH 'unp'")), 1);
+        }
+        QVERIFY(updated);
+        FindQuery query;
+        query.kind = SearchKind::CommentsInDocuments;
+        query.text = QStringLiteral("*paid");
+        QList<RecordData> found;
+        QVERIFY2(readFoundEntries(*db, query, &found, &error), qPrintable(error.description));
+        QCOMPARE(foundRowsInOrder(found),
+                 QStringList({QStringLiteral("Ann/Home/Taxes/Tax/Tax 2020|YES|2020-04-01|paid in full"),
+                              QStringLiteral("Ann/Home/Taxes/Tax/Old Tax|YES|2019-04-01|unpaid")}));
     }
 
     void dates_data()

@@ -1,5 +1,7 @@
 // The filing database's layout on the test server, and the server's name collation beside our own compareNames.
 #include "db/DataFileBuilder.h"
+#include "db/Database.h"
+#include "db/FindReads.h"
 #include "db/NameEncoding.h"
 #include "db/PgConnection.h"
 #include "db/ServerSchema.h"
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void nameColumnsIgnoreLetterCase();
     void tablesBelongToTheDatabaseOwner();
     void olderLayoutGetsTheTrashTables();
+    void findIndexIsOptional();
     void collationAgreesWithCompareNames_data();
     void collationAgreesWithCompareNames();
 
@@ -68,7 +71,8 @@ void TestServerSchema::recordsTableAsTheDataFile()
     QCOMPARE(found[25], QStringLiteral("document_link_isarchived integer "));
     QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes"
                                              " WHERE tablename = 'records'")),
-             QVariant(QStringLiteral("records_code,records_marked,records_path,records_pkey")));
+             QVariant(QStringLiteral("records_code,records_find_comments,records_find_document,records_marked,"
+                                     "records_path,records_pkey")));
 
     // The statements of the db layer run as written: the key numbers the row, the flags default to 0.
     QVERIFY(m_db->query(QStringLiteral("INSERT INTO Records (Folder_Owner, Document_Link_Size) VALUES (?, ?)"),
@@ -203,6 +207,52 @@ void TestServerSchema::olderLayoutGetsTheTrashTables()
     QCOMPARE(shared.scalar(QStringLiteral("SELECT Folder_Owner FROM Records")), QVariant(QStringLiteral("kept")));
     QVERIFY(server_schema::updateServerSchema(*asAnn, &updated, &error));
     QVERIFY(!updated);
+}
+
+// A login that may make tables in the schema but may not add an extension to the database gets the layout without
+// Find's trigram index, and Find reads every row.
+void TestServerSchema::findIndexIsOptional()
+{
+    PgScratchDatabase shared;
+    QVERIFY(shared.create().isEmpty());
+    const QString maker = shared.name() + QStringLiteral("_maker");
+    const std::unique_ptr<Connection> admin = openPgConnection(dossaro::test::pgServerConninfo(), nullptr);
+    QVERIFY(admin);
+    const auto dropRoles = qScopeGuard([&] {
+        shared.drop();
+        admin->executeScript(QStringLiteral("DROP ROLE IF EXISTS %1;").arg(maker), nullptr);
+    });
+    EngineError error;
+    QVERIFY2(admin->executeScript(QStringLiteral("CREATE ROLE %1 LOGIN;").arg(maker), &error),
+             qPrintable(error.description));
+    {
+        const std::unique_ptr<Connection> owner = openPgConnection(shared.conninfo(), &error);
+        QVERIFY2(owner && owner->executeScript(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM PUBLIC;"
+                                                              " GRANT CREATE ON SCHEMA public TO %2;")
+                                                   .arg(shared.name(), maker),
+                                               &error),
+                 qPrintable(error.description));
+    }
+    std::unique_ptr<Connection> asMaker = openPgConnection(shared.conninfo(QStringLiteral("user=") + maker), &error);
+    QVERIFY2(asMaker, qPrintable(error.description));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("trigram index could not be made")));
+    QVERIFY2(server_schema::createServerSchema(*asMaker, &error), qPrintable(error.description));
+    QCOMPARE(shared.scalar(QStringLiteral("SELECT Version FROM SchemaVersion")),
+             QVariant(qlonglong(data_files::kSchemaVersion)));
+    QCOMPARE(shared.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname LIKE 'records_find%'")),
+             QVariant(qlonglong(0)));
+
+    Database db(std::move(asMaker), shared.name());
+    QVERIFY2(db.execute(QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder,"
+                                       " Document, Comments) VALUES ('A', 'B', 'H', 'F', 'Receipt 10', 'paid')"),
+                        {}, &error),
+             qPrintable(error.description));
+    FindQuery query;
+    query.text = QStringLiteral("*eipt");
+    QList<RecordData> found;
+    QVERIFY2(readFoundEntries(db, query, &found, &error), qPrintable(error.description));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().Document, QStringLiteral("Receipt 10"));
 }
 
 void TestServerSchema::treeOrderIsThePathIndex()

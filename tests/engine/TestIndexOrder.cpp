@@ -34,8 +34,13 @@ bool writeWithOldOrder(const QString& path)
         sqlite3_close(db);
         return false;
     }
+    // That version had no Find index.
     bool ok = sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr, &oldOrder) == SQLITE_OK &&
-              sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr) == SQLITE_OK;
+              sqlite3_exec(db,
+                           "DROP TRIGGER Find_Index_Insert; DROP TRIGGER Find_Index_Delete;"
+                           " DROP TRIGGER Find_Index_Update_Old; DROP TRIGGER Find_Index_Update_New;"
+                           " DROP TABLE Find_Index; PRAGMA user_version = 1",
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
     for (const QString& name : kNames) {
         sqlite3_stmt* insert = nullptr;
         const QByteArray utf8 = name.toUtf8();

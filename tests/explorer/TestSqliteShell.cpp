@@ -1,8 +1,9 @@
 #include "db/DatabaseAccess.h"
-#include "db/TextMatching.h"
-#include "support/RowHelpers.h"
+#include "db/FindReads.h"
 #include "db/NodeTree.h"
+#include "db/TextMatching.h"
 #include "db/TreeBuilder.h"
+#include "support/RowHelpers.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -119,6 +120,30 @@ private Q_SLOTS:
         QVERIFY2(insert.exitCode == 0, qPrintable(insert.errors));
         QCOMPARE(insert.output.trimmed(), QStringLiteral("1"));
         QCOMPARE(ownersInTree(), inProgramOrder(kOwners + QStringList{QStringLiteral("Ödön")}));
+    }
+
+    // Find's index follows a change made in the shell: its triggers fold the text with the extension's FIND_FOLD.
+    void shellChangesReachFindsIndex()
+    {
+        const Shell insert = runShell(
+            m_folder->databasePath(),
+            QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document,"
+                           " Comments) VALUES ('Ann', 'Cabinet', 'H', 'F', 'Ärzte Och39Brien', 'STRAẞE');"
+                           "UPDATE Records SET Comments = 'Straße 2' WHERE Document IS NOT NULL;"),
+            true);
+        QVERIFY2(insert.exitCode == 0, qPrintable(insert.errors));
+        const QList<std::pair<SearchKind, QString>> searches = {
+            {SearchKind::Document, QStringLiteral("*e O'BRIEN")},
+            {SearchKind::CommentsInDocuments, QStringLiteral("*raße 2")}};
+        for (const auto& [kind, text] : searches) {
+            FindQuery query;
+            query.kind = kind;
+            query.text = text;
+            QList<RecordData> found;
+            EngineError error;
+            QVERIFY2(readFoundEntries(query, &found, &error), qPrintable(error.description));
+            QCOMPARE(test::foundRows(found), QStringList{QStringLiteral("Ann/Cabinet/H/F/Ärzte O'Brien|||Straße 2")});
+        }
     }
 
     void readOnlyShellReadsAndWritesNothing()

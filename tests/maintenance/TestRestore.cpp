@@ -175,6 +175,11 @@ private Q_SLOTS:
                                    " INSERT INTO Records (Folder_Owner, Comments) SELECT 'Owner', printf('%0400d', i)"
                                    " FROM n;")));
                 if (fault == QLatin1String("column")) {
+                    // Find's index names the column: a backup without it has no index either.
+                    QVERIFY(db->executeScript(
+                        QStringLiteral("DROP TRIGGER Find_Index_Insert; DROP TRIGGER Find_Index_Delete;"
+                                       " DROP TRIGGER Find_Index_Update_Old; DROP TRIGGER Find_Index_Update_New; DROP "
+                                       "TABLE Find_Index;")));
                     QVERIFY(db->executeScript(QStringLiteral("ALTER TABLE Records DROP COLUMN Comments;")));
                 } else if (fault == QLatin1String("key")) {
                     QVERIFY(db->executeScript(QStringLiteral("DROP TABLE DatabaseKey;")));

@@ -1,5 +1,6 @@
-// The filing database's collation and pattern function as an SQLite loadable extension, so that the
-// standard shell and other SQLite tools can sort, filter, check and change Dossaros.mdb:
+// The filing database's collation and functions (patterns, and the folding that Find's index triggers call) as an
+// SQLite loadable extension, so that the standard shell and other SQLite tools can sort, filter, check and change
+// Dossaros.mdb:
 //     sqlite3 -cmd '.load <program folder>/dossaro_sqlite' Dossaros.mdb
 // It registers functions only and never writes to a database by itself.
 
