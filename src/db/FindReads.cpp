@@ -466,7 +466,7 @@ bool fillFolderCodes(Database& db, const FindQuery& query, QList<RecordData>* fo
     for (int depth = 1; depth <= names; ++depth) {
         path << levelName(levelAt(depth));
     }
-    const record_sql::Statement conditions = findConditions(query, db.kind());
+    const record_sql::Statement conditions = findConditions(query, db.kind(), false);
     const QString sql = QStringLiteral("SELECT ") + path.join(QStringLiteral(", ")) +
                         QStringLiteral(", MIN(Entry_Code)") + conditions.sql + QStringLiteral(" AND ") +
                         levelName(childLevel(level)) + QStringLiteral(" IS NULL GROUP BY ") +
