@@ -11,6 +11,8 @@ packages=(
     postgresql postgresql-client libpq-dev
     mdbtools-dev
     libxlsxwriter-dev zlib1g-dev poppler-utils python3-openpyxl
+    libzint-dev
+    zbar-tools
     fonts-dejavu-core
     xvfb xauth imagemagick
     desktop-file-utils

@@ -81,11 +81,17 @@ QString trashTablesSchema()
                           "CREATE INDEX Trash_Records_Entry ON Trash_Records (Trash_Id);");
 }
 
+QString labelQueueSchema()
+{
+    return QStringLiteral("ALTER TABLE Records ADD COLUMN Needs_Label INTEGER NOT NULL DEFAULT 1;"
+                          "ALTER TABLE Trash_Records ADD COLUMN Needs_Label INTEGER NOT NULL DEFAULT 1;");
+}
+
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error)
 {
     std::unique_ptr<Database> db;
     const QString script = QStringLiteral("PRAGMA user_version = ") + QString::number(kSchemaVersion) +
-                           QStringLiteral(";") + recordsTableSchema() + trashTablesSchema() +
+                           QStringLiteral(";") + recordsTableSchema() + trashTablesSchema() + labelQueueSchema() +
                            QStringLiteral("CREATE TABLE DatabaseKey (Salt BLOB NOT NULL, Hash BLOB NOT NULL,"
                                           " Iterations INTEGER NOT NULL);");
     if (!createFresh(path, script, &db, error)) {

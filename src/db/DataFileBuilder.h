@@ -12,11 +12,15 @@ namespace dossaro::data_files {
 // 2: names are ordered with diacritics beside their base letter; the indexes of a version 1 file are rebuilt at
 // start (upkeep::updateFileLayout).
 // 3: the Trash and Trash_Records tables keep deleted entries; an older file gets them at start, empty.
-inline constexpr int kSchemaVersion = 3;
+// 5: Needs_Label on Records and Trash_Records: the entry was added, renamed or moved since its last label printed; an
+// older file's rows start at 0 (they have their labels).
+inline constexpr int kSchemaVersion = 5;
 
 QString recordsTableSchema();
 // The Trash table (one row per deleted entry) and Trash_Records (its rows, every column of Records).
 QString trashTablesSchema();
+// The label queue's column on Records and Trash_Records, added to tables of the older layout; new rows need a label.
+QString labelQueueSchema();
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error);
 bool createAccountStore(const QString& path, const QString& user, const QString& password, EngineError* error);
 

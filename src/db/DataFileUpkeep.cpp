@@ -2,6 +2,7 @@
 
 #include "db/DataFileBuilder.h"
 #include "db/DatabaseAccess.h"
+#include "db/FilingTables.h"
 #include "db/RowSet.h"
 #include "db/ServerSchema.h"
 
@@ -299,10 +300,23 @@ bool updateFileLayout(Database& db, bool* updated, EngineError* error)
                       .replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "))
                       .replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
     }
-    script += QStringLiteral("PRAGMA user_version = ") + QString::number(data_files::kSchemaVersion);
     if (!db.begin(error)) {
         return false;
     }
+    if (layout < 5) {
+        // The rows there are have their labels. A file a later version laid out and an older one marked down
+        // has the column already.
+        QStringList columns;
+        if (!filing_tables::tableColumns(db, QStringLiteral("Records"), &columns, error)) {
+            db.rollback();
+            return false;
+        }
+        if (!columns.contains(QStringLiteral("Needs_Label"), Qt::CaseInsensitive)) {
+            script += data_files::labelQueueSchema() +
+                      QStringLiteral("UPDATE Records SET Needs_Label = 0; UPDATE Trash_Records SET Needs_Label = 0;");
+        }
+    }
+    script += QStringLiteral("PRAGMA user_version = ") + QString::number(data_files::kSchemaVersion);
     if (!db.executeScript(script, error) || !db.commit(error)) {
         db.rollback();
         return false;

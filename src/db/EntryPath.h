@@ -64,6 +64,7 @@ struct RecordRow : EntryPath
     QString Comments;
     // See DocumentIdentity::storedDateText.
     QString storedDateText = {};
+    qint64 Entry_Code = 0;
 };
 
 } // namespace dossaro

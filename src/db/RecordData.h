@@ -50,6 +50,7 @@ struct RecordData
     // The document's date as its row held it when read, where that is not just Document_Date's day: another
     // program may have written a day that does not exist or a time of day. Empty otherwise.
     QString storedDateText;
+    qint64 Entry_Code = 0;
 };
 
 // The path name of `record` at `level`, one of the five entry levels.

@@ -90,6 +90,20 @@ QString ownerTransfer(const QStringList& tables)
 
 const QStringList kTrashTables{QStringLiteral("Trash"), QStringLiteral("Trash_Records")};
 
+// The label queue's column; the rows a table holds when it comes have their labels, rows added later need one. Adding
+// the column with a constant default rewrites no row.
+QString labelQueueColumns()
+{
+    QString statements;
+    for (const QString& table : {QStringLiteral("Records"), QStringLiteral("Trash_Records")}) {
+        statements += QStringLiteral("ALTER TABLE ") + table +
+                      QStringLiteral(" ADD COLUMN IF NOT EXISTS Needs_Label INTEGER NOT NULL DEFAULT 0;"
+                                     "ALTER TABLE ") +
+                      table + QStringLiteral(" ALTER COLUMN Needs_Label SET DEFAULT 1;");
+    }
+    return statements;
+}
+
 } // namespace
 
 QString collationDefinition()
@@ -104,7 +118,7 @@ bool createServerSchema(Connection& connection, EngineError* error)
 {
     // One script is one implicit transaction on the server: a failure leaves nothing behind.
     const QString script =
-        collationDefinition() + recordsTable() + trashTables() +
+        collationDefinition() + recordsTable() + trashTables() + labelQueueColumns() +
         QStringLiteral("CREATE TABLE SchemaVersion (Version INTEGER NOT NULL);"
                        "INSERT INTO SchemaVersion (Version) VALUES (") +
         QString::number(data_files::kSchemaVersion) + QStringLiteral(");") +
@@ -124,6 +138,10 @@ bool updateServerSchema(Connection& connection, bool* updated, EngineError* erro
     ok = ok && version > 0;
     if (ok && version < 3) {
         ok = connection.executeScript(trashTables() + ownerTransfer(kTrashTables), error);
+        *updated = ok;
+    }
+    if (ok && version < 5) {
+        ok = connection.executeScript(labelQueueColumns(), error);
         *updated = ok;
     }
     if (ok && version < data_files::kSchemaVersion) {
