@@ -81,10 +81,15 @@ QString trashTablesSchema()
                           "CREATE INDEX Trash_Records_Entry ON Trash_Records (Trash_Id);");
 }
 
+QString labelQueueColumnSchema(const QString& table)
+{
+    return QStringLiteral("ALTER TABLE ") + table +
+           QStringLiteral(" ADD COLUMN Needs_Label INTEGER NOT NULL DEFAULT 1;");
+}
+
 QString labelQueueSchema()
 {
-    return QStringLiteral("ALTER TABLE Records ADD COLUMN Needs_Label INTEGER NOT NULL DEFAULT 1;"
-                          "ALTER TABLE Trash_Records ADD COLUMN Needs_Label INTEGER NOT NULL DEFAULT 1;");
+    return labelQueueColumnSchema(QStringLiteral("Records")) + labelQueueColumnSchema(QStringLiteral("Trash_Records"));
 }
 
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error)

@@ -21,6 +21,8 @@ QString recordsTableSchema();
 QString trashTablesSchema();
 // The label queue's column on Records and Trash_Records, added to tables of the older layout; new rows need a label.
 QString labelQueueSchema();
+// The same for one table.
+QString labelQueueColumnSchema(const QString& table);
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error);
 bool createAccountStore(const QString& path, const QString& user, const QString& password, EngineError* error);
 

@@ -303,17 +303,24 @@ bool updateFileLayout(Database& db, bool* updated, EngineError* error)
     if (!db.begin(error)) {
         return false;
     }
+    if (!script.isEmpty() && !db.executeScript(script, error)) {
+        db.rollback();
+        return false;
+    }
+    script.clear();
     if (layout < 5) {
-        // The rows there are have their labels. A file a later version laid out and an older one marked down
-        // has the column already.
-        QStringList columns;
-        if (!filing_tables::tableColumns(db, QStringLiteral("Records"), &columns, error)) {
-            db.rollback();
-            return false;
-        }
-        if (!columns.contains(QStringLiteral("Needs_Label"), Qt::CaseInsensitive)) {
-            script += data_files::labelQueueSchema() +
-                      QStringLiteral("UPDATE Records SET Needs_Label = 0; UPDATE Trash_Records SET Needs_Label = 0;");
+        // The rows there are have their labels. A table a later version laid out, in a file an older one marked
+        // down, has the column already.
+        for (const QString& table : {QStringLiteral("Records"), QStringLiteral("Trash_Records")}) {
+            QStringList columns;
+            if (!filing_tables::tableColumns(db, table, &columns, error)) {
+                db.rollback();
+                return false;
+            }
+            if (!columns.contains(QStringLiteral("Needs_Label"), Qt::CaseInsensitive)) {
+                script += data_files::labelQueueColumnSchema(table) + QStringLiteral("UPDATE ") + table +
+                          QStringLiteral(" SET Needs_Label = 0;");
+            }
         }
     }
     script += QStringLiteral("PRAGMA user_version = ") + QString::number(data_files::kSchemaVersion);
