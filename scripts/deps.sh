@@ -12,6 +12,8 @@ packages=(
     mdbtools-dev
     libxlsxwriter-dev zlib1g-dev libzip-dev poppler-utils python3-openpyxl
     libreoffice-calc-nogui
+    libzint-dev
+    zbar-tools
     fonts-dejavu-core
     xvfb xauth imagemagick
     desktop-file-utils

@@ -64,6 +64,9 @@ void checkFile(const QString& root, const QString& relative, QList<Violation>* v
                                          QStringLiteral("db/DatabaseCopy.cpp"), QStringLiteral("db/SqlFunctions.cpp"),
                                          QStringLiteral("db/extension/SqliteExtension.cpp")};
     static const QStringList postgresFiles{QStringLiteral("db/PgConnection.cpp")};
+    // The barcode encoder's header likewise only in the print layer's adapter.
+    static const QRegularExpression barcodeHeader(QStringLiteral(R"(^\s*#\s*include\s*[<"]zint\.h[>"])"));
+    static const QString barcodeFile = QStringLiteral("print/BarcodeSymbol.cpp");
     int line = 0;
     while (!file.atEnd()) {
         const QString text = QString::fromUtf8(file.readLine());
@@ -76,6 +79,14 @@ void checkFile(const QString& root, const QString& relative, QList<Violation>* v
                 violations->append({relative, line,
                                     QStringLiteral("only the engine's adapter files may include ") +
                                         engine.captured(1) + QStringLiteral(" (") + allowed.join(QStringLiteral(", ")) +
+                                        QStringLiteral(")")});
+            }
+            continue;
+        }
+        if (barcodeHeader.match(text).hasMatch()) {
+            if (relative != barcodeFile) {
+                violations->append({relative, line,
+                                    QStringLiteral("only the barcode adapter may include zint.h (") + barcodeFile +
                                         QStringLiteral(")")});
             }
             continue;

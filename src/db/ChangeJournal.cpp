@@ -32,6 +32,9 @@ struct JournaledTable
     QStringList ignored;  // columns whose changes are no change, e.g. work marks
     QStringList identity; // the columns that say where a row stands: a row put back finds no other row there
     Rows rows;
+    // Carried in the images, yet changed since without that being a conflict: the label queue's flag, which printing
+    // clears outside any change.
+    QStringList unchecked = {};
 };
 
 const QStringList& nameColumns()
@@ -50,7 +53,8 @@ const QList<JournaledTable>& journaledTables()
          {QStringLiteral("Record_Marked")},
          nameColumns() + QStringList{QStringLiteral("Document_Date"), QStringLiteral("Active_Document"),
                                      QStringLiteral("Comments")},
-         JournaledTable::Rows::InScope},
+         JournaledTable::Rows::InScope,
+         {QStringLiteral("Needs_Label")}},
         // A delete's Trash entry: its undo takes the entry out of the Trash again, its redo puts it back.
         {QStringLiteral("Trash"), QStringLiteral("Trash_Id"), {}, {}, JournaledTable::Rows::Appended},
         {QStringLiteral("Trash_Records"), QStringLiteral("Trash_Row"), {}, {}, JournaledTable::Rows::Appended},
@@ -66,6 +70,7 @@ struct TableShape
     int key = -1;
     QList<int> identity;
     QList<int> names;
+    QList<int> unchecked;
 
     QString columnList() const { return columns.join(QStringLiteral(", ")); }
 };
@@ -99,6 +104,11 @@ bool readShape(Database& db, const JournaledTable& table, TableShape* shape, Eng
     }
     for (const QString& name : nameColumns()) {
         shape->names << indexOf(shape->columns, name);
+    }
+    for (const QString& name : table.unchecked) {
+        if (const int at = indexOf(shape->columns, name); at >= 0) {
+            shape->unchecked << at;
+        }
     }
     if (shape->key < 0 || shape->identity.contains(-1)) {
         *error = EngineError{engine_error::StatementIncomplete,
@@ -475,7 +485,7 @@ private:
                 const QByteArray was = expected.take(current.integer(shape.key));
                 if (was.isNull()) {
                     noteConflict(conflict, describeRow(shape, table, now) + QStringLiteral(" was added again"));
-                } else if (packed(now) != was) {
+                } else if (packed(now) != was && !sameButUnchecked(shape, now, unpacked(was))) {
                     noteConflict(conflict, describeRow(shape, table, now) + QStringLiteral(" was changed"));
                 }
             }
@@ -649,6 +659,19 @@ private:
         Query found = m_scratch.query(QStringLiteral("SELECT 1 FROM images WHERE step = ? AND tbl = ? AND key = ?"),
                                       {m_step, table, key}, error);
         return found.isValid() && found.next();
+    }
+
+    static bool sameButUnchecked(const TableShape& shape, const Image& one, const Image& other)
+    {
+        if (shape.unchecked.isEmpty() || one.size() != other.size()) {
+            return false;
+        }
+        for (int column = 0; column < one.size(); ++column) {
+            if (!shape.unchecked.contains(column) && one.at(column) != other.at(column)) {
+                return false;
+            }
+        }
+        return true;
     }
 
     static bool sameIdentity(const TableShape& shape, const Image& one, const Image& other)

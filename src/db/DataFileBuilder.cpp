@@ -127,12 +127,23 @@ QString findIndexFill()
                           " FIND_FOLD(Comments) FROM Records WHERE Document IS NOT NULL;");
 }
 
+QString labelQueueColumnSchema(const QString& table)
+{
+    return QStringLiteral("ALTER TABLE ") + table +
+           QStringLiteral(" ADD COLUMN Needs_Label INTEGER NOT NULL DEFAULT 1;");
+}
+
+QString labelQueueSchema()
+{
+    return labelQueueColumnSchema(QStringLiteral("Records")) + labelQueueColumnSchema(QStringLiteral("Trash_Records"));
+}
+
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error)
 {
     std::unique_ptr<Database> db;
     const QString script = QStringLiteral("PRAGMA user_version = ") + QString::number(kSchemaVersion) +
                            QStringLiteral(";") + recordsTableSchema() + trashTablesSchema() + codeTablesSchema() +
-                           findIndexSchema() +
+                           findIndexSchema() + labelQueueSchema() +
                            QStringLiteral("CREATE TABLE DatabaseKey (Salt BLOB NOT NULL, Hash BLOB NOT NULL,"
                                           " Iterations INTEGER NOT NULL);");
     if (!createFresh(path, script, &db, error)) {

@@ -14,6 +14,8 @@ namespace dossaro::data_files {
 // 3: the Trash and Trash_Records tables keep deleted entries; an older file gets them at start, empty.
 // 4: every row carries a permanent code (Entry_Code) from the counter table Code_Counter; an older file gets the
 // column, the own rows its containers lacked and codes for all its rows at start.
+// 5: Needs_Label on Records and Trash_Records: the entry was added, renamed or moved since its last label printed; an
+// older file's rows start at 0 (they have their labels).
 // 7: Find_Index, the trigram index of document names and comments that Find reads its candidate rows from, kept by
 // triggers on Records; an older file gets it at start, built from its rows.
 inline constexpr int kSchemaVersion = 7;
@@ -28,6 +30,10 @@ QString codeTablesSchema();
 QString findIndexSchema();
 // Fills an empty Find_Index from the Records rows.
 QString findIndexFill();
+// The label queue's column on Records and Trash_Records, added to tables of the older layout; new rows need a label.
+QString labelQueueSchema();
+// The same for one table.
+QString labelQueueColumnSchema(const QString& table);
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error);
 bool createAccountStore(const QString& path, const QString& user, const QString& password, EngineError* error);
 

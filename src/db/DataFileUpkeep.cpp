@@ -3,6 +3,7 @@
 #include "db/DataFileBuilder.h"
 #include "db/DatabaseAccess.h"
 #include "db/EntryCodes.h"
+#include "db/FilingTables.h"
 #include "db/RowSet.h"
 #include "db/ServerSchema.h"
 
@@ -336,15 +337,35 @@ bool updateFileLayout(Database& db, bool* updated, EngineError* error)
                            " DROP TRIGGER IF EXISTS Find_Index_Update_New;") +
             data_files::findIndexSchema() + data_files::findIndexFill();
     }
-    script += QStringLiteral("PRAGMA user_version = ") + QString::number(data_files::kSchemaVersion);
     if (!db.begin(error)) {
         return false;
     }
-    // The codes are given in the same transaction as the column, so that no row of an updated file lacks one.
-    if (!db.executeScript(script, error) ||
+    // The codes are given in the same transaction as the column, so that no row of an updated file lacks one; before
+    // the label queue's column, so that the own rows made for containers count as labelled like the rest.
+    if ((!script.isEmpty() && !db.executeScript(script, error)) ||
         (numbering &&
-         (!entry_codes::assignMissingCodes(db, error) || !entry_codes::assignTrashCodes(db.connection(), error))) ||
-        !db.commit(error)) {
+         (!entry_codes::assignMissingCodes(db, error) || !entry_codes::assignTrashCodes(db.connection(), error)))) {
+        db.rollback();
+        return false;
+    }
+    script.clear();
+    if (layout < 5) {
+        // The rows there are have their labels. A table a later version laid out, in a file an older one marked
+        // down, has the column already.
+        for (const QString& table : {QStringLiteral("Records"), QStringLiteral("Trash_Records")}) {
+            QStringList columns;
+            if (!filing_tables::tableColumns(db, table, &columns, error)) {
+                db.rollback();
+                return false;
+            }
+            if (!columns.contains(QStringLiteral("Needs_Label"), Qt::CaseInsensitive)) {
+                script += data_files::labelQueueColumnSchema(table) + QStringLiteral("UPDATE ") + table +
+                          QStringLiteral(" SET Needs_Label = 0;");
+            }
+        }
+    }
+    script += QStringLiteral("PRAGMA user_version = ") + QString::number(data_files::kSchemaVersion);
+    if (!db.executeScript(script, error) || !db.commit(error)) {
         db.rollback();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
+#include "db/RecordStatements.h"
 #include "db/TextMatching.h"
 
 #include <QHash>
@@ -212,6 +213,13 @@ PrintStatement labelStatement(int kind, PrintRange range, const RecordData& entr
     statement.sql += QStringLiteral(" WHERE 1 = 1");
     appendNames(&statement, entry, parentLevel(own));
     appendNotNull(&statement, Level::FileCabinet, own);
+    if (range == PrintRange::NeedsLabel) {
+        // The entry's own row carries its flag.
+        if (own != Level::Document) {
+            statement.sql += QStringLiteral(" AND ") + levelName(childLevel(own)) + QStringLiteral(" IS NULL");
+        }
+        statement.sql += QStringLiteral(" AND Needs_Label = 1");
+    }
     statement.order = pathOrder(statement.columns);
     return statement;
 }
@@ -367,6 +375,38 @@ bool readPrintRows(Database& db, int kind, PrintRange range, const RecordData& e
     const PrintStatement statement =
         kind <= 3 ? labelStatement(kind, range, entry) : reportStatement(kind, entry, db.kind());
     return readRows(db, statement, rows, error);
+}
+
+bool clearNeedsLabel(Database& db, int kind, PrintRange range, const RecordData& entry, const QList<RecordRow>& rows,
+                     EngineError* error)
+{
+    if (kind < 0 || kind > 3) {
+        return true;
+    }
+    const Level own = levelAt(depthOf(Level::Document) - kind);
+    // One statement for every row: the own rows of the printed entries (a document's every row of its name).
+    QString sql =
+        QStringLiteral("UPDATE Records SET Needs_Label = 0 WHERE Needs_Label = 1 AND ") + record_sql::rowsOfLevel(own);
+    QVariantList params;
+    if (range == PrintRange::Marked) {
+        sql += QStringLiteral(" AND Record_Marked = 1");
+    } else {
+        sql += QStringLiteral(" AND Folder_Owner = ?");
+        params << EncodeName(entry.Folder_Owner);
+    }
+    for (int depth = depthOf(Level::FileCabinet); depth <= depthOf(own); ++depth) {
+        sql += QStringLiteral(" AND ") + levelName(levelAt(depth)) + QStringLiteral(" = ?");
+    }
+    for (const RecordRow& row : rows) {
+        QVariantList values = params;
+        for (int depth = depthOf(Level::FileCabinet); depth <= depthOf(own); ++depth) {
+            values << EncodeName(row.name(levelAt(depth)));
+        }
+        if (!db.execute(sql, values, error)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool readPrintRows(int kind, PrintRange range, const RecordData& entry, QList<RecordRow>* rows, EngineError* error)

@@ -20,13 +20,20 @@ namespace dossaro {
 bool readPrintRecordList(const RecordData& entry, int kind, QList<RecordRow>* rows, EngineError* error);
 bool readPrintRecordList(Database& db, const RecordData& entry, int kind, QList<RecordRow>* rows, EngineError* error);
 
-enum class PrintRange { All, Marked };
+// NeedsLabel: the entries below `entry` added, renamed or moved since their label last printed.
+enum class PrintRange { All, Marked, NeedsLabel };
 
-// The rows of one printed output: for a label kind (0 to 3) the distinct labels below `entry` (All) or the
-// marked rows (Marked); for a report kind (4 to 7) the report's rows under `entry`, ordered as the report
-// groups them (`range` is ignored).
+// The rows of one printed output: for a label kind (0 to 3) the distinct labels below `entry` (All), the
+// marked rows (Marked) or those needing a label (NeedsLabel); for a report kind (4 to 7) the report's rows under
+// `entry`, ordered as the report groups them (`range` is ignored).
 bool readPrintRows(int kind, PrintRange range, const RecordData& entry, QList<RecordRow>* rows, EngineError* error);
 bool readPrintRows(Database& db, int kind, PrintRange range, const RecordData& entry, QList<RecordRow>* rows,
                    EngineError* error);
+
+// After labels of a label kind printed well: the entries of `rows` no longer need a label. `range` and `entry` are
+// those the rows were read with (a marked row is found by its mark, which the print window keeps while its
+// preview is open). Inside the caller's transaction, if any.
+bool clearNeedsLabel(Database& db, int kind, PrintRange range, const RecordData& entry, const QList<RecordRow>& rows,
+                     EngineError* error);
 
 } // namespace dossaro

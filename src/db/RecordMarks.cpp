@@ -40,8 +40,8 @@ bool MoveMarkedEntries(const RecordData& destination)
     record_sql::appendAssignments(&move, destination, level);
     // A marked row at or above the destination's level would be turned into a row of another level (an owner
     // row into a cabinet row, say): only the rows below it move.
-    move.sql += QStringLiteral(", Record_Marked = 0 WHERE Record_Marked = 1 AND ") + levelName(childLevel(level)) +
-                QStringLiteral(" IS NOT NULL");
+    move.sql += QStringLiteral(", Needs_Label = 1, Record_Marked = 0 WHERE Record_Marked = 1 AND ") +
+                levelName(childLevel(level)) + QStringLiteral(" IS NOT NULL");
     return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
         return db.execute(move.sql, move.params, error) && db.execute(record_sql::clearMarks(), {}, error);
     });

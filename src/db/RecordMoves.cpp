@@ -81,7 +81,7 @@ bool moveGatheredRows(Database& db, const RecordData& destination, EngineError* 
 {
     Statement move{QStringLiteral("UPDATE Records SET "), {}};
     record_sql::appendAssignments(&move, destination, destination.Level);
-    move.sql += QStringLiteral(" WHERE") + kPastingRows;
+    move.sql += QStringLiteral(", Needs_Label = 1 WHERE") + kPastingRows;
     return run(db, move, error);
 }
 

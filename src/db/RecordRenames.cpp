@@ -38,7 +38,8 @@ bool RenameEntry(const RecordData& record, const QString& newName)
     if (!isEntryLevel(record.Level) || record.Level == Level::Document) {
         return false;
     }
-    Statement statement{QStringLiteral("UPDATE Records SET ") + levelName(record.Level) + QStringLiteral(" = ? WHERE "),
+    Statement statement{QStringLiteral("UPDATE Records SET Needs_Label = 1, ") + levelName(record.Level) +
+                            QStringLiteral(" = ? WHERE "),
                         {record_sql::storedName(newName)}};
     record_sql::appendPath(&statement, record, record.Level);
     return record_sql::runChange(appTitle(), statement);
@@ -83,7 +84,8 @@ bool RenameFolderOwner(const RecordData& record, const QString& newName)
     // One statement renames; the other two leave exactly one owner row under the new name, whether the old
     // owner had none, one or several.
     const QList<Statement> statements = {
-        {QStringLiteral("UPDATE Records SET Folder_Owner = ? WHERE Folder_Owner = ?"), {newStored, oldStored}},
+        {QStringLiteral("UPDATE Records SET Folder_Owner = ?, Needs_Label = 1 WHERE Folder_Owner = ?"),
+         {newStored, oldStored}},
         {QStringLiteral("DELETE FROM Records WHERE Folder_Owner = ? AND ") + ownerRows +
              QStringLiteral(" AND Counter <> (SELECT MAX(Counter) FROM Records WHERE Folder_Owner = ? AND ") +
              ownerRows + QStringLiteral(")"),

@@ -109,6 +109,14 @@ Statement moveStatement(const RecordData& oldRecord, const RecordData& newRecord
 {
     const Level level = oldRecord.Level;
     Statement statement{QStringLiteral("UPDATE Records SET "), {}};
+    // A new name or place prints a new label; a document's date, flag or comments do not.
+    bool relabel = false;
+    for (Level at = level; isEntryLevel(at); at = parentLevel(at)) {
+        relabel = relabel || pathName(oldRecord, at) != pathName(newRecord, at);
+    }
+    if (relabel) {
+        statement.sql += QStringLiteral("Needs_Label = 1, ");
+    }
     if (level == Level::Document) {
         statement.sql += QStringLiteral("Document = ?, Document_Date = ?, Active_Document = ?, Comments = ?, ");
         statement.params << storedName(newRecord.Document) << storedDate(newRecord.Document_Date)

@@ -36,6 +36,8 @@ struct Column
     bool text;
     // Part of the checksum that both sides compare.
     bool checked;
+    // What a source of an older layout, without the column, gives instead; none for a column every layout has.
+    const char* absent = nullptr;
 };
 
 // The Records table's columns, the same on both engines.
@@ -67,6 +69,8 @@ constexpr Column kColumns[] = {
     {"Document_Link_IsSystem", false, false},
     {"Document_Link_IsArchived", false, false},
     {"Entry_Code", false, true},
+    // An older file's entries have their labels.
+    {"Needs_Label", false, false, "0"},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -288,7 +292,18 @@ private:
 bool copyRows(Database& source, Database& target, int rowsPerStatement, qint64 total, const CopyProgress& progress,
               qint64* copied, EngineError* error)
 {
-    Query rows = source.query(QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM Records"), {}, error);
+    QStringList present;
+    if (!filing_tables::tableColumns(source, QStringLiteral("Records"), &present, error)) {
+        return false;
+    }
+    QStringList selected;
+    for (const Column& column : kColumns) {
+        const QString name = QString::fromLatin1(column.name);
+        selected << (column.absent && !present.contains(name, Qt::CaseInsensitive) ? QString::fromLatin1(column.absent)
+                                                                                   : name);
+    }
+    Query rows = source.query(
+        QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM Records"), {}, error);
     if (!rows.isValid()) {
         return false;
     }

@@ -165,6 +165,20 @@ void reportNoFindIndex(const EngineError& error)
                          << error.description << ").";
 }
 
+// The label queue's column; the rows a table holds when it comes have their labels, rows added later need one. Adding
+// the column with a constant default rewrites no row.
+QString labelQueueColumns()
+{
+    QString statements;
+    for (const QString& table : {QStringLiteral("Records"), QStringLiteral("Trash_Records")}) {
+        statements += QStringLiteral("ALTER TABLE ") + table +
+                      QStringLiteral(" ADD COLUMN IF NOT EXISTS Needs_Label INTEGER NOT NULL DEFAULT 0;"
+                                     "ALTER TABLE ") +
+                      table + QStringLiteral(" ALTER COLUMN Needs_Label SET DEFAULT 1;");
+    }
+    return statements;
+}
+
 } // namespace
 
 QString collationDefinition()
@@ -178,7 +192,7 @@ QString collationDefinition()
 bool createServerSchema(Connection& connection, EngineError* error)
 {
     // One script is one implicit transaction on the server: a failure leaves nothing behind.
-    const QString script = collationDefinition() + recordsTable() + trashTables() + codeTables() +
+    const QString script = collationDefinition() + recordsTable() + trashTables() + codeTables() + labelQueueColumns() +
                            QStringLiteral("CREATE TABLE SchemaVersion (Version INTEGER NOT NULL);"
                                           "INSERT INTO SchemaVersion (Version) VALUES (") +
                            QString::number(data_files::kSchemaVersion) + QStringLiteral(");") +
@@ -221,6 +235,10 @@ bool updateServerSchema(Connection& connection, bool* updated, EngineError* erro
                  error) &&
              (!numbering ||
               (entry_codes::assignMissingCodes(connection, error) && entry_codes::assignTrashCodes(connection, error)));
+        *updated = ok;
+    }
+    if (ok && version < 5) {
+        ok = connection.executeScript(labelQueueColumns(), error);
         *updated = ok;
     }
     if (ok && version < 7) {

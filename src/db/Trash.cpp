@@ -28,6 +28,7 @@ QStringList columnsAfterCounter()
     for (const QString& column : record_sql::detailColumns().split(QLatin1Char(','))) {
         columns << column.trimmed();
     }
+    columns << QStringLiteral("Needs_Label");
     return columns;
 }
 
@@ -133,6 +134,8 @@ bool insertRows(Database& db, qint64 id, int depth, const QVariant& newName, boo
     if (newName.isValid()) {
         selected[depth - 1] = QStringLiteral("CAST(? AS TEXT)");
         leading << newName;
+        // Back under another name: its labels no longer match it.
+        selected.last() = QStringLiteral("1");
     }
     const QString taken = QStringLiteral(" AND EXISTS (SELECT 1 FROM Records r WHERE r.Counter = t.Counter)");
     const QString renumbered = QStringLiteral("INSERT INTO Records (") + columns.join(QStringLiteral(", ")) +

@@ -59,7 +59,7 @@ ExportTarget exportTargetFor(int filterIndex, const QString& chosenName)
     return target;
 }
 
-void exportWithDialog(const PrintedReport& report, QWidget* parent)
+std::optional<ExportFormat> exportWithDialog(const PrintedReport& report, QWidget* parent)
 {
     CDialog dialog;
     dialog.DialogTitle = QStringLiteral("Save Exported File As");
@@ -71,7 +71,7 @@ void exportWithDialog(const PrintedReport& report, QWidget* parent)
     dialog.lHwnd = parent;
     if (!dialog.ShowSave() || dialog.FileName.isEmpty()) {
         showCancelled();
-        return;
+        return std::nullopt;
     }
     const ExportTarget target = exportTargetFor(dialog.FilterIndex, dialog.FileName);
     // The dialog asked about the name as typed; a file under the name with the extension added was never shown.
@@ -82,7 +82,7 @@ void exportWithDialog(const PrintedReport& report, QWidget* parent)
                                                  MessageIcon::Warning, MessageButtons::YesNo);
         if (answer != MessageAnswer::Yes) {
             showCancelled();
-            return;
+            return std::nullopt;
         }
     }
 
@@ -101,13 +101,14 @@ void exportWithDialog(const PrintedReport& report, QWidget* parent)
                     QStringLiteral("The export file could not be created.") + kCrLf + kCrLf +
                         QStringLiteral("File name: ") + target.fileName + kCrLf + kCrLf + error,
                     MessageIcon::Critical);
-        return;
+        return std::nullopt;
     }
     showMessage(appTitle(),
                 QStringLiteral("The following export file is created: ") + kCrLf + kCrLf +
                     QStringLiteral("File name: ") + target.fileName + kCrLf + kCrLf + QStringLiteral("File Type: ") +
                     target.typeName,
                 MessageIcon::Information);
+    return target.format;
 }
 
 } // namespace dossaro

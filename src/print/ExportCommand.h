@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 // The preview's Export: asks for a file ("Save Exported File As") and writes the records of the report in the
@@ -22,6 +24,7 @@ struct ExportTarget
 };
 ExportTarget exportTargetFor(int filterIndex, const QString& chosenName);
 
-void exportWithDialog(const PrintedReport& report, QWidget* parent);
+// The format written, or nothing when the user cancelled or the file could not be written.
+std::optional<ExportFormat> exportWithDialog(const PrintedReport& report, QWidget* parent);
 
 } // namespace dossaro

@@ -1,5 +1,6 @@
 #include "print/LabelPages.h"
 
+#include "print/LabelCode.h"
 #include "print/PageDrawing.h"
 
 #include <QPainter>
@@ -74,11 +75,11 @@ bool wrapLine(const LabelLine& line, const QFontMetricsF& metrics, double width,
     return pieces->size() <= limit;
 }
 
-// One label's lines inside its rectangle. Lines too long for the label wrap at blanks while the label has room
-// below; otherwise the text size shrinks until the lines fit down the label. A line still too wide shrinks
-// further, down to a share of that size, and what then does not fit is cut short with an ellipsis. Nothing is
+// One label's lines inside `inner`, the room the label leaves them. Lines too long for the label wrap at blanks while
+// the label has room below; otherwise the text size shrinks until the lines fit down the label. A line still too wide
+// shrinks further, down to a share of that size, and what then does not fit is cut short with an ellipsis. Nothing is
 // drawn outside the label.
-void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& definition, const QRectF& rect,
+void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& definition, const QRectF& inner,
                 const RecordRow& row)
 {
     QList<LabelLine> lines;
@@ -91,10 +92,6 @@ void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& defin
     if (lines.isEmpty()) {
         return;
     }
-    // Text keeps clear of the label's edge and its rounded corners.
-    const double padX = std::min(0.08 * kPointsPerInch, rect.width() * 0.05) + definition.stock.cornerRadius / 2;
-    const double padY = std::min(0.04 * kPointsPerInch, rect.height() * 0.08);
-    const QRectF inner = rect.adjusted(padX, padY, -padX, -padY);
     if (inner.width() <= 0 || inner.height() <= 0) {
         return;
     }
@@ -142,8 +139,9 @@ void paintLabel(QPainter& painter, FontBox& fonts, const ReportDefinition& defin
 
 } // namespace
 
-LabelPages::LabelPages(ReportDefinition definition, QList<RecordRow> rows, int startRow, int startColumn)
-    : m_definition(std::move(definition)), m_rows(std::move(rows))
+LabelPages::LabelPages(ReportDefinition definition, QList<RecordRow> rows, int startRow, int startColumn,
+                       LabelBarcodeChoice barcode)
+    : m_definition(std::move(definition)), m_rows(std::move(rows)), m_barcode(barcode)
 {
     const LabelStock& stock = m_definition.stock;
     // A start outside the sheet starts at its nearest label, so that the first sheet keeps at least one.
@@ -195,9 +193,39 @@ void LabelPages::paint(QPainter& painter, int page, bool outlines) const
     }
     painter.setPen(Qt::black);
     FontBox fonts(painter);
+    const double textHeight = m_barcode.isOn() ? fullTextHeight(m_definition, fonts) : 0;
     for (const Placement& placement : placements(page)) {
-        paintLabel(painter, fonts, m_definition, placement.rect, m_rows[placement.row]);
+        const RecordRow& row = m_rows[placement.row];
+        // Text keeps clear of the label's edge and its rounded corners.
+        QRectF textArea = labelInnerRect(m_definition, placement.rect);
+        const QString code = m_barcode.isOn() ? labelCodeText(row) : QString();
+        if (const BarcodeSymbol* symbol = code.isEmpty() ? nullptr : symbolFor(code)) {
+            const FontBox::Entry& codeFont = fonts.at(barcode_figures::kCodeTextSize, false);
+            const auto layout = layoutLabelBarcode(textArea, textHeight, *symbol, m_barcode.placement,
+                                                   codeFont.metrics.horizontalAdvance(code), codeFont.metrics.height());
+            if (layout) {
+                paintBarcode(painter, *symbol, layout->symbol);
+                painter.setPen(Qt::black);
+                drawFitted(painter, codeFont, layout->codeText, code, Align::Centre);
+                textArea = layout->text;
+            }
+        }
+        paintLabel(painter, fonts, m_definition, textArea, row);
     }
+}
+
+bool LabelPages::hasCodes() const
+{
+    return std::any_of(m_rows.cbegin(), m_rows.cend(), [](const RecordRow& row) { return row.Entry_Code > 0; });
+}
+
+const BarcodeSymbol* LabelPages::symbolFor(const QString& code) const
+{
+    auto found = m_symbols.find(code);
+    if (found == m_symbols.end()) {
+        found = m_symbols.emplace(code, encodeBarcode(m_barcode.kind, code)).first;
+    }
+    return found->second ? &*found->second : nullptr;
 }
 
 QStringList LabelPages::exportFields() const
@@ -219,7 +247,29 @@ QStringList LabelPages::exportHeader() const
     for (const QString& field : exportFields()) {
         header << listTitle(field);
     }
+    if (hasCodes()) {
+        header << QStringLiteral("Code");
+    }
     return header;
+}
+
+QList<QStringList> LabelPages::exportRows() const
+{
+    const QStringList fields = exportFields();
+    const bool codes = hasCodes();
+    QList<QStringList> texts;
+    texts.reserve(m_rows.size());
+    for (const RecordRow& row : m_rows) {
+        QStringList cells;
+        for (const QString& field : fields) {
+            cells << fieldText(row, field);
+        }
+        if (codes) {
+            cells << labelCodeText(row);
+        }
+        texts << cells;
+    }
+    return texts;
 }
 
 void paintAlignmentPage(QPainter& painter, const LabelStock& stock, const Calibration& calibration)

@@ -343,7 +343,9 @@ void PreviewWindow::print()
     busy.release();
     if (!printed) {
         showMessage(QStringLiteral("Printing Error!"), error, MessageIcon::Critical);
+        return;
     }
+    Q_EMIT reportPrinted();
 }
 
 void PreviewWindow::setUpPage()

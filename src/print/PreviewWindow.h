@@ -31,6 +31,8 @@ public:
 
 Q_SIGNALS:
     void exportButtonClicked();
+    // The printer took every page.
+    void reportPrinted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -103,6 +103,9 @@ void PrintWindow::connectControls()
             [this] { reportOption_Click(PrintKind::DocumentIndexReport); });
     connect(m_ui->optAll, &QRadioButton::clicked, this, &PrintWindow::optAll_Click);
     connect(m_ui->optSelection, &QRadioButton::clicked, this, &PrintWindow::optSelection_Click);
+    connect(m_ui->optNeedsLabel, &QRadioButton::clicked, this, &PrintWindow::optNeedsLabel_Click);
+    connect(m_ui->cmbBarcode, &QComboBox::currentIndexChanged, this, &PrintWindow::cmbBarcode_Change);
+    connect(m_ui->cmbBarcodePlacement, &QComboBox::currentIndexChanged, this, &PrintWindow::cmbBarcode_Change);
     connect(m_ui->optSingleLabel, &QRadioButton::clicked, this, &PrintWindow::optSingleLabel_Click);
     connect(m_ui->optMultipleLabels, &QRadioButton::clicked, this, &PrintWindow::optMultipleLabels_Click);
     connect(m_ui->UpDnRow, &QSpinBox::valueChanged, this, &PrintWindow::showStartInPicture);
@@ -124,6 +127,7 @@ void PrintWindow::Form_Load()
     m_ui->fraSelection->setVisible(true);
     m_ui->fraReports->setVisible(false);
     fillKinds();
+    fillBarcodeChoices();
     ApplyDefaultKind(m_currentEntry);
     m_ui->optAll->setChecked(true);
     optAll_Click();
@@ -238,6 +242,47 @@ void PrintWindow::optSelection_Click()
     m_ui->optSingleLabel->setEnabled(true);
     resetStartPosition();
     m_ui->fraSelection->setEnabled(true);
+}
+
+void PrintWindow::optNeedsLabel_Click()
+{
+    // Like all items: the queue decides which labels print, not the list.
+    optAll_Click();
+}
+
+void PrintWindow::fillBarcodeChoices()
+{
+    const QSignalBlocker blockKind(m_ui->cmbBarcode);
+    const QSignalBlocker blockPlacement(m_ui->cmbBarcodePlacement);
+    m_ui->cmbBarcode->clear();
+    for (const BarcodeKind kind : {BarcodeKind::None, BarcodeKind::Code128, BarcodeKind::Qr}) {
+        m_ui->cmbBarcode->addItem(barcodeKindText(kind), static_cast<int>(kind));
+    }
+    m_ui->cmbBarcodePlacement->clear();
+    m_ui->cmbBarcodePlacement->addItem(QStringLiteral("Beside the text"), static_cast<int>(BarcodePlacement::Beside));
+    m_ui->cmbBarcodePlacement->addItem(QStringLiteral("Under the text"), static_cast<int>(BarcodePlacement::Under));
+    const LabelBarcodeChoice remembered = readLabelBarcodeChoice();
+    m_ui->cmbBarcode->setCurrentIndex(m_ui->cmbBarcode->findData(static_cast<int>(remembered.kind)));
+    m_ui->cmbBarcodePlacement->setCurrentIndex(
+        m_ui->cmbBarcodePlacement->findData(static_cast<int>(remembered.placement)));
+    m_ui->cmbBarcodePlacement->setEnabled(remembered.isOn());
+    m_ui->lblBarcodePlacement->setEnabled(remembered.isOn());
+}
+
+LabelBarcodeChoice PrintWindow::barcodeChoice() const
+{
+    LabelBarcodeChoice choice;
+    choice.kind = static_cast<BarcodeKind>(m_ui->cmbBarcode->currentData().toInt());
+    choice.placement = static_cast<BarcodePlacement>(m_ui->cmbBarcodePlacement->currentData().toInt());
+    return choice;
+}
+
+void PrintWindow::cmbBarcode_Change()
+{
+    const LabelBarcodeChoice choice = barcodeChoice();
+    m_ui->cmbBarcodePlacement->setEnabled(choice.isOn());
+    m_ui->lblBarcodePlacement->setEnabled(choice.isOn());
+    writeLabelBarcodeChoice(choice);
 }
 
 void PrintWindow::optSingleLabel_Click()

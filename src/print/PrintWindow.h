@@ -1,6 +1,8 @@
 #pragma once
 
+#include "db/PrintReads.h"
 #include "db/RecordData.h"
+#include "print/LabelBarcode.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintKind.h"
 #include "print/PrintedReport.h"
@@ -23,7 +25,9 @@ class PrintRecordList;
 // The print window: one of eight outputs (four label sheets, four index reports) of the entry it was opened on,
 // which records go into it (all listed, or the selected ones) and, for labels, where on a partly used sheet
 // printing starts. Print Preview reads the rows, marking the selected ones, and opens the preview; the marks
-// live while the window is open: closing it, however, clears every mark in the table.
+// live while the window is open: closing it, however, clears every mark in the table. Labels may carry the
+// entry's code as a barcode (the choice is remembered in the settings); after labels print or go to PDF, the user
+// is asked whether they came out right, and on Yes their entries leave the label queue.
 class PrintWindow : public QDialog
 {
     Q_OBJECT
@@ -62,10 +66,19 @@ public:
         int startRow = 0;
         int startColumn = 0;
         ReportTexts texts;
+        PrintKind kind = PrintKind::DocumentLabel;
+        PrintRange range = PrintRange::All;
+        QList<RecordRow> rows;
+        LabelBarcodeChoice barcode;
     };
     const PrintJob& lastJob() const { return m_lastJob; }
     // The date printed on the reports; today's when none is set.
     void setPrintDate(const QDate& date) { m_printDate = date; }
+    // The barcode chosen for labels.
+    LabelBarcodeChoice barcodeChoice() const;
+    // After labels of the last Print Preview printed or went to PDF: asks whether they came out right; on Yes
+    // their entries no longer need a label.
+    void askWhetherLabelsPrinted();
 
 protected:
     // Every way of closing the window (Cancel, Escape, the title bar) ends here.
@@ -82,6 +95,9 @@ private:
     void reportOption_Click(PrintKind kind);
     void optAll_Click();
     void optSelection_Click();
+    void optNeedsLabel_Click();
+    void fillBarcodeChoices();
+    void cmbBarcode_Change();
     void optSingleLabel_Click();
     void optMultipleLabels_Click();
     void cmdHelp_Click();
@@ -95,7 +111,8 @@ private:
     // cmdPrint_Click's selection step: marks the selected rows; false, with the message shown and no mark
     // left, when the selection does not fit the options.
     bool markSelection(PrintKind kind);
-    void openPreview(const ReportDefinition& definition, const QList<RecordRow>& rows, int startRow, int startColumn);
+    void openPreview(const ReportDefinition& definition, const QList<RecordRow>& rows, int startRow, int startColumn,
+                     PrintRange range);
 
     std::unique_ptr<Ui::frmPrint> m_ui;
     PrintRecordList* m_list = nullptr;

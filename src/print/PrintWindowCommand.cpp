@@ -12,10 +12,12 @@
 #include "db/PrintReads.h"
 #include "db/RecordOperations.h"
 #include "print/ExportCommand.h"
+#include "print/LabelCode.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintRecordList.h"
 #include "print/PrintRules.h"
 #include "print/ReportDefinition.h"
+#include "print/ReportExport.h"
 
 #include <QItemSelectionModel>
 
@@ -65,6 +67,8 @@ void PrintWindow::cmdPrint_Click()
             return;
         }
         range = PrintRange::Marked;
+    } else if (isLabelKind(kind) && m_ui->optNeedsLabel->isChecked()) {
+        range = PrintRange::NeedsLabel;
     }
     QList<RecordRow> rows;
     EngineError error;
@@ -81,9 +85,24 @@ void PrintWindow::cmdPrint_Click()
         refuse(kPrintingTitle, QStringLiteral("No records found to print."), MessageIcon::Information);
         return;
     }
+    if (isLabelKind(kind)) {
+        // A barcode too small to scan is no barcode: refused before anything prints.
+        QStringList codes;
+        for (const RecordRow& row : std::as_const(rows)) {
+            if (const QString code = labelCodeText(row); !code.isEmpty()) {
+                codes << code;
+            }
+        }
+        const QString refusal = barcodeRefusal(*definition, barcodeChoice(), codes);
+        if (!refusal.isEmpty()) {
+            unmarkAllEntries();
+            refuse(kSelectionErrorTitle, refusal, MessageIcon::Critical);
+            return;
+        }
+    }
     busy.release();
     showMessage(appTitle(), print_rules::previewNoticeText(), MessageIcon::Information);
-    openPreview(*definition, rows, start->row, start->column);
+    openPreview(*definition, rows, start->row, start->column, range);
 }
 
 bool PrintWindow::markSelection(PrintKind kind)
@@ -113,20 +132,43 @@ bool PrintWindow::markSelection(PrintKind kind)
 }
 
 void PrintWindow::openPreview(const ReportDefinition& definition, const QList<RecordRow>& rows, int startRow,
-                              int startColumn)
+                              int startColumn, PrintRange range)
 {
     const ReportTexts texts{QString(), m_selectionDescription,
                             m_printDate.isValid() ? m_printDate : QDate::currentDate()};
-    auto report = std::make_shared<const PrintedReport>(definition, rows, startRow, startColumn, texts);
-    m_lastJob = {report, startRow, startColumn, texts};
+    const PrintKind kind = currentKind();
+    const LabelBarcodeChoice barcode = isLabelKind(kind) ? barcodeChoice() : LabelBarcodeChoice{};
+    auto report = std::make_shared<const PrintedReport>(definition, rows, startRow, startColumn, texts, barcode);
+    m_lastJob = {report, startRow, startColumn, texts, kind, range, rows, barcode};
     // A window of its own, yet a child of this modal window, so that it takes input while this one is open.
     auto* preview = new PreviewWindow(report, appTitle() + QStringLiteral(" - Print Preview"), this);
     preview->setWindowFlag(Qt::Window);
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    connect(preview, &PreviewWindow::exportButtonClicked, preview,
-            [report, preview] { exportWithDialog(*report, preview); });
+    connect(preview, &PreviewWindow::exportButtonClicked, preview, [this, report, preview] {
+        if (exportWithDialog(*report, preview) == ExportFormat::Pdf) {
+            askWhetherLabelsPrinted();
+        }
+    });
+    connect(preview, &PreviewWindow::reportPrinted, this, &PrintWindow::askWhetherLabelsPrinted);
     m_preview = preview;
     preview->show();
+}
+
+void PrintWindow::askWhetherLabelsPrinted()
+{
+    const PrintJob job = m_lastJob;
+    if (!job.report || !isLabelKind(job.kind)) {
+        return;
+    }
+    const MessageAnswer answer = showMessage(appTitle(), QStringLiteral("Did the labels print correctly?"),
+                                             MessageIcon::Question, MessageButtons::YesNo);
+    if (answer != MessageAnswer::Yes) {
+        return;
+    }
+    WaitCursor busy;
+    runTransaction(appTitle(), [&job, this](Database& db, EngineError* error) {
+        return clearNeedsLabel(db, static_cast<int>(job.kind), job.range, m_currentEntry, job.rows, error);
+    });
 }
 
 } // namespace dossaro

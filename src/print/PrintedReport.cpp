@@ -19,10 +19,10 @@ QSizeF pageSizeOf(const ReportDefinition& definition)
 }
 
 std::variant<LabelPages, ReportPages> pagesOf(ReportDefinition definition, QList<RecordRow> rows, int startRow,
-                                              int startColumn, ReportTexts texts)
+                                              int startColumn, ReportTexts texts, LabelBarcodeChoice barcode)
 {
     if (definition.type == ReportDefinition::Type::Labels) {
-        return LabelPages(std::move(definition), std::move(rows), startRow, startColumn);
+        return LabelPages(std::move(definition), std::move(rows), startRow, startColumn, barcode);
     }
     if (!texts.printDate.isValid()) {
         texts.printDate = QDate::currentDate();
@@ -34,8 +34,8 @@ std::variant<LabelPages, ReportPages> pagesOf(ReportDefinition definition, QList
 } // namespace
 
 PrintedReport::PrintedReport(ReportDefinition definition, QList<RecordRow> rows, int startRow, int startColumn,
-                             ReportTexts texts)
-    : m_pages(pagesOf(std::move(definition), std::move(rows), startRow, startColumn, std::move(texts)))
+                             ReportTexts texts, LabelBarcodeChoice barcode)
+    : m_pages(pagesOf(std::move(definition), std::move(rows), startRow, startColumn, std::move(texts), barcode))
 {}
 
 const ReportDefinition& PrintedReport::definition() const
@@ -141,6 +141,9 @@ QStringList PrintedReport::exportHeader() const
 
 QList<QStringList> PrintedReport::exportRows() const
 {
+    if (const auto* labels = std::get_if<LabelPages>(&m_pages)) {
+        return labels->exportRows();
+    }
     const QStringList fields = std::visit([](const auto& pages) { return pages.exportFields(); }, m_pages);
     const QList<RecordRow>& rows =
         std::visit([](const auto& pages) -> const QList<RecordRow>& { return pages.rows(); }, m_pages);

@@ -29,9 +29,10 @@ struct PaintOptions
 class PrintedReport
 {
 public:
-    // A start row or column outside the sheet is taken as the nearest one on it; reports ignore both. Without a
-    // print date the report shows today's.
-    PrintedReport(ReportDefinition definition, QList<RecordRow> rows, int startRow, int startColumn, ReportTexts texts);
+    // A start row or column outside the sheet is taken as the nearest one on it; reports ignore both, and the
+    // barcode. Without a print date the report shows today's.
+    PrintedReport(ReportDefinition definition, QList<RecordRow> rows, int startRow, int startColumn, ReportTexts texts,
+                  LabelBarcodeChoice barcode = {});
 
     const ReportDefinition& definition() const;
     QSizeF pageSize() const; // points

@@ -200,6 +200,7 @@ private Q_SLOTS:
     void roundTripKeepsEveryColumnAndCounter();
     void trashTravelsBothWays();
     void fileWithoutTrashIsCopied();
+    void labelQueueTravelsBothWays();
     void nonEmptyServerIsRefused_data();
     void nonEmptyServerIsRefused();
     void failureHalfwayLeavesServerEmpty_data();
@@ -349,6 +350,39 @@ void TestServerCopy::fileWithoutTrashIsCopied()
     QVERIFY2(copyFileToServer(source(), m_scratch.address(), {}, {}, nullptr, &error), qPrintable(error.description));
     QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT COUNT(*) FROM Records")), QVariant(qlonglong(4)));
     QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT COUNT(*) FROM Trash")), QVariant(qlonglong(0)));
+}
+
+// Which entries need a new label, in Records and in the Trash, is the same after a copy to the server and back.
+void TestServerCopy::labelQueueTravelsBothWays()
+{
+    const QString flags = QStringLiteral("SELECT Counter, Needs_Label FROM Records ORDER BY Counter");
+    const QString trashFlags = QStringLiteral("SELECT Counter, Needs_Label FROM Trash_Records ORDER BY Counter");
+    {
+        const std::unique_ptr<Database> file = m_folder->openDirect();
+        QVERIFY(file);
+        fillVariedRows(*file);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY(file->execute(QStringLiteral("UPDATE Records SET Needs_Label = 0 WHERE Counter IN (3, 8)")));
+        QVERIFY(file->execute(QStringLiteral("INSERT INTO Trash (Trash_Id, Deleted_At, Entry_Level, Entry_Path)"
+                                             " VALUES (1, '2026-12-01 10:00:00', 'File_Cabinet', 'A\\B')")));
+        QVERIFY(file->execute(QStringLiteral("INSERT INTO Trash_Records (Trash_Id, Counter, Folder_Owner, File_Cabinet,"
+                                             " Needs_Label) VALUES (1, 60, 'A', 'B', 0), (1, 61, 'A', 'C', 1)")));
+    }
+    EngineError error;
+    QVERIFY2(copyFileToServer(source(), m_scratch.address(), {}, {}, nullptr, &error), qPrintable(error.description));
+    QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT string_agg(Counter::text, ',' ORDER BY Counter) FROM Records"
+                                             " WHERE Needs_Label = 1")),
+             QVariant(QStringLiteral("7,40")));
+    const QString back = m_folder->filePath(QStringLiteral("back.mdb"));
+    QVERIFY2(copyServerToFile(m_scratch.address(), {}, back, {}, nullptr, &error), qPrintable(error.description));
+    const std::unique_ptr<Database> original = Database::openFile(source(), false, true, &error);
+    const std::unique_ptr<Database> copy = Database::openFile(back, false, true, &error);
+    QVERIFY(original && copy);
+    QCOMPARE(tableRows(*copy, flags).size(), 4);
+    QCOMPARE(tableRows(*copy, flags), tableRows(*original, flags));
+    QCOMPARE(tableRows(*copy, trashFlags), tableRows(*original, trashFlags));
 }
 
 void TestServerCopy::nonEmptyServerIsRefused_data()

@@ -69,6 +69,7 @@ void TestServerSchema::recordsTableAsTheDataFile()
     QCOMPARE(found[9], QStringLiteral("record_marked integer "));
     QCOMPARE(found[16], QStringLiteral("document_link_size bigint "));
     QCOMPARE(found[25], QStringLiteral("document_link_isarchived integer "));
+    QCOMPARE(found[26], QStringLiteral("needs_label integer "));
     QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes"
                                              " WHERE tablename = 'records'")),
              QVariant(QStringLiteral("records_code,records_find_comments,records_find_document,records_marked,"

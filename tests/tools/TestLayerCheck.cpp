@@ -94,6 +94,23 @@ private Q_SLOTS:
                                         QStringLiteral("ui/help/Index.cpp:2 ui may not use explorer,"),
                                     }));
     }
+
+    void theBarcodeEncoderOnlyInItsAdapter()
+    {
+        QTemporaryDir dir;
+        QVERIFY(
+            writeTree(dir.path(),
+                      {
+                          {QStringLiteral("print/BarcodeSymbol.cpp"),
+                           {QStringLiteral("#include \"print/BarcodeSymbol.h\""), QStringLiteral("#include <zint.h>")}},
+                          {QStringLiteral("print/LabelPages.cpp"), {QStringLiteral("#include <zint.h>")}},
+                          {QStringLiteral("db/Records.cpp"), {QStringLiteral("#include \"zint.h\"")}},
+                      }));
+        QCOMPARE(found(dir.path()), (QStringList{
+                                        QStringLiteral("db/Records.cpp:1 only the barcode adapter may"),
+                                        QStringLiteral("print/LabelPages.cpp:1 only the barcode adapter may"),
+                                    }));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLayerCheck)
