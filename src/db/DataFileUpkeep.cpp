@@ -4,6 +4,7 @@
 #include "db/DatabaseAccess.h"
 #include "db/RowSet.h"
 #include "db/ServerSchema.h"
+#include "db/TreePathSql.h"
 
 #include <QFile>
 #include <QStringList>
@@ -298,6 +299,12 @@ bool updateFileLayout(Database& db, bool* updated, EngineError* error)
         script += data_files::trashTablesSchema()
                       .replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "))
                       .replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+    }
+    if (layout < 6) {
+        // Made afresh, also where a later version left one behind.
+        script += QStringLiteral("DROP TRIGGER IF EXISTS Tree_Paths_Insert; DROP TRIGGER IF EXISTS Tree_Paths_Delete;"
+                                 "DROP TRIGGER IF EXISTS Tree_Paths_Update; DROP TABLE IF EXISTS Tree_Paths;") +
+                  data_files::treePathsSchema() + tree_path_sql::fillFromRecords(false) + QStringLiteral(";");
     }
     script += QStringLiteral("PRAGMA user_version = ") + QString::number(data_files::kSchemaVersion);
     if (!db.begin(error)) {
