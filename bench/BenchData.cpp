@@ -1,8 +1,10 @@
 #include "BenchData.h"
 
 #include "db/DataFileBuilder.h"
+#include "db/DataFileUpkeep.h"
 #include "db/Database.h"
 #include "db/NameEncoding.h"
+#include "db/TreePathSql.h"
 
 #include <QDate>
 #include <QDir>
@@ -213,6 +215,12 @@ bool Generator::write(const QString& path, QString* error)
             return fail(QStringLiteral("dropping index ") + indexName(index));
         }
     }
+    // So are the tree's paths, from the rows at the end, rather than by the triggers at every row.
+    if (!db->executeScript(QStringLiteral("DROP TRIGGER Tree_Paths_Insert; DROP TRIGGER Tree_Paths_Delete;"
+                                          " DROP TRIGGER Tree_Paths_Update; DROP TABLE Tree_Paths;"),
+                           &engineError)) {
+        return fail(QStringLiteral("dropping the tree's paths"));
+    }
     const std::vector<quint64> rows = shuffledRows();
     const QString fullStatement = insertStatement(kRowsPerStatement);
     QVariantList params;
@@ -233,6 +241,9 @@ bool Generator::write(const QString& path, QString* error)
         if (!db->execute(index, {}, &engineError)) {
             return fail(QStringLiteral("creating index ") + indexName(index));
         }
+    }
+    if (!db->executeScript(data_files::treePathsSchema() + tree_path_sql::fillFromRecords(false), &engineError)) {
+        return fail(QStringLiteral("filling the tree's paths"));
     }
     if (!db->commit(&engineError)) {
         return fail(QStringLiteral("committing"));
@@ -368,8 +379,13 @@ QString benchProgramFolder(const FilingShape& shape, QString* error)
         return {};
     }
     if (QFile::exists(database)) {
-        const auto db = Database::openFile(database, false, true, nullptr);
-        if (db && hasCurrentSchema(*db)) {
+        const auto db = Database::openFile(database, false, false, nullptr);
+        // An older layout is brought up to date as a user's file would be at start, which is far quicker than
+        // generating the rows again.
+        bool updated = false;
+        EngineError ignored;
+        if (db &&
+            (hasCurrentSchema(*db) || (upkeep::updateFileLayout(*db, &updated, &ignored) && hasCurrentSchema(*db)))) {
             return folder.path();
         }
         QFile::remove(database);

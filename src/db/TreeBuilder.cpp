@@ -6,10 +6,12 @@
 #include "db/TextMatching.h"
 
 #include <QHash>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace dossaro {
@@ -121,7 +123,7 @@ public:
                     const QByteArrayView name = rows.storedName(level);
                     path.start[column] = static_cast<qint32>(m_bytes.size());
                     path.size[column] = static_cast<qint32>(name.size());
-                    m_bytes.append(name);
+                    m_bytes.append(name.data(), static_cast<size_t>(name.size()));
                 }
             }
             m_paths.push_back(path);
@@ -139,7 +141,7 @@ public:
     bool isNull(size_t path, size_t column) const { return m_paths[path].size[column] < 0; }
     QByteArrayView name(size_t path, size_t column) const
     {
-        return QByteArrayView(m_bytes).sliced(m_paths[path].start[column], m_paths[path].size[column]);
+        return QByteArrayView(m_bytes.data() + m_paths[path].start[column], m_paths[path].size[column]);
     }
 
 private:
@@ -148,7 +150,8 @@ private:
         std::array<qint32, kTreeLevels> start{};
         std::array<qint32, kTreeLevels> size{-1, -1, -1, -1};
     };
-    QByteArray m_bytes;
+    // A std::string grows by doubling; a QByteArray appended to would be copied at every row.
+    std::string m_bytes;
     std::vector<Path> m_paths;
 };
 
@@ -166,7 +169,9 @@ public:
 
     bool run(EngineError* error)
     {
-        if (!addGroups(m_tree->root(), 0, 0, m_paths.count(), QString(), error)) {
+        // Nearly every path is a node of its own; the file folders of documents without container rows add a few.
+        m_tree->reserve(static_cast<qsizetype>(m_paths.count()));
+        if (!addGroups(m_tree->root(), 0, 0, m_paths.count(), QStringView(), error)) {
             return false;
         }
         if (m_reorder) {
@@ -179,10 +184,11 @@ private:
     // The nodes at `column` below `parent` from the paths [begin, end), which share the names above `column`: one per
     // run of equal names. Where a run spells its name in more than one way, the tree shows the spelling of its first
     // row in Records, as the fill from every row does.
-    bool addGroups(TreeNode* parent, size_t column, size_t begin, size_t end, const QString& parentStoredPath,
+    bool addGroups(TreeNode* parent, size_t column, size_t begin, size_t end, QStringView parentStoredPath,
                    EngineError* error)
     {
         const Level level = levelAt(static_cast<int>(column) + 1);
+        const QString& prefix = nodeKeyPrefix(level);
         size_t first = begin;
         while (first < end) {
             if (m_paths.isNull(first, column)) {
@@ -207,12 +213,14 @@ private:
             if (!spelledAlike && !firstSpelling(first, column, &stored, error)) {
                 return false;
             }
-            const QString storedPath = parentStoredPath + stored;
-            TreeNode* node = addLevelNode(m_tree, parent, level, storedPath, stored);
+            // One string per node: the stored path below is the key without its prefix.
+            const QString key = prefix % parentStoredPath % stored;
+            TreeNode* node = m_tree->add(parent, key, DecodeName(stored));
             if (m_reorder) {
                 m_storedNames.insert(node, stored.toUtf8());
             }
-            if (column + 1 < kTreeLevels && !addGroups(node, column + 1, first, last, storedPath, error)) {
+            if (column + 1 < kTreeLevels &&
+                !addGroups(node, column + 1, first, last, QStringView(key).sliced(prefix.size()), error)) {
                 return false;
             }
             first = last;
