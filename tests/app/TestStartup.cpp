@@ -5,6 +5,7 @@
 #include "app/SplashWindow.h"
 #include "core/AppInfo.h"
 #include "core/Settings.h"
+#include "db/DataFileBuilder.h"
 #include "db/Engine.h"
 #include "explorer/DatabaseExplorer.h"
 #include "maintenance/AutoBackup.h"
@@ -441,7 +442,8 @@ private Q_SLOTS:
             QVERIFY(startAndWaitForExplorer(app));
             QVERIFY(exitAndWait(app, finished));
         }
-        QCOMPARE(folder.rows(QStringLiteral("PRAGMA user_version")), QStringList{QStringLiteral("3")});
+        QCOMPARE(folder.rows(QStringLiteral("PRAGMA user_version")),
+                 QStringList{QString::number(data_files::kSchemaVersion)});
         QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Trash")), 0);
         QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Trash_Records")), 0);
         QCOMPARE(folder.rows(QStringLiteral("SELECT Folder_Owner FROM Records")), QStringList{QStringLiteral("kept")});
