@@ -4,6 +4,7 @@
 #include "db/DataFileUpkeep.h"
 #include "db/Database.h"
 #include "db/NameEncoding.h"
+#include "db/TreePathSql.h"
 
 #include <QDate>
 #include <QDir>
@@ -214,6 +215,12 @@ bool Generator::write(const QString& path, QString* error)
             return fail(QStringLiteral("dropping index ") + indexName(index));
         }
     }
+    // So are the tree's paths, from the rows at the end, rather than by the triggers at every row.
+    if (!db->executeScript(QStringLiteral("DROP TRIGGER Tree_Paths_Insert; DROP TRIGGER Tree_Paths_Delete;"
+                                          " DROP TRIGGER Tree_Paths_Update; DROP TABLE Tree_Paths;"),
+                           &engineError)) {
+        return fail(QStringLiteral("dropping the tree's paths"));
+    }
     const std::vector<quint64> rows = shuffledRows();
     const QString fullStatement = insertStatement(kRowsPerStatement);
     QVariantList params;
@@ -234,6 +241,9 @@ bool Generator::write(const QString& path, QString* error)
         if (!db->execute(index, {}, &engineError)) {
             return fail(QStringLiteral("creating index ") + indexName(index));
         }
+    }
+    if (!db->executeScript(data_files::treePathsSchema() + tree_path_sql::fillFromRecords(false), &engineError)) {
+        return fail(QStringLiteral("filling the tree's paths"));
     }
     if (!db->commit(&engineError)) {
         return fail(QStringLiteral("committing"));
@@ -373,7 +383,8 @@ QString benchProgramFolder(const FilingShape& shape, QString* error)
         const auto db = Database::openFile(database, false, false, nullptr);
         bool updated = false;
         if (db && !hasCurrentSchema(*db) && upkeep::updateFileLayout(*db, &updated, nullptr) && updated) {
-            std::fprintf(stderr, "Brought %s up to the current layout\n", qPrintable(QDir::toNativeSeparators(database)));
+            std::fprintf(stderr, "Brought %s up to the current layout\n",
+                         qPrintable(QDir::toNativeSeparators(database)));
         }
         if (db && hasCurrentSchema(*db)) {
             return folder.path();

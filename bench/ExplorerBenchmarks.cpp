@@ -34,6 +34,13 @@ const QString kServerTreeSql =
     QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Records"
                    " ORDER BY Folder_Owner NULLS FIRST, File_Cabinet NULLS FIRST, Hanging_Folder NULLS FIRST,"
                    " File_Folder NULLS FIRST, Document NULLS FIRST, Counter");
+const QString kPathsSql =
+    QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Tree_Paths"
+                   " ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder");
+const QString kServerPathsSql =
+    QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM Tree_Paths"
+                   " ORDER BY Folder_Owner NULLS FIRST, File_Cabinet NULLS FIRST, Hanging_Folder NULLS FIRST,"
+                   " File_Folder NULLS FIRST");
 const QString kDocumentsSql =
     QStringLiteral("SELECT Document, Active_Document, Document_Date, Comments FROM Records"
                    " WHERE Folder_Owner = ? AND File_Cabinet = ? AND Hanging_Folder = ? AND File_Folder = ?"
@@ -132,19 +139,61 @@ void benchPopulateTree(benchmark::State& state, TreeBuilder build, Engine engine
     state.counters["nodes"] = double(nodes);
 }
 
-void populateTreeRaw(benchmark::State& state, Engine engine)
+void populateTreeRaw(benchmark::State& state, Engine engine, bool paths)
 {
     auto db = openRaw(state, engine);
     if (!db) {
         return;
     }
-    const QString& sql = engine == Engine::File ? kTreeSql : kServerTreeSql;
+    const QString& sql = paths ? (engine == Engine::File ? kPathsSql : kServerPathsSql)
+                               : (engine == Engine::File ? kTreeSql : kServerTreeSql);
     qint64 rows = 0;
     for (auto _ : state) {
         Query query = db->query(sql);
         benchmark::DoNotOptimize(rows = stepRaw(query));
     }
     state.counters["touched"] = double(rows);
+}
+
+void outline(const TreeNode* node, QStringList* lines)
+{
+    lines->append(node->key + QLatin1Char('=') + node->text);
+    for (const auto& child : node->children) {
+        outline(child.get(), lines);
+    }
+}
+
+// Builds the tree from the paths and from every row and fails, naming the first difference, unless they are the same.
+void checkSameTree(benchmark::State& state, Engine engine)
+{
+    const EngineScope scope(engine);
+    auto db = openLoggedIn(state);
+    if (!db) {
+        return;
+    }
+    for (auto _ : state) {
+        NodeTree fromPaths;
+        NodeTree fromRows;
+        EngineError error;
+        if (!buildNodeTree(*db, &fromPaths, &error) || !buildNodeTreeFromAllRows(*db, &fromRows, &error)) {
+            state.SkipWithError(qPrintable(error.description));
+            return;
+        }
+        QStringList paths;
+        QStringList rows;
+        outline(fromPaths.root(), &paths);
+        outline(fromRows.root(), &rows);
+        if (paths != rows) {
+            qsizetype at = 0;
+            while (at < paths.size() && at < rows.size() && paths[at] == rows[at]) {
+                ++at;
+            }
+            state.SkipWithError(qPrintable(
+                QStringLiteral("the trees differ at node %1: %2 / %3").arg(at).arg(paths.value(at), rows.value(at))));
+            return;
+        }
+        state.counters["nodes"] = double(paths.size());
+    }
 }
 
 // Other ways to ask for the tree's rows, to see what the query itself could gain.
@@ -363,9 +412,21 @@ void registerExplorerBenchmarks(const FilingShape& shape, const QString& program
                                      engine)
             ->Unit(ms)
             ->MinTime(2.0);
-        benchmark::RegisterBenchmark(benchName("PopulateTree/raw_query", engine).c_str(), populateTreeRaw, engine)
+        benchmark::RegisterBenchmark(benchName("PopulateTree/raw_query", engine).c_str(), populateTreeRaw, engine,
+                                     false)
             ->Unit(ms)
             ->MinTime(2.0);
+        benchmark::RegisterBenchmark(benchName("PopulateTree/raw_paths_query", engine).c_str(), populateTreeRaw, engine,
+                                     true)
+            ->Unit(ms)
+            ->MinTime(2.0);
+        benchmark::RegisterBenchmark(benchName("PopulateTree/every_row", engine).c_str(), benchPopulateTree,
+                                     &buildNodeTreeFromAllRows, engine)
+            ->Unit(ms)
+            ->MinTime(2.0);
+        benchmark::RegisterBenchmark(benchName("PopulateTree/check_same_tree", engine).c_str(), checkSameTree, engine)
+            ->Unit(ms)
+            ->Iterations(1);
     }
     // Tens of thousands of queries at full size: once is enough to see the order of magnitude.
     benchmark::RegisterBenchmark("PopulateTree/per_parent", benchPopulateTree, &buildNodeTreePerParent, Engine::File)

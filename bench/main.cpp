@@ -65,7 +65,11 @@ std::string groupedNumber(qint64 value)
 const std::vector<dossaro::bench::Figure>& figures()
 {
     static const std::vector<dossaro::bench::Figure> list = {
-        {"PopulateTree (one query)", "PopulateTree/one_query", "raw query", "PopulateTree/raw_query"},
+        {"PopulateTree (one query)", "PopulateTree/one_query", "raw paths query", "PopulateTree/raw_paths_query"},
+        {"PopulateTree from every row (reference)", "PopulateTree/every_row", "raw query", "PopulateTree/raw_query"},
+        {"PopulateTree, paths / every row", "PopulateTree/one_query", "every row", "PopulateTree/every_row"},
+        {"Check: tree from paths = from every row", "PopulateTree/check_same_tree", "every row",
+         "PopulateTree/every_row"},
         {"PopulateTree (per parent)", "PopulateTree/per_parent", "vs one query", "PopulateTree/one_query"},
         {"Tree query, DISTINCT paths (raw)", "TreeQuery/distinct_paths", "raw query", "PopulateTree/raw_query"},
         {"Tree query, container rows only (raw)", "TreeQuery/container_rows", "raw query", "PopulateTree/raw_query"},
@@ -100,8 +104,12 @@ const std::vector<dossaro::bench::Figure>& figures()
          "Import/raw_insert_100000"},
         {"Automatic backup at exit", "Backup/automatic", "raw file copy", "Backup/raw_copy"},
         {"Backup snapshot, no check", "Backup/snapshot", "raw file copy", "Backup/raw_copy"},
-        {"PopulateTree (one query) [server]", "Server/PopulateTree/one_query", "raw query",
+        {"PopulateTree from every row [server]", "Server/PopulateTree/every_row", "raw query",
          "Server/PopulateTree/raw_query"},
+        {"Check: tree from paths = every row [server]", "Server/PopulateTree/check_same_tree", "every row",
+         "Server/PopulateTree/every_row"},
+        {"PopulateTree (one query) [server]", "Server/PopulateTree/one_query", "raw paths query",
+         "Server/PopulateTree/raw_paths_query"},
         {"ShowDocuments (fetch + model) [server]", "Server/ShowDocuments/fetch_and_model", "raw query",
          "Server/ShowDocuments/raw_query"},
         {"Find Document [server]", "Server/Find/Document", "raw ILIKE scan", "Server/Find/Document_raw_like"},

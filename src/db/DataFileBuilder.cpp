@@ -3,6 +3,7 @@
 #include "db/AccountStore.h"
 #include "db/Database.h"
 #include "db/PasswordHash.h"
+#include "db/TreePathSql.h"
 
 #include <QFile>
 
@@ -138,12 +139,50 @@ QString labelQueueSchema()
     return labelQueueColumnSchema(QStringLiteral("Records")) + labelQueueColumnSchema(QStringLiteral("Trash_Records"));
 }
 
+QString treePathsSchema()
+{
+    using tree_path_sql::pathKey;
+    using tree_path_sql::pathNames;
+    const QString addNew =
+        QStringLiteral("INSERT INTO Tree_Paths (Path_Key, Folder_Owner, File_Cabinet, Hanging_Folder,"
+                       " File_Folder, Path_Rows) SELECT ") +
+        pathKey(QStringLiteral("NEW"), false) + QStringLiteral(", ") + pathNames(QStringLiteral("NEW")) +
+        QStringLiteral(", 1 WHERE NEW.Folder_Owner IS NOT NULL"
+                       " ON CONFLICT (Path_Key) DO UPDATE SET Path_Rows = Path_Rows + 1;");
+    // The last row of a path takes the path with it; the decrement then finds nothing.
+    const QString removeOld = QStringLiteral("DELETE FROM Tree_Paths WHERE Path_Key = ") +
+                              pathKey(QStringLiteral("OLD"), false) +
+                              QStringLiteral(" AND Path_Rows = 1;"
+                                             "UPDATE Tree_Paths SET Path_Rows = Path_Rows - 1 WHERE Path_Key = ") +
+                              pathKey(QStringLiteral("OLD"), false) + QStringLiteral(";");
+    // Plain SQL, so that a change made in the SQLite shell keeps the paths too.
+    return QStringLiteral("CREATE TABLE Tree_Paths ( Path_Id INTEGER PRIMARY KEY,"
+                          " Path_Key TEXT NOT NULL UNIQUE,"
+                          " Folder_Owner TEXT NOT NULL COLLATE UNICODE_NOCASE,"
+                          " File_Cabinet TEXT COLLATE UNICODE_NOCASE,"
+                          " Hanging_Folder TEXT COLLATE UNICODE_NOCASE,"
+                          " File_Folder TEXT COLLATE UNICODE_NOCASE,"
+                          " Path_Rows INTEGER NOT NULL);"
+                          "CREATE INDEX Tree_Paths_Order ON Tree_Paths (Folder_Owner, File_Cabinet, Hanging_Folder,"
+                          " File_Folder);"
+                          "CREATE TRIGGER Tree_Paths_Insert AFTER INSERT ON Records BEGIN ") +
+           addNew +
+           QStringLiteral(" END;"
+                          "CREATE TRIGGER Tree_Paths_Delete AFTER DELETE ON Records BEGIN ") +
+           removeOld +
+           QStringLiteral(" END;"
+                          "CREATE TRIGGER Tree_Paths_Update AFTER UPDATE OF Folder_Owner, File_Cabinet, Hanging_Folder,"
+                          " File_Folder ON Records WHEN ") +
+           pathKey(QStringLiteral("OLD"), false) + QStringLiteral(" IS NOT ") + pathKey(QStringLiteral("NEW"), false) +
+           QStringLiteral(" BEGIN ") + removeOld + addNew + QStringLiteral(" END;");
+}
+
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error)
 {
     std::unique_ptr<Database> db;
     const QString script = QStringLiteral("PRAGMA user_version = ") + QString::number(kSchemaVersion) +
                            QStringLiteral(";") + recordsTableSchema() + trashTablesSchema() + codeTablesSchema() +
-                           findIndexSchema() + labelQueueSchema() +
+                           findIndexSchema() + labelQueueSchema() + treePathsSchema() +
                            QStringLiteral("CREATE TABLE DatabaseKey (Salt BLOB NOT NULL, Hash BLOB NOT NULL,"
                                           " Iterations INTEGER NOT NULL);");
     if (!createFresh(path, script, &db, error)) {

@@ -16,6 +16,8 @@ namespace dossaro::data_files {
 // column, the own rows its containers lacked and codes for all its rows at start.
 // 5: Needs_Label on Records and Trash_Records: the entry was added, renamed or moved since its last label printed; an
 // older file's rows start at 0 (they have their labels).
+// 6: Tree_Paths holds the folder paths the rows imply, kept by triggers on Records; an older file gets it filled from
+// its rows at start.
 // 7: Find_Index, the trigram index of document names and comments that Find reads its candidate rows from, kept by
 // triggers on Records; an older file gets it at start, built from its rows.
 inline constexpr int kSchemaVersion = 7;
@@ -34,6 +36,9 @@ QString findIndexFill();
 QString labelQueueSchema();
 // The same for one table.
 QString labelQueueColumnSchema(const QString& table);
+// The Tree_Paths table, one row per distinct container path that a row of Records ends in (its names down to the
+// first NULL, the byte-exact stored form) with the number of such rows, and the triggers that keep it so.
+QString treePathsSchema();
 bool createFilingDatabase(const QString& path, const QString& databasePassword, EngineError* error);
 bool createAccountStore(const QString& path, const QString& user, const QString& password, EngineError* error);
 

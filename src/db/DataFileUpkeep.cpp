@@ -6,6 +6,7 @@
 #include "db/FilingTables.h"
 #include "db/RowSet.h"
 #include "db/ServerSchema.h"
+#include "db/TreePathSql.h"
 
 #include <QFile>
 #include <QStringList>
@@ -327,6 +328,12 @@ bool updateFileLayout(Database& db, bool* updated, EngineError* error)
             }
         }
         script += data_files::codeTablesSchema();
+    }
+    if (layout < 6) {
+        // Made afresh, also where a later version left one behind.
+        script += QStringLiteral("DROP TRIGGER IF EXISTS Tree_Paths_Insert; DROP TRIGGER IF EXISTS Tree_Paths_Delete;"
+                                 "DROP TRIGGER IF EXISTS Tree_Paths_Update; DROP TABLE IF EXISTS Tree_Paths;") +
+                  data_files::treePathsSchema() + tree_path_sql::fillFromRecords(false) + QStringLiteral(";");
     }
     if (layout < 7) {
         // Built from the rows already there. A file that a later version laid out and an older one marked down may

@@ -22,6 +22,12 @@ void NodeTree::clear()
     m_order.push_back(m_root.get());
 }
 
+void NodeTree::reserve(qsizetype nodes)
+{
+    m_byKey.reserve(nodes + 1);
+    m_order.reserve(static_cast<size_t>(nodes) + 1);
+}
+
 TreeNode* NodeTree::add(TreeNode* parent, const QString& key, const QString& text)
 {
     auto node = std::make_unique<TreeNode>();

@@ -36,6 +36,8 @@ public:
     void clear();
     TreeNode* root() const { return m_root.get(); }
     TreeNode* add(TreeNode* parent, const QString& key, const QString& text);
+    // Room for `nodes` nodes in all, so that a fill does not grow the index node by node.
+    void reserve(qsizetype nodes);
     TreeNode* find(const QString& key) const { return m_byKey.value(key, nullptr); }
     qsizetype count() const { return m_byKey.size(); }
 

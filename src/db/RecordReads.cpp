@@ -179,6 +179,53 @@ TreeRows readTreeRows(EngineError* error)
     return rows;
 }
 
+TreeRows readTreePaths(Database& db, EngineError* error)
+{
+    TreeRows rows;
+    const QString sql =
+        db.kind() == EngineKind::Sqlite
+            ? QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM "
+                             "Tree_Paths ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder")
+            : QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder FROM "
+                             "Tree_Paths ORDER BY Folder_Owner NULLS FIRST, File_Cabinet NULLS FIRST,"
+                             " Hanging_Folder NULLS FIRST, File_Folder NULLS FIRST");
+    rows.m_query = db.query(sql, {}, error);
+    rows.m_engine = db.kind();
+    return rows;
+}
+
+bool readFirstSpelling(Database& db, Level level, const QStringList& storedNames, QString* storedName,
+                       EngineError* error)
+{
+    const bool onFile = db.kind() == EngineKind::Sqlite;
+    const int depth = depthOf(level);
+    QString sql = QStringLiteral("SELECT ") + levelName(level) + QStringLiteral(" FROM Records");
+    QVariantList params;
+    for (int above = 1; above <= depth; ++above) {
+        sql += (above == 1 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + levelName(levelAt(above)) +
+               QStringLiteral(" = ?");
+        params << storedNames.value(above - 1);
+    }
+    QStringList order;
+    for (int below = depth + 1; below <= depthOf(Level::Document); ++below) {
+        order << levelName(levelAt(below)) + (onFile ? QString() : QStringLiteral(" NULLS FIRST"));
+    }
+    order << QStringLiteral("Counter");
+    sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT 1");
+    RowSet rows;
+    if (!db.snapshot(sql, params, &rows, error)) {
+        return false;
+    }
+    if (rows.recordCount() != 1 || rows.value(0).isNull()) {
+        if (error) {
+            *error = EngineError{engine_error::NoCurrentRecord, QStringLiteral("No row holds the path.")};
+        }
+        return false;
+    }
+    *storedName = rows.value(0).toString();
+    return true;
+}
+
 bool readChildNames(Database& db, Level level, const QStringList& storedParentNames, QStringList* storedNames,
                     EngineError* error)
 {

@@ -41,6 +41,7 @@ public:
 private:
     friend TreeRows readTreeRows(Database& db, EngineError* error);
     friend TreeRows readTreeRows(EngineError* error);
+    friend TreeRows readTreePaths(Database& db, EngineError* error);
 
     // Declared first so that the statement is finished before its connection closes.
     std::unique_ptr<Database> m_ownDatabase;
@@ -50,6 +51,16 @@ private:
 
 TreeRows readTreeRows(Database& db, EngineError* error);
 TreeRows readTreeRows(EngineError* error);
+
+// The same for the rows of Tree_Paths: each container path that rows of Records end in, once per stored form, in the
+// tree's order. Names that differ in letter case alone come in no particular order.
+TreeRows readTreePaths(Database& db, EngineError* error);
+
+// The stored name at `level` (a container level) of the first row in the tree's order (the five names, NULL first,
+// then Counter) whose names down to `level` equal `storedNames` (owner first, letter case ignored): the form in which
+// the tree shows an entry whose rows spell it in more than one way. False on a failed read, or when no row matches.
+bool readFirstSpelling(Database& db, Level level, const QStringList& storedNames, QString* storedName,
+                       EngineError* error);
 
 // The distinct stored names at `level` of the rows under the parent path `storedParentNames` (stored names from
 // the owner down, one per level above `level`), ordered as the file's collation orders them, on either engine; NULL

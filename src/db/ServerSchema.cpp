@@ -2,10 +2,10 @@
 
 #include "db/DataFileBuilder.h"
 #include "db/EntryCodes.h"
+#include "db/TreePathSql.h"
 
 #include <QChar>
 #include <QDebug>
-
 #include <QStringList>
 
 #include <memory>
@@ -94,6 +94,75 @@ QString ownerTransfer(const QStringList& tables)
 }
 
 const QStringList kTrashTables{QStringLiteral("Trash"), QStringLiteral("Trash_Records")};
+const QStringList kTreePathsTables{QStringLiteral("Tree_Paths")};
+
+// Tree_Paths as on the file, kept by the server's triggers. Rows added or removed by one statement are counted per
+// path in one pass over the statement's rows (a paste or delete of thousands of rows changes a few paths); a path
+// column's change is counted per row, as a statement-wide trigger could not ask only for updates of those columns.
+QString treePathsTables()
+{
+    using tree_path_sql::pathKey;
+    using tree_path_sql::pathNames;
+    const QString addNew =
+        QStringLiteral("INSERT INTO Tree_Paths (Path_Key, Folder_Owner, File_Cabinet, Hanging_Folder,"
+                       " File_Folder, Path_Rows) SELECT k, MIN(o), MIN(c), MIN(h), MIN(f), COUNT(*)"
+                       " FROM (SELECT ") +
+        pathKey(QStringLiteral("n"), true) + QStringLiteral(" AS k, ") + pathNames(QStringLiteral("n")) +
+        QStringLiteral(" FROM added n WHERE n.Folder_Owner IS NOT NULL) AS p (k, o, c, h, f)"
+                       " GROUP BY k ON CONFLICT (Path_Key) DO UPDATE"
+                       " SET Path_Rows = Tree_Paths.Path_Rows + EXCLUDED.Path_Rows;");
+    const QString goneRows = QStringLiteral("(SELECT ") + pathKey(QStringLiteral("o"), true) +
+                             QStringLiteral(" AS k, COUNT(*) AS n FROM removed o WHERE o.Folder_Owner IS NOT NULL"
+                                            " GROUP BY 1) AS g");
+    const QString removeOld = QStringLiteral("DELETE FROM Tree_Paths t USING ") + goneRows +
+                              QStringLiteral(" WHERE t.Path_Key = g.k AND t.Path_Rows <= g.n;"
+                                             "UPDATE Tree_Paths t SET Path_Rows = t.Path_Rows - g.n FROM ") +
+                              goneRows + QStringLiteral(" WHERE t.Path_Key = g.k;");
+    const QString oldKey = pathKey(QStringLiteral("OLD"), true);
+    const QString newKey = pathKey(QStringLiteral("NEW"), true);
+    // No identity column: a sequence the triggers draw on would be the last value a Records insert reads back.
+    return QStringLiteral("CREATE TABLE Tree_Paths ( Path_Key TEXT COLLATE \"C\" PRIMARY KEY,"
+                          " Folder_Owner TEXT NOT NULL COLLATE unicode_nocase,"
+                          " File_Cabinet TEXT COLLATE unicode_nocase,"
+                          " Hanging_Folder TEXT COLLATE unicode_nocase,"
+                          " File_Folder TEXT COLLATE unicode_nocase,"
+                          " Path_Rows BIGINT NOT NULL);"
+                          "CREATE INDEX Tree_Paths_Order ON Tree_Paths (Folder_Owner NULLS FIRST,"
+                          " File_Cabinet NULLS FIRST, Hanging_Folder NULLS FIRST, File_Folder NULLS FIRST);"
+                          "CREATE OR REPLACE FUNCTION tree_paths_added() RETURNS trigger LANGUAGE plpgsql AS $$"
+                          " BEGIN ") +
+           addNew +
+           QStringLiteral(" RETURN NULL; END $$;"
+                          "CREATE OR REPLACE FUNCTION tree_paths_removed() RETURNS trigger LANGUAGE plpgsql AS $$"
+                          " BEGIN ") +
+           removeOld +
+           QStringLiteral(" RETURN NULL; END $$;"
+                          "CREATE OR REPLACE FUNCTION tree_paths_moved() RETURNS trigger LANGUAGE plpgsql AS $$"
+                          " BEGIN"
+                          " IF OLD.Folder_Owner IS NOT NULL THEN"
+                          " DELETE FROM Tree_Paths WHERE Path_Key = ") +
+           oldKey +
+           QStringLiteral(" AND Path_Rows = 1;"
+                          " UPDATE Tree_Paths SET Path_Rows = Path_Rows - 1 WHERE Path_Key = ") +
+           oldKey +
+           QStringLiteral(";"
+                          " END IF;"
+                          " IF NEW.Folder_Owner IS NOT NULL THEN"
+                          " INSERT INTO Tree_Paths (Path_Key, Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder,"
+                          " Path_Rows) VALUES (") +
+           newKey + QStringLiteral(", ") + pathNames(QStringLiteral("NEW")) +
+           QStringLiteral(", 1) ON CONFLICT (Path_Key) DO UPDATE SET Path_Rows = Tree_Paths.Path_Rows + 1;"
+                          " END IF;"
+                          " RETURN NULL; END $$;"
+                          "CREATE TRIGGER Tree_Paths_Insert AFTER INSERT ON Records REFERENCING NEW TABLE AS added"
+                          " FOR EACH STATEMENT EXECUTE FUNCTION tree_paths_added();"
+                          "CREATE TRIGGER Tree_Paths_Delete AFTER DELETE ON Records REFERENCING OLD TABLE AS removed"
+                          " FOR EACH STATEMENT EXECUTE FUNCTION tree_paths_removed();"
+                          "CREATE TRIGGER Tree_Paths_Update AFTER UPDATE OF Folder_Owner, File_Cabinet, Hanging_Folder,"
+                          " File_Folder ON Records FOR EACH ROW WHEN (") +
+           oldKey + QStringLiteral(" IS DISTINCT FROM ") + newKey +
+           QStringLiteral(") EXECUTE FUNCTION tree_paths_moved();");
+}
 
 // The data file's code index and counter with the server's types.
 QString codeTables()
@@ -193,11 +262,13 @@ bool createServerSchema(Connection& connection, EngineError* error)
 {
     // One script is one implicit transaction on the server: a failure leaves nothing behind.
     const QString script = collationDefinition() + recordsTable() + trashTables() + codeTables() + labelQueueColumns() +
+                           treePathsTables() +
                            QStringLiteral("CREATE TABLE SchemaVersion (Version INTEGER NOT NULL);"
                                           "INSERT INTO SchemaVersion (Version) VALUES (") +
                            QString::number(data_files::kSchemaVersion) + QStringLiteral(");") +
                            ownerTransfer(QStringList{QStringLiteral("Records"), QStringLiteral("SchemaVersion")} +
-                                         kTrashTables + kCodeTables);
+                                         kTrashTables + kCodeTables) +
+                           ownerTransfer(kTreePathsTables);
     if (!connection.executeScript(script, error)) {
         return false;
     }
@@ -239,6 +310,16 @@ bool updateServerSchema(Connection& connection, bool* updated, EngineError* erro
     }
     if (ok && version < 5) {
         ok = connection.executeScript(labelQueueColumns(), error);
+        *updated = ok;
+    }
+    if (ok && version < 6) {
+        ok = connection.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS Tree_Paths_Insert ON Records;"
+                                                     "DROP TRIGGER IF EXISTS Tree_Paths_Delete ON Records;"
+                                                     "DROP TRIGGER IF EXISTS Tree_Paths_Update ON Records;"
+                                                     "DROP TABLE IF EXISTS Tree_Paths;") +
+                                          treePathsTables() + tree_path_sql::fillFromRecords(true) +
+                                          QStringLiteral(";") + ownerTransfer(kTreePathsTables),
+                                      error);
         *updated = ok;
     }
     if (ok && version < 7) {

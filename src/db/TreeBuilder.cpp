@@ -1,14 +1,18 @@
 #include "db/TreeBuilder.h"
 
+#include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
 #include "db/RecordReads.h"
 #include "db/TextMatching.h"
 
 #include <QHash>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace dossaro {
 
@@ -99,6 +103,147 @@ bool fillTree(TreeRows& rows, NodeTree* tree, EngineError* error)
     return true;
 }
 
+// The rows of Tree_Paths, held whole (one per folder path, a tenth of the table's rows or fewer) so that each group
+// of equal names can be looked over before its node is made.
+class StoredPaths
+{
+public:
+    bool read(TreeRows& rows, EngineError* error)
+    {
+        if (!rows.isValid()) {
+            return false;
+        }
+        while (rows.next()) {
+            Path path;
+            bool ended = false;
+            for (size_t column = 0; column < kTreeLevels; ++column) {
+                const Level level = levelAt(static_cast<int>(column) + 1);
+                ended = ended || rows.isNull(level);
+                if (!ended) {
+                    const QByteArrayView name = rows.storedName(level);
+                    path.start[column] = static_cast<qint32>(m_bytes.size());
+                    path.size[column] = static_cast<qint32>(name.size());
+                    m_bytes.append(name.data(), static_cast<size_t>(name.size()));
+                }
+            }
+            m_paths.push_back(path);
+        }
+        if (rows.error().isError()) {
+            if (error) {
+                *error = rows.error();
+            }
+            return false;
+        }
+        return true;
+    }
+
+    size_t count() const { return m_paths.size(); }
+    bool isNull(size_t path, size_t column) const { return m_paths[path].size[column] < 0; }
+    QByteArrayView name(size_t path, size_t column) const
+    {
+        return QByteArrayView(m_bytes.data() + m_paths[path].start[column], m_paths[path].size[column]);
+    }
+
+private:
+    struct Path
+    {
+        std::array<qint32, kTreeLevels> start{};
+        std::array<qint32, kTreeLevels> size{-1, -1, -1, -1};
+    };
+    // A std::string grows by doubling; a QByteArray appended to would be copied at every row.
+    std::string m_bytes;
+    std::vector<Path> m_paths;
+};
+
+bool sameBytes(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), static_cast<size_t>(a.size())) == 0;
+}
+
+class PathTreeFill
+{
+public:
+    PathTreeFill(Database& db, const StoredPaths& paths, NodeTree* tree)
+        : m_db(db), m_paths(paths), m_tree(tree), m_reorder(db.kind() != EngineKind::Sqlite)
+    {}
+
+    bool run(EngineError* error)
+    {
+        // Nearly every path is a node of its own; the file folders of documents without container rows add a few.
+        m_tree->reserve(static_cast<qsizetype>(m_paths.count()));
+        if (!addGroups(m_tree->root(), 0, 0, m_paths.count(), QStringView(), error)) {
+            return false;
+        }
+        if (m_reorder) {
+            orderLikeTheFile(m_tree->root(), m_storedNames);
+        }
+        return true;
+    }
+
+private:
+    // The nodes at `column` below `parent` from the paths [begin, end), which share the names above `column`: one per
+    // run of equal names. Where a run spells its name in more than one way, the tree shows the spelling of its first
+    // row in Records, as the fill from every row does.
+    bool addGroups(TreeNode* parent, size_t column, size_t begin, size_t end, QStringView parentStoredPath,
+                   EngineError* error)
+    {
+        const Level level = levelAt(static_cast<int>(column) + 1);
+        const QString& prefix = nodeKeyPrefix(level);
+        size_t first = begin;
+        while (first < end) {
+            if (m_paths.isNull(first, column)) {
+                ++first;
+                continue;
+            }
+            const QByteArrayView name = m_paths.name(first, column);
+            bool spelledAlike = true;
+            size_t last = first + 1;
+            for (; last < end && !m_paths.isNull(last, column); ++last) {
+                const QByteArrayView other = m_paths.name(last, column);
+                if (sameBytes(other, name)) {
+                    continue;
+                }
+                if (!sameNamesUtf8(other.data(), static_cast<int>(other.size()), name.data(),
+                                   static_cast<int>(name.size()))) {
+                    break;
+                }
+                spelledAlike = false;
+            }
+            QString stored = QString::fromUtf8(name);
+            if (!spelledAlike && !firstSpelling(first, column, &stored, error)) {
+                return false;
+            }
+            // One string per node: the stored path below is the key without its prefix.
+            const QString key = prefix % parentStoredPath % stored;
+            TreeNode* node = m_tree->add(parent, key, DecodeName(stored));
+            if (m_reorder) {
+                m_storedNames.insert(node, stored.toUtf8());
+            }
+            if (column + 1 < kTreeLevels &&
+                !addGroups(node, column + 1, first, last, QStringView(key).sliced(prefix.size()), error)) {
+                return false;
+            }
+            first = last;
+        }
+        return true;
+    }
+
+    bool firstSpelling(size_t path, size_t column, QString* stored, EngineError* error)
+    {
+        QStringList names;
+        for (size_t above = 0; above <= column; ++above) {
+            names << QString::fromUtf8(m_paths.name(path, above));
+        }
+        return readFirstSpelling(m_db, levelAt(static_cast<int>(column) + 1), names, stored, error);
+    }
+
+    Database& m_db;
+    const StoredPaths& m_paths;
+    NodeTree* m_tree;
+    const bool m_reorder;
+    QHash<const TreeNode*, QByteArray> m_storedNames;
+};
+
 // One level of the per-parent method: the distinct names below `parentNames`, each followed by its subtree.
 bool addChildrenPerParent(Database& db, NodeTree* tree, TreeNode* parent, Level level, const QStringList& parentNames,
                           const QString& parentStoredPath, EngineError* error)
@@ -122,13 +267,25 @@ bool addChildrenPerParent(Database& db, NodeTree* tree, TreeNode* parent, Level 
 
 bool buildNodeTree(Database& db, NodeTree* tree, EngineError* error)
 {
-    TreeRows rows = readTreeRows(db, error);
-    return fillTree(rows, tree, error);
+    StoredPaths paths;
+    {
+        TreeRows rows = readTreePaths(db, error);
+        if (!paths.read(rows, error)) {
+            return false;
+        }
+    }
+    return PathTreeFill(db, paths, tree).run(error);
 }
 
 bool buildNodeTree(NodeTree* tree, EngineError* error)
 {
-    TreeRows rows = readTreeRows(error);
+    const std::unique_ptr<Database> db = OpenFilingDatabase(error);
+    return db && buildNodeTree(*db, tree, error);
+}
+
+bool buildNodeTreeFromAllRows(Database& db, NodeTree* tree, EngineError* error)
+{
+    TreeRows rows = readTreeRows(db, error);
     return fillTree(rows, tree, error);
 }
 

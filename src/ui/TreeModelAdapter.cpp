@@ -100,12 +100,30 @@ QVariant TreeModelAdapter::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return node->text;
     case Qt::DecorationRole:
-        return m_icons ? m_icons(levelImageKey(levelOfKey(node->key))) : QVariant();
+        return levelIcon(node);
     case KeyRole:
         return node->key;
     default:
         return {};
     }
+}
+
+QVariant TreeModelAdapter::levelIcon(const TreeNode* node) const
+{
+    if (!m_icons) {
+        return {};
+    }
+    // Every node of a level is as deep as the level: its depth names it without reading its key.
+    int depth = 0;
+    for (const TreeNode* above = node->parent; above; above = above->parent) {
+        ++depth;
+    }
+    const Level level = levelAt(depth);
+    std::optional<QVariant>& icon = m_levelIcons[static_cast<size_t>(depthOf(level))];
+    if (!icon) {
+        icon = QVariant(m_icons(levelImageKey(level)));
+    }
+    return *icon;
 }
 
 bool TreeModelAdapter::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -4,7 +4,9 @@
 
 #include <QAbstractItemModel>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 namespace dossaro {
 
@@ -26,7 +28,11 @@ public:
     explicit TreeModelAdapter(NodeTree* tree, QObject* parent = nullptr);
 
     // Icons by image key (a node's is its level's, levelImageKey); the window supplies them.
-    void setIconProvider(std::function<QIcon(const QString&)> provider) { m_icons = std::move(provider); }
+    void setIconProvider(std::function<QIcon(const QString&)> provider)
+    {
+        m_icons = std::move(provider);
+        m_levelIcons = {};
+    }
 
     // A node's tooltip; its text when there is no provider or it answers nothing.
     void setToolTipProvider(std::function<QString(const TreeNode*)> provider) { m_toolTips = std::move(provider); }
@@ -71,9 +77,13 @@ Q_SIGNALS:
     void dropped(TreeNode* target, entry_drag::Origin origin);
 
 private:
+    QVariant levelIcon(const TreeNode* node) const;
+
     NodeTree* m_tree;
     std::function<QIcon(const QString&)> m_icons;
     std::function<QString(const TreeNode*)> m_toolTips;
+    // A view asks for every row's icon at every paint: each level's is asked of the provider once.
+    mutable std::array<std::optional<QVariant>, 6> m_levelIcons;
     std::function<bool(entry_drag::Origin, const TreeNode*)> m_dropFilter;
     QByteArray m_dragToken;
 };

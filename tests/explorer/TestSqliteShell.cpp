@@ -146,6 +146,41 @@ private Q_SLOTS:
         }
     }
 
+    void shellChangesKeepTheTreesPaths()
+    {
+        const QString database = m_folder->databasePath();
+        const Shell change = runShell(
+            database,
+            QStringLiteral(
+                "INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document)"
+                " VALUES ('zoe', 'Drawer', 'H', 'F', 'd'), ('Eve', 'Drawer', NULL, 'lost', NULL);"
+                "UPDATE Records SET File_Cabinet = 'Shelf' WHERE Folder_Owner = 'ANNA';"
+                "UPDATE Records SET Folder_Owner = 'Eva' WHERE Folder_Owner = 'eve' AND File_Cabinet = 'Cabinet';"
+                "DELETE FROM Records WHERE Folder_Owner = 'Über';"),
+            true);
+        QVERIFY2(change.exitCode == 0, qPrintable(change.errors));
+        auto db = OpenFilingDatabase(nullptr);
+        NodeTree fromPaths;
+        NodeTree fromRows;
+        QVERIFY(db && buildNodeTree(*db, &fromPaths, nullptr) && buildNodeTreeFromAllRows(*db, &fromRows, nullptr));
+        QStringList paths;
+        QStringList rows;
+        for (const NodeTree* tree : {&fromPaths, &fromRows}) {
+            QStringList& keys = tree == &fromPaths ? paths : rows;
+            QList<const TreeNode*> nodes{tree->root()};
+            for (qsizetype i = 0; i < nodes.size(); ++i) {
+                keys << nodes[i]->key + QLatin1Char('=') + nodes[i]->text;
+                for (const auto& child : nodes[i]->children) {
+                    nodes << child.get();
+                }
+            }
+        }
+        QCOMPARE(paths, rows);
+        QVERIFY(paths.contains(QStringLiteral("File Cabinet: annaShelf=Shelf")));
+        QVERIFY(!paths.contains(QStringLiteral("Folder Owner: Über=Über")));
+        QVERIFY(paths.contains(QStringLiteral("Folder Owner: Eva=Eva")));
+    }
+
     void readOnlyShellReadsAndWritesNothing()
     {
         const QString database = m_folder->databasePath();

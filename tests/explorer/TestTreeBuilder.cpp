@@ -117,6 +117,7 @@ private Q_SLOTS:
         const QStringList fast = build(&buildNodeTree);
         QCOMPARE(fast, build(&buildNodeTreePerParent));
         QVERIFY(fast.size() > 1);
+        QCOMPARE(fast, build(&buildNodeTreeFromAllRows));
     }
 
     void asteriskNamesKeepTheirChildren()

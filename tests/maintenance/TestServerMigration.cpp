@@ -160,6 +160,7 @@ void TestServerMigration::aLoginThatMayNotNamesTheRolesOnce()
         QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN; ALTER DATABASE %2 OWNER TO %1;"
                        " ALTER TABLE Records OWNER TO %1; ALTER TABLE SchemaVersion OWNER TO %1;"
                        " ALTER TABLE Trash OWNER TO %1; ALTER TABLE Trash_Records OWNER TO %1;"
+                       " ALTER TABLE Tree_Paths OWNER TO %1;"
                        " GRANT ALL ON SCHEMA public TO %1")
             .arg(m_clerk[0], m_scratch.name()),
         nullptr));

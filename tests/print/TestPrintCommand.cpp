@@ -164,6 +164,10 @@ private Q_SLOTS:
                                 " AND sql IS NOT NULL"))) {
             QVERIFY(m_folder->exec(QStringLiteral("DROP INDEX \"%1\"").arg(index)));
         }
+        // The engine keeps a column that a trigger names.
+        for (const char* trigger : {"Tree_Paths_Insert", "Tree_Paths_Delete", "Tree_Paths_Update"}) {
+            QVERIFY(m_folder->exec(QStringLiteral("DROP TRIGGER ") + QLatin1String(trigger)));
+        }
         QVERIFY(m_folder->exec(QStringLiteral("ALTER TABLE Records DROP COLUMN Folder_Owner")));
         click("cmdPrint");
         QCOMPARE(m_messages->count(), 1);
