@@ -12,6 +12,7 @@
 #include "LatencyBenchmarks.h"
 #include "PasteBenchmarks.h"
 #include "PrintBenchmarks.h"
+#include "StartBenchmarks.h"
 #include "SummaryReporter.h"
 #include "UndoBenchmarks.h"
 
@@ -96,6 +97,7 @@ const std::vector<dossaro::bench::Figure>& figures()
         {"Document index, one 100 000-character comment", "Print/document_index_comment_100000_characters", "raw query",
          "Print/document_index_raw_query"},
         {"Automatic backup at exit", "Backup/automatic", "raw file copy", "Backup/raw_copy"},
+        {"Start, splash closed to tree painted", "Start/splash_to_tree", "raw tree query", "PopulateTree/raw_query"},
         {"Backup snapshot, no check", "Backup/snapshot", "raw file copy", "Backup/raw_copy"},
         {"PopulateTree (one query) [server]", "Server/PopulateTree/one_query", "raw query",
          "Server/PopulateTree/raw_query"},
@@ -161,6 +163,7 @@ int main(int argc, char** argv)
     dossaro::bench::registerPrintBenchmarks();
     dossaro::bench::registerBackupBenchmarks(folder);
     dossaro::bench::registerLatencyBenchmarks(shape, folder);
+    dossaro::bench::registerStartBenchmarks(folder);
 
     dossaro::bench::SummaryReporter reporter;
     reporter.SetOutputStream(&std::cerr);
