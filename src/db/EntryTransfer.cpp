@@ -24,7 +24,8 @@ constexpr int kOwnersReadOneByOne = 50;
 const QString kInsertColumns = QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder,"
                                               " File_Folder, Document, Active_Document, Document_Date, Comments,"
                                               " Document_Link_HadDocumentLink, Document_Link, Entry_Code) VALUES ");
-const QString kRowPlaceholders = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+// The code's type is named: a server cannot tell it from a column of nulls alone.
+const QString kRowPlaceholders = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, CAST(? AS BIGINT))");
 
 const Level kLevels[] = {Level::FolderOwner, Level::FileCabinet, Level::HangingFolder, Level::FileFolder,
                          Level::Document};
@@ -326,8 +327,8 @@ ImportOutcome importEntries(Database& db, const QList<ImportEntry>& entries, con
         }
     }
     // The table's codes stay below the counter, so that it never gives one of them again.
-    if (!batch.flush(error) || !entry_codes::assignNewCodes(db, highestBefore, error) ||
-        !entry_codes::keepCounterAbove(db, 0, error)) {
+    if (!batch.flush(error) || !entry_codes::keepCounterAbove(db, 0, error) ||
+        !entry_codes::assignNewCodes(db, highestBefore, error)) {
         return failed(db);
     }
     if (options.cancelRequested && options.cancelRequested()) {

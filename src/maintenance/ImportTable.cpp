@@ -305,10 +305,15 @@ std::optional<RowProblem> readDocumentFields(const RowReader& row, ImportEntry* 
 
 std::optional<RowProblem> readCode(const RowReader& row, ImportEntry* entry)
 {
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z]+[0-9]+$"));
     entry->codeText = row.cell(ImportField::Code).trimmed();
     entry->Entry_Code = 0;
     if (entry->codeText.isEmpty()) {
         return std::nullopt;
+    }
+    if (!form.match(entry->codeText).hasMatch()) {
+        return RowProblem{row.columnLabel(ImportField::Code),
+                          quoted(entry->codeText) + QStringLiteral(" is not a code (letters, then digits)")};
     }
     QString reason;
     if (!entry_code::parse(entry->codeText, entry_code::configuredPrefix(), &entry->Entry_Code, &reason)) {

@@ -61,7 +61,7 @@ void TestServerSchema::recordsTableAsTheDataFile()
         found << columns->value(0).toString() + QLatin1Char(' ') + columns->value(1).toString() + QLatin1Char(' ') +
                      columns->value(2).toString();
     }
-    QCOMPARE(found.size(), 27);
+    QCOMPARE(found.size(), 28);
     QCOMPARE(found[0], QStringLiteral("counter bigint "));
     QCOMPARE(found[1], QStringLiteral("folder_owner text unicode_nocase"));
     QCOMPARE(found[7], QStringLiteral("document_date text "));
@@ -69,7 +69,7 @@ void TestServerSchema::recordsTableAsTheDataFile()
     QCOMPARE(found[9], QStringLiteral("record_marked integer "));
     QCOMPARE(found[16], QStringLiteral("document_link_size bigint "));
     QCOMPARE(found[25], QStringLiteral("document_link_isarchived integer "));
-    QCOMPARE(found[26], QStringLiteral("needs_label integer "));
+    QCOMPARE(found[27], QStringLiteral("needs_label integer "));
     QCOMPARE(m_scratch.scalar(QStringLiteral("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes"
                                              " WHERE tablename = 'records'")),
              QVariant(QStringLiteral("records_code,records_find_comments,records_find_document,records_marked,"

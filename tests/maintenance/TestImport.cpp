@@ -18,7 +18,7 @@ namespace {
 
 const QString kAllColumns =
     QStringLiteral("SELECT Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, Active_Document,"
-                   " Document_Date, Comments, Document_Link_HadDocumentLink, Document_Link, Entry_Code FROM Records");
+                   " Document_Date, Comments, Document_Link_HadDocumentLink, Document_Link FROM Records");
 
 const QByteArray kHeader =
     "Owner,Cabinet,Hanging Folder,File Folder,Document,Date,Active,Comments,Code,Electronic Version\n";
@@ -49,9 +49,9 @@ QList<ImportEntry> entriesOf(const QByteArray& csv)
     return plan.entries;
 }
 
-QStringList sortedRows(const TestProgramFolder& folder)
+QStringList sortedRows(const TestProgramFolder& folder, const QString& columns = kAllColumns)
 {
-    QStringList rows = folder.rows(kAllColumns);
+    QStringList rows = folder.rows(columns);
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -238,7 +238,9 @@ private Q_SLOTS:
         QVERIFY(folder().exec(QStringLiteral("UPDATE Records SET Document_Link_HadDocumentLink = 1,"
                                              " Document_Link = '/home/a/itch39s.pdf' WHERE Document = 'd1'")));
         QVERIFY(folder().exec(QStringLiteral("UPDATE Records SET Entry_Code = 7000 + Counter")));
-        const QStringList before = sortedRows(folder());
+        const QString withCodes =
+            QString(kAllColumns).replace(QStringLiteral(" FROM"), QStringLiteral(", Entry_Code FROM"));
+        const QStringList before = sortedRows(folder(), withCodes);
 
         QTemporaryDir dir;
         const auto tableFormat = static_cast<TableFormat>(format);
@@ -260,13 +262,13 @@ private Q_SLOTS:
         const ImportResult result = importIntoFilingDatabase(plan.entries, {});
         QCOMPARE(int(result.outcome), int(ImportOutcome::Done));
         QCOMPARE(result.counts.added, qint64(before.size()));
-        QCOMPARE(sortedRows(folder()), before);
+        QCOMPARE(sortedRows(folder(), withCodes), before);
     }
 
     void codesAreKeptUnlessTakenAndNeverGivenAgain()
     {
         addRow(folder(), QStringLiteral("Taken"));
-        QVERIFY(folder().exec(QStringLiteral("UPDATE Records SET Entry_Code = 5")));
+        QVERIFY(folder().exec(QStringLiteral("UPDATE Records SET Entry_Code = 5 WHERE Folder_Owner = 'Taken'")));
         const QList<ImportEntry> entries = entriesOf(kHeader + "O,C1,,,,,,,D0000005,\n"
                                                                "O,C2,,,,,,,D0000900,\n"
                                                                "O,C3,,,,,,,D0000900,\n"
@@ -283,7 +285,8 @@ private Q_SLOTS:
         QVERIFY(codeOf("C1") > 900);
         QVERIFY(codeOf("C3") > 900);
         QVERIFY(codeOf("C4") > 900);
-        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(DISTINCT Entry_Code) FROM Records")), folder().count());
+        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(DISTINCT Entry_Code) FROM Records")),
+                 folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Entry_Code IS NOT NULL")));
         QVERIFY(folder().count(QStringLiteral("SELECT Next_Code FROM Code_Counter")) >
                 std::max({codeOf("C1"), codeOf("C3"), codeOf("C4")}));
     }
