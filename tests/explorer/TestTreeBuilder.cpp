@@ -2,6 +2,7 @@
 #include "db/NodeTree.h"
 #include "db/TreeBuilder.h"
 #include "support/RowHelpers.h"
+#include "support/TreeOutline.h"
 #include "ui/TreeModelAdapter.h"
 
 #include <QAbstractItemModelTester>
@@ -9,25 +10,10 @@
 
 using namespace dossaro;
 using dossaro::test::addStoredRow;
+using dossaro::test::outlineOf;
 using dossaro::test::TestProgramFolder;
 
 namespace {
-
-void outline(const TreeNode* node, int depth, QStringList* lines)
-{
-    lines->append(QString(depth * 2, QLatin1Char(' ')) + node->text + QStringLiteral(" [") + node->key +
-                  QStringLiteral("]"));
-    for (const auto& child : node->children) {
-        outline(child.get(), depth + 1, lines);
-    }
-}
-
-QStringList outlineOf(const NodeTree& tree)
-{
-    QStringList lines;
-    outline(tree.root(), 0, &lines);
-    return lines;
-}
 
 using Builder = bool (*)(Database&, NodeTree*, EngineError*);
 

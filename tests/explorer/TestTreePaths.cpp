@@ -11,6 +11,7 @@
 #include "db/TreeBuilder.h"
 #include "support/RecordingMessageService.h"
 #include "support/RowHelpers.h"
+#include "support/TreeOutline.h"
 
 #include <QMap>
 #include <QRandomGenerator>
@@ -22,19 +23,11 @@
 using namespace dossaro;
 using dossaro::test::addStoredRow;
 using dossaro::test::entryAt;
+using dossaro::test::outlineOf;
 using dossaro::test::RecordingMessageService;
 using dossaro::test::TestProgramFolder;
 
 namespace {
-
-void outline(const TreeNode* node, int depth, QStringList* lines)
-{
-    lines->append(QString(depth * 2, QLatin1Char(' ')) + node->text + QStringLiteral(" [") + node->key +
-                  QStringLiteral("]"));
-    for (const auto& child : node->children) {
-        outline(child.get(), depth + 1, lines);
-    }
-}
 
 using Builder = bool (*)(Database&, NodeTree*, EngineError*);
 
@@ -46,9 +39,7 @@ QStringList build(Builder builder)
     if (!db || !builder(*db, &tree, &error)) {
         return {QStringLiteral("<failed: ") + error.description + QStringLiteral(">")};
     }
-    QStringList lines;
-    outline(tree.root(), 0, &lines);
-    return lines;
+    return outlineOf(tree);
 }
 
 // The paths of Tree_Paths as "owner|cabinet|hanging|folder|rows", sorted.
