@@ -27,6 +27,13 @@ ReportDefinition shipped(PrintKind kind)
     return definition ? *definition : ReportDefinition{};
 }
 
+// A shipped report with its two text columns alone, for the cases about how those wrap beside each other.
+ReportDefinition textColumns(ReportDefinition definition)
+{
+    definition.columns.removeIf([](const ReportColumn& column) { return column.field == QLatin1String("Entry_Code"); });
+    return definition;
+}
+
 // A cabinet index: `groups` cabinets, each with its own row and `perGroup` documents below it.
 QList<RecordRow> cabinetRows(int groups, int perGroup)
 {
@@ -192,6 +199,34 @@ private Q_SLOTS:
         }
     }
 
+    // Every index report prints each row's code in its last column.
+    void reportsPrintTheCode_data()
+    {
+        QTest::addColumn<PrintKind>("kind");
+        QTest::newRow("documents") << PrintKind::DocumentIndexReport;
+        QTest::newRow("file folders") << PrintKind::FileFolderReport;
+        QTest::newRow("hanging folders") << PrintKind::HangingFolderReport;
+        QTest::newRow("cabinets") << PrintKind::FileCabinetReport;
+    }
+
+    void reportsPrintTheCode()
+    {
+        QFETCH(PrintKind, kind);
+        const ReportDefinition definition = shipped(kind);
+        QCOMPARE(definition.columns.last().title, QStringLiteral("Code"));
+        QList<RecordRow> rows = cabinetRows(1, 2);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            rows[i].Entry_Code = 4200 + i;
+        }
+        const PrintedReport report(definition, rows, 0, 0, {});
+        QList<PdfWord> words;
+        QString error;
+        QVERIFY2(writtenPdfWords(report, &words, &error), qPrintable(error));
+        const QString text = textOfPage(words, 0);
+        QVERIFY2(text.contains(QStringLiteral("D0004201")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("D0004202")), qPrintable(text));
+    }
+
     // The same pages in a PDF: title, print date, the report texts, the column headings and "Page n of N" on
     // every page, and each row's text on the page the pagination put it on.
     void reportPdf()
@@ -337,7 +372,7 @@ private Q_SLOTS:
         QFETCH(QString, comments);
         QFETCH(bool, documentWraps);
         QFETCH(bool, commentsWraps);
-        ReportDefinition definition = shipped(PrintKind::DocumentIndexReport);
+        ReportDefinition definition = textColumns(shipped(PrintKind::DocumentIndexReport));
         QCOMPARE(definition.columns.size(), 2);
         definition.columns[0].width = documentShare;
         definition.columns[1].width = commentsShare;
@@ -410,7 +445,7 @@ private Q_SLOTS:
         QFETCH(double, documentShare);
         QFETCH(double, commentsShare);
         QFETCH(int, linesPerRow);
-        ReportDefinition definition = shipped(kind);
+        ReportDefinition definition = textColumns(shipped(kind));
         QCOMPARE(definition.columns.size(), 2);
         definition.columns[0].width = documentShare;
         definition.columns[1].width = commentsShare;
@@ -503,7 +538,7 @@ private Q_SLOTS:
     void rowTallerThanPage()
     {
         QFETCH(PrintKind, kind);
-        ReportDefinition definition = shipped(kind);
+        ReportDefinition definition = textColumns(shipped(kind));
         QCOMPARE(definition.columns.size(), 2);
         // A document column a few letters wide.
         definition.columns[0].width = 1;
@@ -587,14 +622,14 @@ private Q_SLOTS:
     void exportTable()
     {
         const PrintedReport report(shipped(PrintKind::FileCabinetReport), cabinetRows(2, 1), 0, 0, {});
-        QCOMPARE(report.exportHeader(),
-                 (QStringList{QStringLiteral("File Cabinet"), QStringLiteral("Hanging Folder"),
-                              QStringLiteral("File Folder"), QStringLiteral("Document"), QStringLiteral("Comments")}));
+        QCOMPARE(report.exportHeader(), (QStringList{QStringLiteral("File Cabinet"), QStringLiteral("Hanging Folder"),
+                                                     QStringLiteral("File Folder"), QStringLiteral("Document"),
+                                                     QStringLiteral("Comments"), QStringLiteral("Code")}));
         const QList<QStringList> rows = report.exportRows();
         QCOMPARE(rows.size(), 4);
-        QCOMPARE(rows[0], (QStringList{QStringLiteral("Cab0"), QString(), QString(), QString(), QString()}));
+        QCOMPARE(rows[0], (QStringList{QStringLiteral("Cab0"), QString(), QString(), QString(), QString(), QString()}));
         QCOMPARE(rows[1], (QStringList{QStringLiteral("Cab0"), QStringLiteral("H0"), QStringLiteral("F0"),
-                                       QStringLiteral("G0D0"), QStringLiteral("note")}));
+                                       QStringLiteral("G0D0"), QStringLiteral("note"), QString()}));
 
         RecordRow label;
         label.Document = QStringLiteral("d");
