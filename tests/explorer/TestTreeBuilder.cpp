@@ -10,25 +10,8 @@
 
 using namespace dossaro;
 using dossaro::test::addStoredRow;
-using dossaro::test::outlineOf;
+using dossaro::test::builtOutline;
 using dossaro::test::TestProgramFolder;
-
-namespace {
-
-using Builder = bool (*)(Database&, NodeTree*, EngineError*);
-
-QStringList build(Builder builder)
-{
-    auto db = OpenFilingDatabase(nullptr);
-    NodeTree tree;
-    EngineError error;
-    if (!db || !builder(*db, &tree, &error)) {
-        return {QStringLiteral("<failed: ") + error.description + QStringLiteral(">")};
-    }
-    return outlineOf(tree);
-}
-
-} // namespace
 
 class TestTreeBuilder : public QObject
 {
@@ -38,7 +21,7 @@ private Q_SLOTS:
     void emptyTableGivesTheRootAlone()
     {
         TestProgramFolder folder;
-        QCOMPARE(build(&buildNodeTree), QStringList{QStringLiteral("My Folders [db]")});
+        QCOMPARE(builtOutline(&buildNodeTree), QStringList{QStringLiteral("My Folders [db]")});
     }
 
     void treeOfStoredRows()
@@ -52,7 +35,7 @@ private Q_SLOTS:
               "Och39Brien/Home/Car/Insurance/policy"}) {
             QVERIFY(addStoredRow(folder, QString::fromUtf8(path)));
         }
-        QCOMPARE(build(&buildNodeTree),
+        QCOMPARE(builtOutline(&buildNodeTree),
                  (QStringList{
                      QStringLiteral("My Folders [db]"),
                      QStringLiteral("  Lonely [Folder Owner: Lonely]"),
@@ -73,7 +56,7 @@ private Q_SLOTS:
         QVERIFY(addStoredRow(folder, QStringLiteral("-/Orphan cabinet")));
         QVERIFY(addStoredRow(folder, QStringLiteral("A/-/Hanging without cabinet")));
         QVERIFY(addStoredRow(folder, QStringLiteral("A/B/-/Folder without hanging folder")));
-        QCOMPARE(build(&buildNodeTree),
+        QCOMPARE(builtOutline(&buildNodeTree),
                  (QStringList{QStringLiteral("My Folders [db]"), QStringLiteral("  A [Folder Owner: A]"),
                               QStringLiteral("    B [File Cabinet: AB]")}));
     }
@@ -100,10 +83,10 @@ private Q_SLOTS:
         for (const QString& path : paths) {
             QVERIFY(addStoredRow(folder, path));
         }
-        const QStringList fast = build(&buildNodeTree);
-        QCOMPARE(fast, build(&buildNodeTreePerParent));
+        const QStringList fast = builtOutline(&buildNodeTree);
+        QCOMPARE(fast, builtOutline(&buildNodeTreePerParent));
         QVERIFY(fast.size() > 1);
-        QCOMPARE(fast, build(&buildNodeTreeFromAllRows));
+        QCOMPARE(fast, builtOutline(&buildNodeTreeFromAllRows));
     }
 
     void asteriskNamesKeepTheirChildren()
@@ -111,7 +94,7 @@ private Q_SLOTS:
         // The stored form of "a*b*c" is "ach42b*c"; its children must be found by that exact stored value.
         TestProgramFolder folder;
         QVERIFY(addStoredRow(folder, QStringLiteral("ach42b*c/Cabinet")));
-        QCOMPARE(build(&buildNodeTree).mid(1),
+        QCOMPARE(builtOutline(&buildNodeTree).mid(1),
                  (QStringList{QStringLiteral("  a*b*c [Folder Owner: ach42b*c]"),
                               QStringLiteral("    Cabinet [File Cabinet: ach42b*cCabinet]")}));
     }

@@ -22,25 +22,12 @@
 
 using namespace dossaro;
 using dossaro::test::addStoredRow;
+using dossaro::test::builtOutline;
 using dossaro::test::entryAt;
-using dossaro::test::outlineOf;
 using dossaro::test::RecordingMessageService;
 using dossaro::test::TestProgramFolder;
 
 namespace {
-
-using Builder = bool (*)(Database&, NodeTree*, EngineError*);
-
-QStringList build(Builder builder)
-{
-    auto db = OpenFilingDatabase(nullptr);
-    NodeTree tree;
-    EngineError error;
-    if (!db || !builder(*db, &tree, &error)) {
-        return {QStringLiteral("<failed: ") + error.description + QStringLiteral(">")};
-    }
-    return outlineOf(tree);
-}
 
 // The paths of Tree_Paths as "owner|cabinet|hanging|folder|rows", sorted.
 QStringList keptPaths(const TestProgramFolder& folder)
@@ -246,10 +233,10 @@ private Q_SLOTS:
         for (const QString& path : paths) {
             QVERIFY(addStoredRow(folder, path));
         }
-        const QStringList tree = build(&buildNodeTree);
+        const QStringList tree = builtOutline(&buildNodeTree);
         QVERIFY(tree.size() > 1);
-        QCOMPARE(tree, build(&buildNodeTreeFromAllRows));
-        QCOMPARE(tree, build(&buildNodeTreePerParent));
+        QCOMPARE(tree, builtOutline(&buildNodeTreeFromAllRows));
+        QCOMPARE(tree, builtOutline(&buildNodeTreePerParent));
         QCOMPARE(keptPaths(folder), countedPaths(folder));
     }
 
@@ -278,7 +265,7 @@ private Q_SLOTS:
             made += what.isEmpty() ? 0 : 1;
             const QString context = QStringLiteral("step %1: %2").arg(step).arg(what);
             QVERIFY2(keptPaths(folder) == countedPaths(folder), qPrintable(context));
-            QVERIFY2(build(&buildNodeTree) == build(&buildNodeTreeFromAllRows), qPrintable(context));
+            QVERIFY2(builtOutline(&buildNodeTree) == builtOutline(&buildNodeTreeFromAllRows), qPrintable(context));
         }
         QVERIFY(made >= 20);
     }
@@ -312,7 +299,7 @@ private Q_SLOTS:
         QVERIFY(updated);
         QCOMPARE(keptPaths(folder), countedPaths(folder));
         QVERIFY(keptPaths(folder).size() == paths.size() + 1);
-        QCOMPARE(build(&buildNodeTree), build(&buildNodeTreeFromAllRows));
+        QCOMPARE(builtOutline(&buildNodeTree), builtOutline(&buildNodeTreeFromAllRows));
         // The triggers came with it.
         QVERIFY(addStoredRow(folder, QStringLiteral("Later/row/h")));
         QCOMPARE(keptPaths(folder), countedPaths(folder));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DatabaseAccess.h"
 #include "db/NodeTree.h"
 
 #include <QString>
@@ -22,6 +23,20 @@ inline QStringList outlineOf(const NodeTree& tree)
     QStringList lines;
     outline(tree.root(), 0, &lines);
     return lines;
+}
+
+using TreeBuild = bool (*)(Database&, NodeTree*, EngineError*);
+
+// The tree that `build` makes from the filing database, outlined; one line "<failed: why>" when it fails.
+inline QStringList builtOutline(TreeBuild build)
+{
+    auto db = OpenFilingDatabase(nullptr);
+    NodeTree tree;
+    EngineError error;
+    if (!db || !build(*db, &tree, &error)) {
+        return {QStringLiteral("<failed: ") + error.description + QStringLiteral(">")};
+    }
+    return outlineOf(tree);
 }
 
 } // namespace dossaro::test
