@@ -2,7 +2,6 @@
 #include "ui_SplashWindow.h"
 
 #include "core/AppInfo.h"
-#include "core/StartTrace.h"
 #include "ui/WindowPlacement.h"
 
 #include <QIcon>
@@ -55,7 +54,6 @@ void SplashWindow::Timer1_Timer()
 {
     m_timer->stop();
     close();
-    traceStartStep("splash closed");
     Q_EMIT finished();
 }
 

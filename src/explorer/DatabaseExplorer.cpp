@@ -4,11 +4,8 @@
 #include "core/AppInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
-#include "core/StartTrace.h"
 #include "core/WaitCursor.h"
 #include "db/DatabaseAccess.h"
-#include "db/FilingLogin.h"
-#include "db/TreePrefetch.h"
 #include "explorer/DocumentList.h"
 #include "explorer/ExplorerSelection.h"
 #include "ui/StatusClock.h"
@@ -117,11 +114,7 @@ QLabel* DatabaseExplorer::buildStatusBar()
 void DatabaseExplorer::load()
 {
     m_helpFilePath = programFilePath(QStringLiteral("dossaro.hlp"));
-    // A start that read the tree ahead set the login up before that read, from the same settings: the logins it
-    // checked then stand, and checking them again would cost the window its first paint.
-    if (!m_startTree) {
-        setupEngineLogin();
-    }
+    setupEngineLogin();
 
     connectPreference(m_ui->mnuPlayKAVRASound, setting::PlaySoundOnExit);
     connectPreference(m_ui->mnuAddMoreData, setting::AddMoreData);
@@ -137,21 +130,6 @@ void DatabaseExplorer::load()
     m_timerPopulateTree->start();
 }
 
-void DatabaseExplorer::setStartTree(std::unique_ptr<TreePrefetch> read)
-{
-    m_startTree = std::move(read);
-}
-
-std::optional<NodeTree> DatabaseExplorer::takeStartTree()
-{
-    if (!m_startTree) {
-        return std::nullopt;
-    }
-    const std::unique_ptr<TreePrefetch> read = std::move(m_startTree);
-    WaitCursor busy;
-    return read->take(currentFilingLogin());
-}
-
 QString DatabaseExplorer::currentNodeKey() const
 {
     // Before the tree is filled (the data files were missing, say) the key read at start is kept.
@@ -165,11 +143,9 @@ QString DatabaseExplorer::currentNodeKey() const
 void DatabaseExplorer::TimerPopulateTree()
 {
     m_savedKey = readSetting(setting::CurrentState);
-    traceStartStep("start's checks begin");
     if (!m_maintenance->startUp()) {
         return;
     }
-    traceStartStep("start's checks done");
     WaitCursor filling;
     // At start the tree keeps the database's order.
     refreshTree(m_savedKey, kRootKey, Siblings::AsRead);
@@ -177,13 +153,6 @@ void DatabaseExplorer::TimerPopulateTree()
 
 bool DatabaseExplorer::PopulateTree()
 {
-    // Read ahead and still what the database holds: shown before the window is first painted.
-    if (std::optional<NodeTree> ready = takeStartTree()) {
-        traceStartStep("tree taken from the read ahead");
-        m_documents->clear();
-        m_tree->rebuildFrom(std::move(*ready));
-        return true;
-    }
     WaitCursor busy;
     m_documents->clear();
     m_documents->setObjectCount(QStringLiteral("Fetching the database. Please wait..."));
@@ -255,9 +224,6 @@ bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
     const bool list = watched == m_ui->ListView1 || watched == m_ui->ListView1->viewport();
     if (watched == m_ui->tv1->viewport()) {
         m_moves->watchTreeDrag(event);
-        if (event->type() == QEvent::Paint && !m_tracedPaint && isStartTraced()) {
-            traceTreePaint();
-        }
     }
     if (event->type() == QEvent::FocusIn && watched == m_ui->tv1) {
         tv1_GotFocus();
@@ -279,14 +245,6 @@ bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void DatabaseExplorer::traceTreePaint()
-{
-    const TreeNode* root = m_tree->nodes().root();
-    const bool owners = root && !root->children.empty();
-    traceStartStep(owners ? "tree painted with its owners" : "tree painted empty");
-    m_tracedPaint = owners;
 }
 
 bool DatabaseExplorer::contextClick(bool tree, QMouseEvent* mouse)
