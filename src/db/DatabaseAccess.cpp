@@ -7,6 +7,7 @@
 #include "db/DataFileBuilder.h"
 #include "db/Engine.h"
 #include "db/EntryCodes.h"
+#include "db/FilingLogin.h"
 #include "db/FilingServer.h"
 #include "db/ServerSchema.h"
 
@@ -84,15 +85,37 @@ std::unique_ptr<Database> openFilingServer(const ServerAddress& address, const Q
     return db;
 }
 
+FilingLogin currentFilingLogin()
+{
+    FilingLogin login;
+    login.server = filingServer();
+    if (login.server) {
+        login.serverPassword = serverPassword();
+        return login;
+    }
+    login.file = databaseFilePath();
+    login.engine = EngineAccount{workgroupFilePath(), engineUserName(), engineUserPassword()};
+    login.databasePassword = databasePassword();
+    return login;
+}
+
+std::unique_ptr<Database> openFilingDatabase(const FilingLogin& login, EngineError* error)
+{
+    if (login.server) {
+        return openFilingServer(*login.server, login.serverPassword, error);
+    }
+    return Engine::instance().openDatabase(login.engine, login.file, login.databasePassword, error);
+}
+
 std::unique_ptr<Database> OpenFilingDatabase(EngineError* error)
 {
-    if (const std::optional<ServerAddress> server = filingServer()) {
-        return openFilingServer(*server, serverPassword(), error);
+    const FilingLogin login = currentFilingLogin();
+    if (!login.server) {
+        // The login follows the program folder and settings of the moment, so a folder chosen after start
+        // (tests, portable installs) is honoured; the engine's remembered checks stay valid across it.
+        Engine::instance().setLogin(login.engine.accountStore, login.engine.user, login.engine.password);
     }
-    // The login follows the program folder and settings of the moment, so a folder chosen after start
-    // (tests, portable installs) is honoured; the engine's remembered checks stay valid across it.
-    Engine::instance().setLogin(workgroupFilePath(), engineUserName(), engineUserPassword());
-    return Engine::instance().openDatabase(databaseFilePath(), databasePassword(), error);
+    return openFilingDatabase(login, error);
 }
 
 QString transactionErrorText(const QString& description)

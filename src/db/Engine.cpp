@@ -40,28 +40,62 @@ Engine& Engine::instance()
 
 void Engine::setLogin(const QString& accountStorePath, const QString& user, const QString& password)
 {
-    m_accountStore = accountStorePath;
-    m_user = user;
-    m_password = password;
+    const QMutexLocker lock(&m_lock);
+    m_login = EngineAccount{accountStorePath, user, password};
+}
+
+EngineAccount Engine::login() const
+{
+    const QMutexLocker lock(&m_lock);
+    return m_login;
+}
+
+void Engine::registerOpen(Database* db)
+{
+    const QMutexLocker lock(&m_lock);
+    m_open.insert(db);
+}
+
+void Engine::unregisterOpen(Database* db)
+{
+    const QMutexLocker lock(&m_lock);
+    m_open.remove(db);
+}
+
+int Engine::openCount() const
+{
+    const QMutexLocker lock(&m_lock);
+    return static_cast<int>(m_open.size());
+}
+
+qint64 Engine::passwordChecksRun() const
+{
+    const QMutexLocker lock(&m_lock);
+    return m_checksRun;
 }
 
 bool Engine::checkPassword(const QString& password, const PasswordHash& stored)
 {
     const QByteArray key = verdictKey(password, stored);
-    const auto known = m_verdicts.constFind(key);
-    if (known != m_verdicts.constEnd()) {
-        return known.value();
+    {
+        const QMutexLocker lock(&m_lock);
+        const auto known = m_verdicts.constFind(key);
+        if (known != m_verdicts.constEnd()) {
+            return known.value();
+        }
+        ++m_checksRun;
     }
-    ++m_checksRun;
+    // The slow hash runs unlocked; two threads checking the same password at once both come to the same verdict.
     const bool verdict = verifyPassword(password, stored);
+    const QMutexLocker lock(&m_lock);
     m_verdicts.insert(key, verdict);
     return verdict;
 }
 
-bool Engine::checkAccount(EngineError* error)
+bool Engine::checkAccount(const EngineAccount& login, EngineError* error)
 {
     EngineError openError;
-    std::unique_ptr<Database> store = Database::openFile(m_accountStore, false, true, &openError);
+    std::unique_ptr<Database> store = Database::openFile(login.accountStore, false, true, &openError);
     if (!store) {
         if (error) {
             *error = EngineError{engine_error::AccountStoreUnreadable,
@@ -71,7 +105,7 @@ bool Engine::checkAccount(EngineError* error)
         return false;
     }
     return account_store::verifyLogin(
-        *store, m_user, m_password,
+        *store, login.user, login.password,
         [this](const QString& password, const PasswordHash& stored) { return checkPassword(password, stored); }, error);
 }
 
@@ -108,7 +142,13 @@ bool Engine::checkDatabasePassword(Database& db, const QString& password, Engine
 
 std::unique_ptr<Database> Engine::openDatabase(const QString& path, const QString& databasePassword, EngineError* error)
 {
-    if (!checkAccount(error)) {
+    return openDatabase(login(), path, databasePassword, error);
+}
+
+std::unique_ptr<Database> Engine::openDatabase(const EngineAccount& login, const QString& path,
+                                               const QString& databasePassword, EngineError* error)
+{
+    if (!checkAccount(login, error)) {
         return nullptr;
     }
     std::unique_ptr<Database> db = Database::openFile(path, false, false, error);
@@ -121,6 +161,7 @@ std::unique_ptr<Database> Engine::openDatabase(const QString& path, const QStrin
 int Engine::openCount(const QString& path) const
 {
     const QFileInfo file(path);
+    const QMutexLocker lock(&m_lock);
     return static_cast<int>(std::count_if(m_open.cbegin(), m_open.cend(),
                                           [&file](const Database* db) { return QFileInfo(db->path()) == file; }));
 }
@@ -129,6 +170,7 @@ void Engine::closeWorkspace()
 {
     // Operations own their databases; any still open at this point is closed by its owner later, so only
     // the remembered verdicts are dropped here.
+    const QMutexLocker lock(&m_lock);
     m_verdicts.clear();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 
@@ -13,11 +14,22 @@
 
 namespace dossaro {
 
+// Whom the engine logs in as: its account store, user and password.
+struct EngineAccount
+{
+    QString accountStore;
+    QString user;
+    QString password;
+
+    friend bool operator==(const EngineAccount&, const EngineAccount&) = default;
+};
+
 // The database engine of the process: its login (account store, user, password) and the opening of
 // database files as that user. Every open first checks the account against the account store and the
 // database password against the database file; a mismatch is an engine error and nothing is read.
 // The verdict of every check, passed or failed, is remembered until the stored hash or the password
-// changes, or the workspace closes: each check costs a slow hash by design, and every open makes two.
+// changes, or the workspace closes: each check costs a slow hash by design, and every open makes two. A thread of
+// its own may open a database with an explicit login while the main thread works with the engine.
 class Engine
 {
 public:
@@ -26,32 +38,35 @@ public:
     // The account store, user and password of every later open. Remembered verdicts stay: they are tied to
     // the stored hashes and passwords they were made for.
     void setLogin(const QString& accountStorePath, const QString& user, const QString& password);
+    EngineAccount login() const;
 
     std::unique_ptr<Database> openDatabase(const QString& path, const QString& databasePassword, EngineError* error);
+    // The same as `login`, whatever the engine's login is.
+    std::unique_ptr<Database> openDatabase(const EngineAccount& login, const QString& path,
+                                           const QString& databasePassword, EngineError* error);
 
     // Releases the database files: every operation closes its own database, so what remains is the memory
     // of checked logins, which is dropped. openCount() tells whether anything is still open.
     void closeWorkspace();
-    int openCount() const { return static_cast<int>(m_open.size()); }
+    int openCount() const;
     // How many open databases are on the file at `path`: what upkeep of that file must wait for. Other files (the
     // undo list's scratch file) do not hold it.
     int openCount(const QString& path) const;
 
     // How many password checks (each a slow hash) the engine has run; a remembered verdict runs none.
-    qint64 passwordChecksRun() const { return m_checksRun; }
+    qint64 passwordChecksRun() const;
 
 private:
     friend class Database;
     Engine() = default;
-    void registerOpen(Database* db) { m_open.insert(db); }
-    void unregisterOpen(Database* db) { m_open.remove(db); }
-    bool checkAccount(EngineError* error);
+    void registerOpen(Database* db);
+    void unregisterOpen(Database* db);
+    bool checkAccount(const EngineAccount& login, EngineError* error);
     bool checkDatabasePassword(Database& db, const QString& password, EngineError* error);
     bool checkPassword(const QString& password, const PasswordHash& stored);
 
-    QString m_accountStore;
-    QString m_user;
-    QString m_password;
+    mutable QMutex m_lock;
+    EngineAccount m_login;
     QSet<Database*> m_open;
     QHash<QByteArray, bool> m_verdicts;
     qint64 m_checksRun = 0;

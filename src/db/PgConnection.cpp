@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -21,6 +22,41 @@
 namespace dossaro {
 
 namespace {
+
+std::atomic<quint64> writesMade{0};
+
+// Whether a command the server reports done may have changed the database: a row command when it touched rows, a
+// read or a transaction's bracket never, anything else (layout, a COPY) always.
+constexpr const char* kCommandsThatNeverWrite[] = {"SELECT",  "SHOW",     "SET",       "BEGIN",   "START",
+                                                   "COMMIT",  "ROLLBACK", "SAVEPOINT", "RELEASE", "FETCH",
+                                                   "DECLARE", "CLOSE",    "LOCK"};
+
+bool mayHaveWritten(const char* command, const char* rows)
+{
+    const auto is = [command](const char* word) {
+        return std::strncmp(command, word, std::strlen(word)) == 0;
+    };
+    if (is("INSERT") || is("UPDATE") || is("DELETE") || is("MERGE")) {
+        return QByteArrayView(rows).toLongLong() > 0;
+    }
+    return std::none_of(std::begin(kCommandsThatNeverWrite), std::end(kCommandsThatNeverWrite), is);
+}
+
+// A script of one statement that never writes (a lock, a transaction's mode) leaves the database as it was; any other
+// may have changed it.
+bool scriptMayWrite(const QString& sql)
+{
+    QStringView text = QStringView(sql).trimmed();
+    while (text.endsWith(QLatin1Char(';'))) {
+        text.chop(1);
+    }
+    if (text.contains(QLatin1Char(';'))) {
+        return true;
+    }
+    return std::none_of(
+        std::begin(kCommandsThatNeverWrite), std::end(kCommandsThatNeverWrite),
+        [&text](const char* word) { return text.startsWith(QLatin1String(word), Qt::CaseInsensitive); });
+}
 
 // Type numbers of the server's built-in types (pg_type.oid), fixed across versions.
 constexpr Oid kBoolOid = 16;
@@ -471,6 +507,9 @@ pg_result* PgConnection::receive()
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_EMPTY_QUERY;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
         const char* command = PQcmdStatus(result);
+        if (mayHaveWritten(command, PQcmdTuples(result))) {
+            ++writesMade;
+        }
         const bool changesRows = std::strncmp(command, "INSERT", 6) == 0 || std::strncmp(command, "UPDATE", 6) == 0 ||
                                  std::strncmp(command, "DELETE", 6) == 0 || std::strncmp(command, "MERGE", 5) == 0;
         if (changesRows) {
@@ -573,6 +612,10 @@ std::unique_ptr<Cursor> PgConnection::query(const QString& sql, const QVariantLi
 
 bool PgConnection::executeScript(const QString& sql, EngineError* error)
 {
+    // Any statement of a script may have written, whether the last one failed or not.
+    if (scriptMayWrite(sql)) {
+        ++writesMade;
+    }
     return run(sql.toUtf8().constData(), error) != nullptr;
 }
 
@@ -653,6 +696,23 @@ bool PgConnection::inTransaction() const
     default:
         return false;
     }
+}
+
+quint64 serverWritesMade()
+{
+    return writesMade;
+}
+
+void PgConnection::interrupt()
+{
+    // The cancel request goes over a connection of its own; the one the statement runs on is left to its thread.
+    PGcancel* cancel = PQgetCancel(m_connection);
+    if (!cancel) {
+        return;
+    }
+    char reason[256];
+    PQcancel(cancel, reason, sizeof reason);
+    PQfreeCancel(cancel);
 }
 
 qint64 PgConnection::lastInsertId() const

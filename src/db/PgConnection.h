@@ -30,6 +30,10 @@ struct PgConnectFailure
 // connect_timeout (seconds), as the blocking open's does.
 std::unique_ptr<Connection> openPgConnection(const QString& conninfo, EngineError* error, PgConnectFailure* failure);
 
+// How many commands that may have changed a server database this process has run, on any connection: a reader that
+// noted the count can tell whether what it read still stands.
+quint64 serverWritesMade();
+
 namespace pg_sql {
 
 // `?` placeholders turned into the server's $1..$n; a `?` inside a '…' literal (E'…' with its backslash escapes),
@@ -69,6 +73,9 @@ public:
     bool inTransaction() const override;
     qint64 changes() const override { return m_changes; }
     qint64 lastInsertId() const override;
+    // Makes the statement running on another thread stop soon with an error; the one call that may come from another
+    // thread, while the connection stays open.
+    void interrupt();
 
 private:
     friend class PgCursor;

@@ -60,6 +60,9 @@ public:
     bool inTransaction() const override;
     qint64 changes() const override;
     qint64 lastInsertId() const override;
+    // Makes the statement running on another thread stop soon with an error; the one call that may come from another
+    // thread, while the connection stays open.
+    void interrupt();
 
     sqlite3* handle() const { return m_db; }
 
