@@ -8,6 +8,8 @@
 #include "core/MessageService.h"
 #include "core/Settings.h"
 #include "core/WaitCursor.h"
+#include "db/FilingLogin.h"
+#include "db/TreePrefetch.h"
 #include "explorer/DatabaseExplorer.h"
 #include "ui/HelpViewer.h"
 
@@ -32,6 +34,8 @@ Application::Application(SingleInstance* instance, StartTimings timings, QObject
 
 Application::~Application()
 {
+    // An exit during the splash stops the read and waits for its thread before anything it uses goes.
+    m_treeRead.reset();
     delete m_splash;
     delete m_explorer;
     delete m_farewell;
@@ -81,17 +85,29 @@ bool Application::start()
     m_splash->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_splash, &SplashWindow::finished, this, &Application::showExplorer);
     m_splash->show();
+    // The splash's seconds read the tree. The start's upkeep comes after, with the window: what it changes makes the
+    // read void and the tree is read again then, as it is when this read fails.
+    m_treeRead = std::make_unique<TreePrefetch>(currentFilingLogin());
     return true;
 }
 
 void Application::showExplorer()
 {
     if (!m_instance->isPrimary()) {
+        m_treeRead.reset();
         refuseSecondInstance();
         runExitSequence();
         return;
     }
+    // A read under way is waited for, so that no other connection works on the database beside it. One still waiting
+    // for its connection (a server slow to answer) is not: the start's own check of the server comes first, and the
+    // fill waits for what is left.
+    if (m_treeRead && !m_treeRead->isFinished() && !m_treeRead->isConnecting()) {
+        WaitCursor reading;
+        m_treeRead->wait();
+    }
     m_explorer = new DatabaseExplorer;
+    m_explorer->setStartTree(std::move(m_treeRead));
     connect(m_explorer, &DatabaseExplorer::exitRequested, this, &Application::runExitSequence, Qt::QueuedConnection);
     m_explorer->load();
     m_explorer->show();
@@ -135,6 +151,7 @@ void Application::runExitSequence()
     }
     m_exiting = true;
     m_deferredExit->stop();
+    m_treeRead.reset();
     const bool normalExit = m_explorer && !m_explorer->isFaultExit();
     // Only a database that was read this run is backed up: not after a start that was left before the tree was filled.
     const bool backUp = normalExit && m_explorer->isTreeLoaded();

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class QTimer;
 
 namespace dossaro {
@@ -13,6 +15,7 @@ class DatabaseExplorer;
 class EndWindow;
 class SingleInstance;
 class SplashWindow;
+class TreePrefetch;
 
 // How long the splash and farewell windows stay, and the longest wait for the exit sound. Tests make
 // them short.
@@ -41,6 +44,8 @@ public:
     DatabaseExplorer* explorer() const;
     SplashWindow* splash() const;
     EndWindow* farewell() const;
+    // The tree being read while the splash shows; null once the explorer took it, or when no read was started.
+    TreePrefetch* treeRead() const { return m_treeRead.get(); }
     bool isExiting() const { return m_exiting; }
 
     // Where the exit's automatic backup goes and the clock its name carries; tests set them.
@@ -68,6 +73,7 @@ private:
     QPointer<SplashWindow> m_splash;
     QPointer<DatabaseExplorer> m_explorer;
     QPointer<EndWindow> m_farewell;
+    std::unique_ptr<TreePrefetch> m_treeRead;
     QTimer* m_deferredExit = nullptr;
     bool m_exiting = false;
 };

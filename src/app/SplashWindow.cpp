@@ -2,6 +2,7 @@
 #include "ui_SplashWindow.h"
 
 #include "core/AppInfo.h"
+#include "core/StartTrace.h"
 #include "ui/WindowPlacement.h"
 
 #include <QIcon>
@@ -54,6 +55,7 @@ void SplashWindow::Timer1_Timer()
 {
     m_timer->stop();
     close();
+    traceStartStep("splash closed");
     Q_EMIT finished();
 }
 

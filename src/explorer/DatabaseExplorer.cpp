@@ -4,8 +4,11 @@
 #include "core/AppInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
+#include "core/StartTrace.h"
 #include "core/WaitCursor.h"
 #include "db/DatabaseAccess.h"
+#include "db/FilingLogin.h"
+#include "db/TreePrefetch.h"
 #include "explorer/DocumentList.h"
 #include "explorer/ExplorerSelection.h"
 #include "ui/StatusClock.h"
@@ -130,6 +133,21 @@ void DatabaseExplorer::load()
     m_timerPopulateTree->start();
 }
 
+void DatabaseExplorer::setStartTree(std::unique_ptr<TreePrefetch> read)
+{
+    m_startTree = std::move(read);
+}
+
+std::optional<NodeTree> DatabaseExplorer::takeStartTree()
+{
+    if (!m_startTree) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<TreePrefetch> read = std::move(m_startTree);
+    WaitCursor busy;
+    return read->take(currentFilingLogin());
+}
+
 QString DatabaseExplorer::currentNodeKey() const
 {
     // Before the tree is filled (the data files were missing, say) the key read at start is kept.
@@ -143,9 +161,11 @@ QString DatabaseExplorer::currentNodeKey() const
 void DatabaseExplorer::TimerPopulateTree()
 {
     m_savedKey = readSetting(setting::CurrentState);
+    traceStartStep("start's checks begin");
     if (!m_maintenance->startUp()) {
         return;
     }
+    traceStartStep("start's checks done");
     WaitCursor filling;
     // At start the tree keeps the database's order.
     refreshTree(m_savedKey, kRootKey, Siblings::AsRead);
@@ -153,6 +173,13 @@ void DatabaseExplorer::TimerPopulateTree()
 
 bool DatabaseExplorer::PopulateTree()
 {
+    // Read ahead and still what the database holds: shown before the window is first painted.
+    if (std::optional<NodeTree> ready = takeStartTree()) {
+        traceStartStep("tree taken from the read ahead");
+        m_documents->clear();
+        m_tree->rebuildFrom(std::move(*ready));
+        return true;
+    }
     WaitCursor busy;
     m_documents->clear();
     m_documents->setObjectCount(QStringLiteral("Fetching the database. Please wait..."));
@@ -224,6 +251,9 @@ bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
     const bool list = watched == m_ui->ListView1 || watched == m_ui->ListView1->viewport();
     if (watched == m_ui->tv1->viewport()) {
         m_moves->watchTreeDrag(event);
+        if (event->type() == QEvent::Paint && !m_tracedPaint && isStartTraced()) {
+            traceTreePaint();
+        }
     }
     if (event->type() == QEvent::FocusIn && watched == m_ui->tv1) {
         tv1_GotFocus();
@@ -245,6 +275,14 @@ bool DatabaseExplorer::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void DatabaseExplorer::traceTreePaint()
+{
+    const TreeNode* root = m_tree->nodes().root();
+    const bool owners = root && !root->children.empty();
+    traceStartStep(owners ? "tree painted with its owners" : "tree painted empty");
+    m_tracedPaint = owners;
 }
 
 bool DatabaseExplorer::contextClick(bool tree, QMouseEvent* mouse)

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QEvent;
 class QKeyEvent;
@@ -28,6 +29,7 @@ class QTimer;
 namespace dossaro {
 
 class DocumentListModel;
+class TreePrefetch;
 
 // The main window: menus and toolbar over the tree of the filing system (owners down to file folders)
 // beside the list of the selected file folder's documents. Closing it, or File > Exit, asks the
@@ -51,6 +53,9 @@ public:
     // The window's load: help path, engine login, preference switches, splitter position, list columns;
     // arms the one-shot timer that checks the data files and fills the tree.
     void load();
+    // The tree read ahead while the splash showed: the start's fill takes it instead of reading, when it still stands
+    // after the start's upkeep.
+    void setStartTree(std::unique_ptr<TreePrefetch> read);
 
     // Rebuilds the whole tree from the database. On a database that cannot be read it offers the repair
     // and asks for the exit sequence; the answer is then false.
@@ -187,6 +192,10 @@ private:
     NodeTarget targetOf(const QString& key) const override { return m_tree->targetOf(key); }
     bool refreshTreeTo(const NodeTarget& select, const NodeTarget& fallback, Siblings siblings);
     void TimerPopulateTree();
+    // The tree read ahead, once, when it still stands.
+    std::optional<NodeTree> takeStartTree();
+    // Logs the first paints of the tree for the start's timing.
+    void traceTreePaint();
     void tv1_Click();
     void ListView1_ColumnClick(int column) { m_documents->sortByColumn(column); }
     void tv1_GotFocus() { m_actions->treeFocused(); }
@@ -206,6 +215,7 @@ private:
     std::unique_ptr<ExplorerDocuments> m_documents;
     std::unique_ptr<ExplorerActions> m_actions;
     ExplorerMoves* m_moves = nullptr;
+    std::unique_ptr<TreePrefetch> m_startTree;
     QString m_savedKey;
     QString m_helpFilePath;
     QLineEdit* m_goToCodeBox = nullptr;
@@ -213,6 +223,7 @@ private:
     QElapsedTimer m_keyGap;
     QString m_keyBurst;
     bool m_scanning = false;
+    bool m_tracedPaint = false;
     bool m_closing = false;
     bool m_faultExit = false;
 };

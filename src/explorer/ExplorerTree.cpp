@@ -52,6 +52,12 @@ bool ExplorerTree::rebuild(EngineError* error)
     if (!buildNodeTree(&fresh, error)) {
         return false;
     }
+    rebuildFrom(std::move(fresh));
+    return true;
+}
+
+void ExplorerTree::rebuildFrom(NodeTree fresh)
+{
     m_loaded = true;
 
     m_model->beginRebuild();
@@ -63,7 +69,6 @@ bool ExplorerTree::rebuild(EngineError* error)
             m_view->expand(m_model->indexOf(node));
         }
     }
-    return true;
 }
 
 NodeTarget ExplorerTree::targetOf(const QString& key) const

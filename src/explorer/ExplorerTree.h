@@ -32,6 +32,8 @@ public:
     // Reads the whole tree from the database and shows it, the opened folders open again. False, with the tree
     // shown as it was, when it cannot be read.
     bool rebuild(EngineError* error);
+    // Shows `fresh`, a tree read elsewhere, the same way.
+    void rebuildFrom(NodeTree fresh);
     // The target of the node that has `key` now, by its path; by the key alone when no node has it.
     NodeTarget targetOf(const QString& key) const;
     // The node of `select`, else of `fallback`, else the root.

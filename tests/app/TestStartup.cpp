@@ -46,12 +46,17 @@ QString uniqueId()
     return QStringLiteral("dossaro-test-") + QUuid::createUuid().toString(QUuid::Id128);
 }
 
+bool waitForExplorer(Application& app);
+
 // Starts the program and waits until the explorer has loaded and checked its data files.
 bool startAndWaitForExplorer(Application& app)
 {
-    if (!app.start()) {
-        return false;
-    }
+    return app.start() && waitForExplorer(app);
+}
+
+// Waits until the started program's explorer has loaded and checked its data files.
+bool waitForExplorer(Application& app)
+{
     if (!QTest::qWaitFor([&] { return app.explorer() && app.explorer()->isVisible(); }, 5000)) {
         return false;
     }
@@ -84,6 +89,28 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// How many owners the explorer's tree held when its view was first painted; -1 before.
+class FirstTreePaint : public QObject
+{
+public:
+    explicit FirstTreePaint(const Application* app) : m_app(app) {}
+    int owners() const { return m_owners; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_owners < 0 && event->type() == QEvent::Paint && m_app->explorer() && watched->parent() &&
+            watched->parent()->objectName() == QLatin1String("tv1")) {
+            m_owners = static_cast<int>(m_app->explorer()->nodeTree().root()->children.size());
+        }
+        return false;
+    }
+
+private:
+    const Application* m_app;
+    int m_owners = -1;
+};
 
 bool exitAndWait(Application& app, QSignalSpy& finished)
 {
@@ -139,6 +166,57 @@ private Q_SLOTS:
             action->trigger();
             QCOMPARE(readSetting(name), QStringLiteral("False"));
         }
+    }
+
+    void theWindowsFirstPaintShowsTheTree()
+    {
+        TestProgramFolder folder;
+        for (const char* owner : {"Adams", "Baker"}) {
+            QVERIFY(folder.exec(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES (?)"),
+                                {QString::fromLatin1(owner)}));
+        }
+        SingleInstance instance(uniqueId());
+        Application app(&instance, StartTimings{200, 0, 0});
+        FirstTreePaint paint(&app);
+        qApp->installEventFilter(&paint);
+        QVERIFY(app.start());
+        QVERIFY(app.treeRead());
+        QVERIFY(waitForExplorer(app));
+        // The splash's read was handed to the window.
+        QVERIFY(!app.treeRead());
+        QTRY_VERIFY(paint.owners() >= 0);
+        QCOMPARE(paint.owners(), 2);
+        qApp->removeEventFilter(&paint);
+        QSignalSpy finished(&app, &Application::finished);
+        QVERIFY(exitAndWait(app, finished));
+    }
+
+    void quittingDuringTheSplashEndsCleanly_data()
+    {
+        QTest::addColumn<bool>("exitSequence");
+        QTest::newRow("the program ends") << false;
+        QTest::newRow("the exit sequence runs") << true;
+    }
+
+    void quittingDuringTheSplashEndsCleanly()
+    {
+        QFETCH(bool, exitSequence);
+        TestProgramFolder folder;
+        QVERIFY(folder.exec(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('Adams')")));
+        SingleInstance instance(uniqueId());
+        {
+            Application app(&instance, StartTimings{60000, 0, 0});
+            QSignalSpy finished(&app, &Application::finished);
+            QVERIFY(app.start());
+            QVERIFY(app.treeRead());
+            if (exitSequence) {
+                app.runExitSequence();
+                QVERIFY(!app.treeRead());
+                QVERIFY(finished.wait(5000) || finished.count() == 1);
+            }
+        }
+        // The read's connection is closed with it.
+        QTRY_COMPARE(Engine::instance().openCount(folder.databasePath()), 0);
     }
 
     void exitSequenceStoresLayoutOnlyWhenPreserved_data()

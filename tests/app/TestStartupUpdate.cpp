@@ -103,6 +103,27 @@ private Q_SLOTS:
         QCOMPARE(backupCopies(folder).size(), 1);
     }
 
+    void theTreeShowsTheUpdatedNames()
+    {
+        // The splash reads the tree before the update changes its names: what the window shows is the update's.
+        TestProgramFolder folder(true, kNotDone);
+        QVERIFY(test::addStoredRow(folder, QStringLiteral("O& Chr(39) &Neil")));
+        RecordingMessageService messages;
+        SingleInstance instance(QStringLiteral("dossaro-test-") + QUuid::createUuid().toString(QUuid::Id128));
+        Application app(&instance, kFast);
+        QSignalSpy finished(&app, &Application::finished);
+        QVERIFY(app.start());
+        QVERIFY(app.treeRead());
+        QVERIFY(QTest::qWaitFor([&] { return app.explorer() && app.explorer()->isTreeLoaded(); }, 10000));
+        QCOMPARE(readSetting(setting::UpdateDb), QStringLiteral("2"));
+        const TreeNode* root = app.explorer()->nodeTree().root();
+        QCOMPARE(root->children.size(), size_t(1));
+        QCOMPARE(root->children[0]->key, QStringLiteral("Folder Owner: Och39Neil"));
+        QCOMPARE(root->children[0]->text, QStringLiteral("O'Neil"));
+        app.explorer()->findChild<QAction*>(QStringLiteral("mnuExit"))->trigger();
+        QVERIFY(finished.wait(10000) || finished.count() == 1);
+    }
+
     void emptyTableCountsAsUpdated()
     {
         TestProgramFolder folder(true, kNotDone);
