@@ -13,6 +13,7 @@
 #include "LatencyBenchmarks.h"
 #include "PasteBenchmarks.h"
 #include "PrintBenchmarks.h"
+#include "StartBenchmarks.h"
 #include "SummaryReporter.h"
 #include "UndoBenchmarks.h"
 
@@ -103,6 +104,7 @@ const std::vector<dossaro::bench::Figure>& figures()
         {"Import 100 000 documents from CSV (recorded for Undo)", "Import/csv_100000", "raw INSERT",
          "Import/raw_insert_100000"},
         {"Automatic backup at exit", "Backup/automatic", "raw file copy", "Backup/raw_copy"},
+        {"Start, splash closed to tree painted", "Start/splash_to_tree", "raw tree query", "PopulateTree/raw_query"},
         {"Backup snapshot, no check", "Backup/snapshot", "raw file copy", "Backup/raw_copy"},
         {"PopulateTree from every row [server]", "Server/PopulateTree/every_row", "raw query",
          "Server/PopulateTree/raw_query"},
@@ -173,6 +175,7 @@ int main(int argc, char** argv)
     dossaro::bench::registerPrintBenchmarks();
     dossaro::bench::registerBackupBenchmarks(folder);
     dossaro::bench::registerLatencyBenchmarks(shape, folder);
+    dossaro::bench::registerStartBenchmarks(folder);
 
     dossaro::bench::SummaryReporter reporter;
     reporter.SetOutputStream(&std::cerr);
