@@ -29,7 +29,7 @@ double stepTime(const QByteArray& output, const QByteArray& step)
 {
     for (const QByteArray& line : output.split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() > 2 && parts[0] == "dossaro-start" && line.endsWith(' ' + step)) {
+        if (parts.size() > 2 && parts[0] == "dossaro-start" && line.endsWith(QByteArray(' ' + step))) {
             return parts[1].toDouble();
         }
     }

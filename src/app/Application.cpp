@@ -8,6 +8,7 @@
 #include "core/MessageService.h"
 #include "core/Settings.h"
 #include "core/WaitCursor.h"
+#include "db/DatabaseAccess.h"
 #include "db/FilingLogin.h"
 #include "db/TreePrefetch.h"
 #include "explorer/DatabaseExplorer.h"
@@ -85,8 +86,10 @@ bool Application::start()
     m_splash->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_splash, &SplashWindow::finished, this, &Application::showExplorer);
     m_splash->show();
-    // The splash's seconds read the tree. The start's upkeep comes after, with the window: what it changes makes the
-    // read void and the tree is read again then, as it is when this read fails.
+    // The splash's seconds read the tree, with the engine's login set up for it here rather than at the window's load.
+    // The start's upkeep comes after, with the window: what it changes makes the read void and the tree is read again
+    // then, as it is when this read fails.
+    setupEngineLogin();
     m_treeRead = std::make_unique<TreePrefetch>(currentFilingLogin());
     return true;
 }

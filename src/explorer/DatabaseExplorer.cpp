@@ -117,7 +117,11 @@ QLabel* DatabaseExplorer::buildStatusBar()
 void DatabaseExplorer::load()
 {
     m_helpFilePath = programFilePath(QStringLiteral("dossaro.hlp"));
-    setupEngineLogin();
+    // A start that read the tree ahead set the login up before that read, from the same settings: the logins it
+    // checked then stand, and checking them again would cost the window its first paint.
+    if (!m_startTree) {
+        setupEngineLogin();
+    }
 
     connectPreference(m_ui->mnuPlayKAVRASound, setting::PlaySoundOnExit);
     connectPreference(m_ui->mnuAddMoreData, setting::AddMoreData);

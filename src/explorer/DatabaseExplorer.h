@@ -54,7 +54,7 @@ public:
     // arms the one-shot timer that checks the data files and fills the tree.
     void load();
     // The tree read ahead while the splash showed: the start's fill takes it instead of reading, when it still stands
-    // after the start's upkeep.
+    // after the start's upkeep. The start set the engine's login up for it; the load leaves it as it is.
     void setStartTree(std::unique_ptr<TreePrefetch> read);
 
     // Rebuilds the whole tree from the database. On a database that cannot be read it offers the repair
