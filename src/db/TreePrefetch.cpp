@@ -14,6 +14,12 @@ namespace dossaro {
 
 namespace {
 
+bool isRegularFile(const QString& path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 void interruptStatement(Database& db)
 {
     if (db.kind() == EngineKind::Sqlite) {
@@ -48,7 +54,7 @@ TreePrefetch::Stamp TreePrefetch::stampOf(const FilingLogin& login)
         return stamp;
     }
     struct stat status = {};
-    if (::stat(QFile::encodeName(login.file).constData(), &status) != 0) {
+    if (::stat(QFile::encodeName(login.file).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return stamp;
     }
     stamp.device = static_cast<quint64>(status.st_dev);
@@ -66,7 +72,15 @@ TreePrefetch::Stamp TreePrefetch::stampOf(const FilingLogin& login)
 void TreePrefetch::run()
 {
     EngineError error;
-    std::unique_ptr<Database> db = openFilingDatabase(m_login, &error);
+    // Opening a FIFO or a device waits for its other end, and that wait could not be stopped: only regular files are
+    // opened here. The start's own checks say what is wrong with anything else.
+    std::unique_ptr<Database> db;
+    if (m_login.server || (isRegularFile(m_login.file) && isRegularFile(m_login.engine.accountStore))) {
+        db = openFilingDatabase(m_login, &error);
+    } else {
+        error = EngineError{engine_error::AccountStoreUnreadable, QStringLiteral("A data file is no regular file."),
+                            QString()};
+    }
     if (!db) {
         m_error = error;
         const QMutexLocker lock(&m_lock);

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace dossaro;
 using dossaro::test::addStoredRow;
 using dossaro::test::TestProgramFolder;
@@ -179,6 +181,29 @@ private Q_SLOTS:
         });
         QVERIFY(!failing.take(currentFilingLogin()));
         QCOMPARE(failing.error().description, refused.description);
+    }
+
+    void aFifoInPlaceOfADataFileIsNotOpened_data()
+    {
+        QTest::addColumn<QString>("replaced");
+        QTest::newRow("database") << QStringLiteral("Dossaros.mdb");
+        QTest::newRow("account store") << QStringLiteral("Dossaros.mdw");
+    }
+
+    void aFifoInPlaceOfADataFileIsNotOpened()
+    {
+        QFETCH(QString, replaced);
+        TestProgramFolder folder;
+        if (folder.onServer()) {
+            QSKIP("A server has no data files here.");
+        }
+        const QString path = folder.filePath(replaced);
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        // Opening it would wait for a writer that never comes, and the thread could not be stopped.
+        TreePrefetch read(currentFilingLogin());
+        QVERIFY(!read.take(currentFilingLogin()));
+        QVERIFY(read.error().isError());
     }
 
     void stoppingARunningReadEndsIt_data()
