@@ -4,6 +4,7 @@
 #include "db/TreeBuilder.h"
 #include "db/TreePrefetch.h"
 #include "support/RowHelpers.h"
+#include "support/TreeOutline.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -15,25 +16,10 @@
 
 using namespace dossaro;
 using dossaro::test::addStoredRow;
+using dossaro::test::outlineOf;
 using dossaro::test::TestProgramFolder;
 
 namespace {
-
-void outline(const TreeNode* node, int depth, QStringList* lines)
-{
-    lines->append(QString(depth * 2, QLatin1Char(' ')) + node->text + QStringLiteral(" [") + node->key +
-                  QStringLiteral("]"));
-    for (const auto& child : node->children) {
-        outline(child.get(), depth + 1, lines);
-    }
-}
-
-QStringList outlineOf(const NodeTree& tree)
-{
-    QStringList lines;
-    outline(tree.root(), 0, &lines);
-    return lines;
-}
 
 // The tree as the main thread reads it.
 QStringList mainThreadOutline()

@@ -165,6 +165,8 @@ private Q_SLOTS:
     {
         addSample();
         QVERIFY(m_folder->exec(QStringLiteral("ALTER TABLE Records RENAME COLUMN File_Folder TO Gone")));
+        // The tree is read from its table of folder paths.
+        QVERIFY(m_folder->exec(QStringLiteral("ALTER TABLE Tree_Paths RENAME COLUMN File_Folder TO Gone")));
         const auto startMessages = [this](std::unique_ptr<TreePrefetch> read) {
             RecordingMessageService messages;
             m_window = std::make_unique<DatabaseExplorer>();
