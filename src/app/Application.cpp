@@ -82,15 +82,17 @@ bool Application::start()
     }
     connect(m_instance, &SingleInstance::activationRequested, this, &Application::bringToFront);
 
+    // The splash's seconds read the tree, with the engine's login set up for it here rather than at the window's load.
+    // The start's upkeep comes after, with the window: what it changes makes the read void and the tree is read again
+    // then, as it is when this read fails. The read begins before the splash shows: showing a splash turns the event
+    // loop, and a splash already over by then opens the window at once, which must find the read to take it. A read
+    // begun after would stay with nobody, its connection open on the data file beside the window's.
+    setupEngineLogin();
+    m_treeRead = std::make_unique<TreePrefetch>(currentFilingLogin());
     m_splash = new SplashWindow(m_timings.splashMs);
     m_splash->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_splash, &SplashWindow::finished, this, &Application::showExplorer);
     m_splash->show();
-    // The splash's seconds read the tree, with the engine's login set up for it here rather than at the window's load.
-    // The start's upkeep comes after, with the window: what it changes makes the read void and the tree is read again
-    // then, as it is when this read fails.
-    setupEngineLogin();
-    m_treeRead = std::make_unique<TreePrefetch>(currentFilingLogin());
     return true;
 }
 

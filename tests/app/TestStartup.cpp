@@ -28,8 +28,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -112,6 +114,30 @@ private:
     int m_owners = -1;
 };
 
+// Whether the tree's read had begun when the splash showed. It also holds the splash's show up a little, so that a
+// splash of no time is over by the time the show turns the event loop, as it is on a busy machine.
+class SplashShow : public QObject
+{
+public:
+    explicit SplashShow(const Application* app) : m_app(app) {}
+    bool readBegun() const { return m_readBegun; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* window = qobject_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Show && window && window->type() == Qt::SplashScreen) {
+            m_readBegun = m_app->treeRead() != nullptr;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+private:
+    const Application* m_app;
+    bool m_readBegun = false;
+};
+
 bool exitAndWait(Application& app, QSignalSpy& finished)
 {
     app.explorer()->findChild<QAction*>(QStringLiteral("mnuExit"))->trigger();
@@ -187,6 +213,28 @@ private Q_SLOTS:
         QTRY_VERIFY(paint.owners() >= 0);
         QCOMPARE(paint.owners(), 2);
         qApp->removeEventFilter(&paint);
+        QSignalSpy finished(&app, &Application::finished);
+        QVERIFY(exitAndWait(app, finished));
+    }
+
+    void aSplashOverAsItShowsStillHandsTheReadToTheWindow()
+    {
+        TestProgramFolder folder;
+        QVERIFY(folder.exec(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('Adams')")));
+        SingleInstance instance(uniqueId());
+        Application app(&instance, kFast);
+        SplashShow show(&app);
+        qApp->installEventFilter(&show);
+        const bool started = app.start();
+        qApp->removeEventFilter(&show);
+        QVERIFY(started);
+        QVERIFY(show.readBegun());
+        QVERIFY(waitForExplorer(app));
+        // A read the window never took would keep its connection to the data file open beside the window's, and
+        // Compact, Repair and Restore would find the database still open.
+        QVERIFY(!app.treeRead());
+        QCOMPARE(app.explorer()->nodeTree().root()->children.size(), size_t{1});
+        QCOMPARE(Engine::instance().openCount(folder.databasePath()), 0);
         QSignalSpy finished(&app, &Application::finished);
         QVERIFY(exitAndWait(app, finished));
     }
