@@ -751,7 +751,7 @@ std::vector<LatencyLine> latencyLines(const FilingShape& shape)
         {"Backup (both files)", "Latency/backup", "Backup/raw_copy"},
         {"Automatic backup at exit", "Backup/automatic", "Backup/raw_copy"},
         {"Compact", "Latency/compact", "Latency/compact_raw"},
-        {"Tree on screen after the splash", "Start/splash_to_tree", "PopulateTree/raw_query"},
+        {"Tree on screen after the splash", "Start/splash_to_tree", "PopulateTree/raw_paths_query"},
         {"Find Document [server]", "Server/Find/Document", "Server/Find/Document_raw_like"},
         {"Find File Folder [server]", "Server/Find/FileFolder", "Server/Find/FileFolder_raw_like"},
         {"Find Hanging Folder [server]", "Server/Find/HangingFolder", "Server/Find/HangingFolder_raw_like"},
