@@ -110,7 +110,8 @@ private Q_SLOTS:
         QVERIFY(test::addStoredRow(folder, QStringLiteral("O& Chr(39) &Neil")));
         RecordingMessageService messages;
         SingleInstance instance(QStringLiteral("dossaro-test-") + QUuid::createUuid().toString(QUuid::Id128));
-        Application app(&instance, kFast);
+        // A splash that outlasts its own show, so that the read is the splash's when the window opens.
+        Application app(&instance, StartTimings{200, 0, 0});
         QSignalSpy finished(&app, &Application::finished);
         QVERIFY(app.start());
         QVERIFY(app.treeRead());
