@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -138,6 +139,23 @@ QString activeText(const QString& cell)
         return QStringLiteral("YES");
     }
     return no.contains(folded) ? QStringLiteral("NO") : QString();
+}
+
+// An entry's names from the owner down, "Owner › Cabinet › … › Document": the names between the first two and the
+// last left out when there are more.
+QString shortPath(const EntryPath& path)
+{
+    QStringList names;
+    for (Level level : kNameLevels) {
+        if (depthOf(level) > depthOf(path.level)) {
+            break;
+        }
+        names << path.name(level);
+    }
+    if (names.size() > 3) {
+        names = QStringList{names.at(0), names.at(1), QStringLiteral("…"), names.last()};
+    }
+    return names.join(QStringLiteral(" › "));
 }
 
 struct RowProblem
@@ -522,7 +540,13 @@ ImportPlan planImport(const SheetTable& table, const ImportSettings& settings)
         labels << (text.isEmpty() ? importFieldHeader(settings.fields.at(column)) : text) + QStringLiteral(" (") +
                       sheetColumnName(column) + QLatin1Char(')');
     }
+    const int codeColumn = static_cast<int>(settings.fields.indexOf(ImportField::Code));
+    if (codeColumn >= 0) {
+        plan.codeColumn = labels.at(codeColumn);
+    }
     SeenNames seen;
+    // The line of the row that took each code.
+    QHash<qint64, qint64> codeLines;
     for (qsizetype r = 1; r < table.rows.size(); ++r) {
         const RowReader row(table.rows.at(r), labels, settings);
         if (row.isBlank()) {
@@ -541,9 +565,18 @@ ImportPlan planImport(const SheetTable& table, const ImportSettings& settings)
         if (!problem) {
             problem = readCode(row, &entry);
         }
+        const auto codeTaken = entry.Entry_Code > 0 ? codeLines.constFind(entry.Entry_Code) : codeLines.constEnd();
+        if (!problem && codeTaken != codeLines.constEnd()) {
+            problem =
+                RowProblem{plan.codeColumn, entry_code::format(entry.Entry_Code) + QStringLiteral(" is used by line ") +
+                                                QString::number(*codeTaken)};
+        }
         bool repeated = false;
         if (!problem) {
             problem = seen.check(entry, columns, &repeated);
+        }
+        if (!problem && !repeated && entry.Entry_Code > 0) {
+            codeLines.insert(entry.Entry_Code, entry.line);
         }
         if (problem) {
             plan.problems << ImportProblem{entry.line, problem->column, problem->reason};
@@ -552,6 +585,36 @@ ImportPlan planImport(const SheetTable& table, const ImportSettings& settings)
         }
     }
     return plan;
+}
+
+void refuseTakenCodes(ImportPlan* plan, QList<bool>* present, const QList<CodeClash>& clashes)
+{
+    if (clashes.isEmpty()) {
+        return;
+    }
+    QSet<qsizetype> refused;
+    for (const CodeClash& clash : clashes) {
+        const ImportEntry& entry = plan->entries.at(clash.entry);
+        plan->problems << ImportProblem{entry.line, plan->codeColumn,
+                                        entry_code::format(entry.Entry_Code) + QStringLiteral(" is already used by ") +
+                                            shortPath(clash.holder) +
+                                            (clash.inTrash ? QStringLiteral(" (in the Trash)") : QString())};
+        refused.insert(clash.entry);
+    }
+    QList<ImportEntry> kept;
+    QList<bool> keptPresent;
+    kept.reserve(plan->entries.size() - refused.size());
+    keptPresent.reserve(kept.capacity());
+    for (qsizetype i = 0; i < plan->entries.size(); ++i) {
+        if (!refused.contains(i)) {
+            kept << plan->entries.at(i);
+            keptPresent << present->value(i);
+        }
+    }
+    plan->entries = std::move(kept);
+    *present = std::move(keptPresent);
+    std::stable_sort(plan->problems.begin(), plan->problems.end(),
+                     [](const ImportProblem& a, const ImportProblem& b) { return a.line < b.line; });
 }
 
 } // namespace dossaro
