@@ -221,6 +221,20 @@ private:
     const ImportSettings& m_settings;
 };
 
+// The first of a workbook row's formulas without a value that is in a column given a field.
+std::optional<RowProblem> uncomputedFormula(const QList<int>& cells, const QStringList& labels,
+                                            const ImportSettings& settings)
+{
+    for (int column : cells) {
+        if (settings.fields.value(column, ImportField::Ignore) != ImportField::Ignore) {
+            return RowProblem{labels.value(column),
+                              QStringLiteral("a formula without a computed value: open and save the workbook in a "
+                                             "spreadsheet program first")};
+        }
+    }
+    return std::nullopt;
+}
+
 // The row's names from the owner down, and the column each came from.
 std::optional<RowProblem> readNames(const RowReader& row, const ImportSettings& settings, EntryPath* path,
                                     QList<QString>* columns)
@@ -549,13 +563,16 @@ ImportPlan planImport(const SheetTable& table, const ImportSettings& settings)
     QHash<qint64, qint64> codeLines;
     for (qsizetype r = 1; r < table.rows.size(); ++r) {
         const RowReader row(table.rows.at(r), labels, settings);
-        if (row.isBlank()) {
+        std::optional<RowProblem> problem = uncomputedFormula(table.uncomputed.value(r), labels, settings);
+        if (!problem && row.isBlank()) {
             continue;
         }
         ImportEntry entry;
         entry.line = table.lines.value(r);
         QList<QString> columns;
-        std::optional<RowProblem> problem = row.formula();
+        if (!problem) {
+            problem = row.formula();
+        }
         if (!problem) {
             problem = readNames(row, settings, &entry, &columns);
         }
