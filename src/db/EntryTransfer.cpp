@@ -17,8 +17,9 @@ namespace dossaro {
 namespace {
 
 constexpr QChar kKeySeparator = QChar(0x1F);
-// Rows per insert statement: far fewer statements to prepare, well under either engine's limit of parameters.
-constexpr int kRowsPerInsert = 100;
+// Rows per insert statement, well under either engine's limit of parameters. On the file each statement's end also
+// writes out the search index's pending terms, so that fewer, larger statements cost far less than many small ones.
+constexpr int kRowsPerInsert = 1000;
 // Up to this many owners, their rows are read owner by owner through the path index; more, and the table is read.
 constexpr int kOwnersReadOneByOne = 50;
 const QString kInsertColumns = QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder,"

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 
 namespace dossaro {
 
@@ -367,44 +368,51 @@ public:
     std::optional<RowProblem> check(const ImportEntry& entry, const QList<QString>& columns, bool* repeated)
     {
         *repeated = false;
-        QString key;
-        QList<QString> keys;
-        for (Level level : kNameLevels) {
-            if (depthOf(level) > depthOf(entry.level)) {
-                break;
-            }
+        // Rows of one folder mostly follow each other: the names a row shares with the last row taken in were
+        // checked and taken in with it, and keep their keys.
+        std::array<QString, 5> keys;
+        const int depth = depthOf(entry.level);
+        int shared = 0;
+        while (shared < depth - 1 && shared < m_previousDepth &&
+               entry.name(kNameLevels[shared]) == m_previousNames[shared]) {
+            keys[shared] = m_previousKeys[shared];
+            ++shared;
+        }
+        for (int at = shared; at < depth; ++at) {
+            const Level level = kNameLevels[at];
             const QString& name = entry.name(level);
-            key += QChar(0x1F) + nameKey(name);
-            keys << key;
-            const auto found = m_names.constFind(key);
+            keys[at] = (at == 0 ? QString() : keys[at - 1]) + QChar(0x1F) + nameKey(name);
+            const auto found = m_names.constFind(keys[at]);
             if (found == m_names.constEnd()) {
                 continue;
             }
             if (found->name != name) {
-                return RowProblem{columns.at(depthOf(level) - 1),
-                                  quoted(name) + QStringLiteral(" and ") + quoted(found->name) +
-                                      QStringLiteral(" on line ") + QString::number(found->line) +
-                                      QStringLiteral(" are one name to the filing database (letter case is not "
-                                                     "told apart)")};
+                return RowProblem{columns.at(at), quoted(name) + QStringLiteral(" and ") + quoted(found->name) +
+                                                      QStringLiteral(" on line ") + QString::number(found->line) +
+                                                      QStringLiteral(" are one name to the filing database (letter "
+                                                                     "case is not told apart)")};
             }
-            if (depthOf(level) == depthOf(entry.level) && found->listed) {
+            if (at == depth - 1 && found->listed) {
                 if (level == Level::Document) {
-                    return RowProblem{columns.at(depthOf(level) - 1),
-                                      QStringLiteral("the file folder holds the document ") + quoted(name) +
-                                          QStringLiteral(" already, on line ") + QString::number(found->line)};
+                    return RowProblem{columns.at(at), QStringLiteral("the file folder holds the document ") +
+                                                          quoted(name) + QStringLiteral(" already, on line ") +
+                                                          QString::number(found->line)};
                 }
                 *repeated = true;
             }
         }
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            const bool own = i == keys.size() - 1;
-            auto found = m_names.find(keys.at(i));
+        for (int at = shared; at < depth; ++at) {
+            const bool own = at == depth - 1;
+            auto found = m_names.find(keys[at]);
             if (found == m_names.end()) {
-                m_names.insert(keys.at(i), {entry.name(kNameLevels[i]), entry.line, own});
+                m_names.insert(keys[at], {entry.name(kNameLevels[at]), entry.line, own});
             } else if (own) {
                 found->listed = true;
             }
+            m_previousNames[at] = entry.name(kNameLevels[at]);
+            m_previousKeys[at] = keys[at];
         }
+        m_previousDepth = depth;
         return std::nullopt;
     }
 
@@ -416,6 +424,9 @@ private:
         bool listed = false;
     };
     QHash<QString, Seen> m_names;
+    std::array<QString, 5> m_previousNames;
+    std::array<QString, 5> m_previousKeys;
+    int m_previousDepth = 0;
 };
 
 } // namespace
