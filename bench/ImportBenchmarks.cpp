@@ -127,6 +127,63 @@ bool rawInsert()
     return ok && db->commit(&error);
 }
 
+// The same rows by multi-row inserts of a thousand rows each, the import's way of writing, in one transaction:
+// the cost of writing them, triggers included, without reading, checking, numbering or recording for Undo.
+bool rawMultiRowInsert()
+{
+    EngineError error;
+    std::unique_ptr<Database> db = openRawDatabase(Engine::File, context().databasePath, false, &error);
+    if (!db || !db->begin(&error)) {
+        return false;
+    }
+    const QString insert =
+        QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder,"
+                       " Document, Active_Document, Document_Date, Comments) VALUES ");
+    const QString placeholders = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+    constexpr int kRowsPerStatement = 1000;
+    QVariantList params;
+    int rows = 0;
+    bool ok = true;
+    const auto add = [&](const QVariantList& row) {
+        params << row;
+        if (++rows < kRowsPerStatement) {
+            return;
+        }
+        QStringList values;
+        values.fill(placeholders, rows);
+        ok = ok && db->execute(insert + values.join(QStringLiteral(", ")), params, &error);
+        params.clear();
+        rows = 0;
+    };
+    const QVariant none;
+    const QString owner = EncodeName(kImportOwner);
+    add({owner, none, none, none, none, none, none, none});
+    for (int c = 0; c < kCabinets; ++c) {
+        const QString cabinet = QStringLiteral("Cabinet ") + QString::number(c);
+        add({owner, cabinet, none, none, none, none, none, none});
+        for (int h = 0; h < kHanging; ++h) {
+            const QString hanging = QStringLiteral("Hanging ") + QString::number(h);
+            add({owner, cabinet, hanging, none, none, none, none, none});
+            for (int f = 0; f < kFolders; ++f) {
+                const QString folder = QStringLiteral("Folder ") + QString::number(f);
+                add({owner, cabinet, hanging, folder, none, none, none, none});
+                for (int d = 0; d < kDocuments; ++d) {
+                    const QString document = QStringLiteral("Document ") + QString::number(d);
+                    const QString date = QStringLiteral("2024-03-0") + QString::number(1 + d % 9);
+                    add({owner, cabinet, hanging, folder, document, QStringLiteral("YES"), date,
+                         QStringLiteral("a comment, with a comma")});
+                }
+            }
+        }
+    }
+    if (rows > 0) {
+        QStringList values;
+        values.fill(placeholders, rows);
+        ok = ok && db->execute(insert + values.join(QStringLiteral(", ")), params, &error);
+    }
+    return ok && db->commit(&error);
+}
+
 void timeRounds(benchmark::State& state, bool (*timed)())
 {
     const EngineScope scope(Engine::File);
@@ -160,7 +217,8 @@ void registerImportBenchmarks(const QString& programFolder)
         return;
     }
     for (const auto& [name, timed] :
-         {std::pair{"Import/csv_100000", &importFile}, std::pair{"Import/raw_insert_100000", &rawInsert}}) {
+         {std::pair{"Import/csv_100000", &importFile}, std::pair{"Import/raw_insert_100000", &rawInsert},
+          std::pair{"Import/raw_multirow_insert_100000", &rawMultiRowInsert}}) {
         benchmark::RegisterBenchmark(name, [timed = timed](benchmark::State& state) { timeRounds(state, timed); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);

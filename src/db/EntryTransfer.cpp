@@ -17,8 +17,9 @@ namespace dossaro {
 namespace {
 
 constexpr QChar kKeySeparator = QChar(0x1F);
-// Rows per insert statement: far fewer statements to prepare, well under either engine's limit of parameters.
-constexpr int kRowsPerInsert = 100;
+// Rows per insert statement, well under either engine's limit of parameters. On the file each statement's end also
+// writes out the search index's pending terms, so that fewer, larger statements cost far less than many small ones.
+constexpr int kRowsPerInsert = 1000;
 // Up to this many owners, their rows are read owner by owner through the path index; more, and the table is read.
 constexpr int kOwnersReadOneByOne = 50;
 const QString kInsertColumns = QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder,"
@@ -83,7 +84,8 @@ bool readKnownPaths(Database& db, const QStringList& owners, QHash<QString, QStr
 }
 
 // The codes of the table that an entry of the database (or of its Trash) has already, and 0: those entries are
-// numbered anew rather than given a code twice.
+// numbered anew rather than given a code twice. The preview lists such rows in error, but on a server another desk
+// may have taken a code between the preview and the import: that row is then numbered anew, not the import failed.
 bool readTakenCodes(Database& db, const QList<ImportEntry>& entries, QSet<qint64>* taken, EngineError* error)
 {
     taken->insert(0);
@@ -115,6 +117,66 @@ bool readTakenCodes(Database& db, const QList<ImportEntry>& entries, QSet<qint64
             return false;
         }
     }
+    return true;
+}
+
+// The entries to add whose code a row of the database or of its Trash has, found by one read of every such code.
+bool readCodeClashes(Database& db, const QList<ImportEntry>& entries, const QList<bool>& present,
+                     QList<CodeClash>* clashes, EngineError* error)
+{
+    clashes->clear();
+    QHash<qint64, qsizetype> wanted;
+    QStringList codes;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const qint64 code = entries.at(i).Entry_Code;
+        if (code > 0 && !present.value(i) && !wanted.contains(code)) {
+            wanted.insert(code, i);
+            codes << QString::number(code);
+        }
+    }
+    if (codes.isEmpty()) {
+        return true;
+    }
+    // The codes go as one parameter, a list each engine unpacks, so that the read is one statement however many.
+    const bool file = db.kind() == EngineKind::Sqlite;
+    const QString list = file ? QLatin1Char('[') + codes.join(QLatin1Char(',')) + QLatin1Char(']')
+                              : QLatin1Char('{') + codes.join(QLatin1Char(',')) + QLatin1Char('}');
+    const QString among =
+        file ? QStringLiteral(" IN (SELECT value FROM json_each(?))") : QStringLiteral(" = ANY (CAST(? AS BIGINT[]))");
+    const QString columns =
+        QStringLiteral("Entry_Code, Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document FROM ");
+    Query rows = db.query(QStringLiteral("SELECT 0, ") + columns + QStringLiteral("Records WHERE Entry_Code") + among +
+                              QStringLiteral(" UNION ALL SELECT 1, ") + columns +
+                              QStringLiteral("Trash_Records WHERE Entry_Code") + among + QStringLiteral(" ORDER BY 1"),
+                          {list, list}, error);
+    if (!rows.isValid()) {
+        return false;
+    }
+    QSet<qint64> reported;
+    while (rows.next()) {
+        const qint64 code = rows.integer(1);
+        // A code in Records and again in the Trash is told once, by the entry in use.
+        if (reported.contains(code)) {
+            continue;
+        }
+        reported.insert(code);
+        CodeClash clash;
+        clash.entry = wanted.value(code);
+        clash.inTrash = rows.integer(0) != 0;
+        for (int column = 0; column < 5 && !rows.isNull(column + 2); ++column) {
+            clash.holder.level = kLevels[column];
+            clash.holder.name(kLevels[column]) = DecodeName(rows.text(column + 2));
+        }
+        clashes->append(clash);
+    }
+    if (rows.error().isError()) {
+        if (error) {
+            *error = rows.error();
+        }
+        return false;
+    }
+    std::sort(clashes->begin(), clashes->end(),
+              [](const CodeClash& a, const CodeClash& b) { return a.entry < b.entry; });
     return true;
 }
 
@@ -226,7 +288,8 @@ QString pathKey(const EntryPath& path)
     return key;
 }
 
-bool findPresentEntries(Database& db, const QList<ImportEntry>& entries, QList<bool>* present, EngineError* error)
+bool findPresentEntries(Database& db, const QList<ImportEntry>& entries, QList<bool>* present,
+                        QList<CodeClash>* clashes, EngineError* error)
 {
     QHash<QString, QString> known;
     if (!readKnownPaths(db, ownersOf(entries), &known, error)) {
@@ -237,7 +300,7 @@ bool findPresentEntries(Database& db, const QList<ImportEntry>& entries, QList<b
     for (const ImportEntry& entry : entries) {
         present->append(known.contains(pathKey(entry)));
     }
-    return true;
+    return !clashes || readCodeClashes(db, entries, *present, clashes, error);
 }
 
 ImportOutcome importEntries(Database& db, const QList<ImportEntry>& entries, const ImportOptions& options,

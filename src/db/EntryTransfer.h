@@ -20,7 +20,8 @@ struct ImportEntry : RecordRow
 {
     QString Document_Link;
     // The entry's code as the table gave it; Entry_Code holds its number. The entry keeps that code unless another
-    // entry of the database or its Trash has it (or an earlier entry of the table): then it is numbered anew.
+    // entry of the database or its Trash has it by the time of the import (or an earlier entry of the table): then
+    // it is numbered anew.
     QString codeText;
     // Where the entry stood in its file, for messages.
     qint64 line = 0;
@@ -31,9 +32,20 @@ QString nameKey(const QString& name);
 // The key of the entry's path down to its own level.
 QString pathKey(const EntryPath& path);
 
+// An entry of the table, not yet in the filing database, whose code an entry of the database or of its Trash has.
+struct CodeClash
+{
+    // Its index into the entries.
+    qsizetype entry = 0;
+    // The entry that has the code, names decoded.
+    EntryPath holder;
+    bool inTrash = false;
+};
+
 // For each entry, whether the filing database holds it already (a row at or below its path: for a document, one of
-// the same name in its file folder).
-bool findPresentEntries(Database& db, const QList<ImportEntry>& entries, QList<bool>* present, EngineError* error);
+// the same name in its file folder); and, when `clashes` is given, the entries to add whose code is taken.
+bool findPresentEntries(Database& db, const QList<ImportEntry>& entries, QList<bool>* present,
+                        QList<CodeClash>* clashes, EngineError* error);
 
 struct ImportOptions
 {

@@ -8,8 +8,10 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <array>
 
 namespace dossaro {
 
@@ -140,6 +142,23 @@ QString activeText(const QString& cell)
     return no.contains(folded) ? QStringLiteral("NO") : QString();
 }
 
+// An entry's names from the owner down, "Owner › Cabinet › … › Document": the names between the first two and the
+// last left out when there are more.
+QString shortPath(const EntryPath& path)
+{
+    QStringList names;
+    for (Level level : kNameLevels) {
+        if (depthOf(level) > depthOf(path.level)) {
+            break;
+        }
+        names << path.name(level);
+    }
+    if (names.size() > 3) {
+        names = QStringList{names.at(0), names.at(1), QStringLiteral("…"), names.last()};
+    }
+    return names.join(QStringLiteral(" › "));
+}
+
 struct RowProblem
 {
     QString column;
@@ -202,6 +221,20 @@ private:
     const QStringList& m_labels;
     const ImportSettings& m_settings;
 };
+
+// The first of a workbook row's formulas without a value that is in a column given a field.
+std::optional<RowProblem> uncomputedFormula(const QList<int>& cells, const QStringList& labels,
+                                            const ImportSettings& settings)
+{
+    for (int column : cells) {
+        if (settings.fields.value(column, ImportField::Ignore) != ImportField::Ignore) {
+            return RowProblem{labels.value(column),
+                              QStringLiteral("a formula without a computed value: open and save the workbook in a "
+                                             "spreadsheet program first")};
+        }
+    }
+    return std::nullopt;
+}
 
 // The row's names from the owner down, and the column each came from.
 std::optional<RowProblem> readNames(const RowReader& row, const ImportSettings& settings, EntryPath* path,
@@ -335,44 +368,51 @@ public:
     std::optional<RowProblem> check(const ImportEntry& entry, const QList<QString>& columns, bool* repeated)
     {
         *repeated = false;
-        QString key;
-        QList<QString> keys;
-        for (Level level : kNameLevels) {
-            if (depthOf(level) > depthOf(entry.level)) {
-                break;
-            }
+        // Rows of one folder mostly follow each other: the names a row shares with the last row taken in were
+        // checked and taken in with it, and keep their keys.
+        std::array<QString, 5> keys;
+        const int depth = depthOf(entry.level);
+        int shared = 0;
+        while (shared < depth - 1 && shared < m_previousDepth &&
+               entry.name(kNameLevels[shared]) == m_previousNames[shared]) {
+            keys[shared] = m_previousKeys[shared];
+            ++shared;
+        }
+        for (int at = shared; at < depth; ++at) {
+            const Level level = kNameLevels[at];
             const QString& name = entry.name(level);
-            key += QChar(0x1F) + nameKey(name);
-            keys << key;
-            const auto found = m_names.constFind(key);
+            keys[at] = (at == 0 ? QString() : keys[at - 1]) + QChar(0x1F) + nameKey(name);
+            const auto found = m_names.constFind(keys[at]);
             if (found == m_names.constEnd()) {
                 continue;
             }
             if (found->name != name) {
-                return RowProblem{columns.at(depthOf(level) - 1),
-                                  quoted(name) + QStringLiteral(" and ") + quoted(found->name) +
-                                      QStringLiteral(" on line ") + QString::number(found->line) +
-                                      QStringLiteral(" are one name to the filing database (letter case is not "
-                                                     "told apart)")};
+                return RowProblem{columns.at(at), quoted(name) + QStringLiteral(" and ") + quoted(found->name) +
+                                                      QStringLiteral(" on line ") + QString::number(found->line) +
+                                                      QStringLiteral(" are one name to the filing database (letter "
+                                                                     "case is not told apart)")};
             }
-            if (depthOf(level) == depthOf(entry.level) && found->listed) {
+            if (at == depth - 1 && found->listed) {
                 if (level == Level::Document) {
-                    return RowProblem{columns.at(depthOf(level) - 1),
-                                      QStringLiteral("the file folder holds the document ") + quoted(name) +
-                                          QStringLiteral(" already, on line ") + QString::number(found->line)};
+                    return RowProblem{columns.at(at), QStringLiteral("the file folder holds the document ") +
+                                                          quoted(name) + QStringLiteral(" already, on line ") +
+                                                          QString::number(found->line)};
                 }
                 *repeated = true;
             }
         }
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            const bool own = i == keys.size() - 1;
-            auto found = m_names.find(keys.at(i));
+        for (int at = shared; at < depth; ++at) {
+            const bool own = at == depth - 1;
+            auto found = m_names.find(keys[at]);
             if (found == m_names.end()) {
-                m_names.insert(keys.at(i), {entry.name(kNameLevels[i]), entry.line, own});
+                m_names.insert(keys[at], {entry.name(kNameLevels[at]), entry.line, own});
             } else if (own) {
                 found->listed = true;
             }
+            m_previousNames[at] = entry.name(kNameLevels[at]);
+            m_previousKeys[at] = keys[at];
         }
+        m_previousDepth = depth;
         return std::nullopt;
     }
 
@@ -384,6 +424,9 @@ private:
         bool listed = false;
     };
     QHash<QString, Seen> m_names;
+    std::array<QString, 5> m_previousNames;
+    std::array<QString, 5> m_previousKeys;
+    int m_previousDepth = 0;
 };
 
 } // namespace
@@ -522,16 +565,25 @@ ImportPlan planImport(const SheetTable& table, const ImportSettings& settings)
         labels << (text.isEmpty() ? importFieldHeader(settings.fields.at(column)) : text) + QStringLiteral(" (") +
                       sheetColumnName(column) + QLatin1Char(')');
     }
+    const int codeColumn = static_cast<int>(settings.fields.indexOf(ImportField::Code));
+    if (codeColumn >= 0) {
+        plan.codeColumn = labels.at(codeColumn);
+    }
     SeenNames seen;
+    // The line of the row that took each code.
+    QHash<qint64, qint64> codeLines;
     for (qsizetype r = 1; r < table.rows.size(); ++r) {
         const RowReader row(table.rows.at(r), labels, settings);
-        if (row.isBlank()) {
+        std::optional<RowProblem> problem = uncomputedFormula(table.uncomputed.value(r), labels, settings);
+        if (!problem && row.isBlank()) {
             continue;
         }
         ImportEntry entry;
         entry.line = table.lines.value(r);
         QList<QString> columns;
-        std::optional<RowProblem> problem = row.formula();
+        if (!problem) {
+            problem = row.formula();
+        }
         if (!problem) {
             problem = readNames(row, settings, &entry, &columns);
         }
@@ -541,9 +593,18 @@ ImportPlan planImport(const SheetTable& table, const ImportSettings& settings)
         if (!problem) {
             problem = readCode(row, &entry);
         }
+        const auto codeTaken = entry.Entry_Code > 0 ? codeLines.constFind(entry.Entry_Code) : codeLines.constEnd();
+        if (!problem && codeTaken != codeLines.constEnd()) {
+            problem =
+                RowProblem{plan.codeColumn, entry_code::format(entry.Entry_Code) + QStringLiteral(" is used by line ") +
+                                                QString::number(*codeTaken)};
+        }
         bool repeated = false;
         if (!problem) {
             problem = seen.check(entry, columns, &repeated);
+        }
+        if (!problem && !repeated && entry.Entry_Code > 0) {
+            codeLines.insert(entry.Entry_Code, entry.line);
         }
         if (problem) {
             plan.problems << ImportProblem{entry.line, problem->column, problem->reason};
@@ -552,6 +613,36 @@ ImportPlan planImport(const SheetTable& table, const ImportSettings& settings)
         }
     }
     return plan;
+}
+
+void refuseTakenCodes(ImportPlan* plan, QList<bool>* present, const QList<CodeClash>& clashes)
+{
+    if (clashes.isEmpty()) {
+        return;
+    }
+    QSet<qsizetype> refused;
+    for (const CodeClash& clash : clashes) {
+        const ImportEntry& entry = plan->entries.at(clash.entry);
+        plan->problems << ImportProblem{entry.line, plan->codeColumn,
+                                        entry_code::format(entry.Entry_Code) + QStringLiteral(" is already used by ") +
+                                            shortPath(clash.holder) +
+                                            (clash.inTrash ? QStringLiteral(" (in the Trash)") : QString())};
+        refused.insert(clash.entry);
+    }
+    QList<ImportEntry> kept;
+    QList<bool> keptPresent;
+    kept.reserve(plan->entries.size() - refused.size());
+    keptPresent.reserve(kept.capacity());
+    for (qsizetype i = 0; i < plan->entries.size(); ++i) {
+        if (!refused.contains(i)) {
+            kept << plan->entries.at(i);
+            keptPresent << present->value(i);
+        }
+    }
+    plan->entries = std::move(kept);
+    *present = std::move(keptPresent);
+    std::stable_sort(plan->problems.begin(), plan->problems.end(),
+                     [](const ImportProblem& a, const ImportProblem& b) { return a.line < b.line; });
 }
 
 } // namespace dossaro

@@ -66,9 +66,15 @@ struct ImportPlan
 {
     QList<ImportEntry> entries;
     QList<ImportProblem> problems;
+    // How the problems name the Code column; empty when no column is given as Code.
+    QString codeColumn;
 };
 
 // The entries of the table's rows below its header row (the first); rows without any value are passed over.
 ImportPlan planImport(const SheetTable& table, const ImportSettings& settings);
+
+// Makes the entries whose code another entry has rows in error, naming that entry; they leave the plan, and their
+// flags leave `present` (one per entry of the plan).
+void refuseTakenCodes(ImportPlan* plan, QList<bool>* present, const QList<CodeClash>& clashes);
 
 } // namespace dossaro

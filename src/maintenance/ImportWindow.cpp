@@ -182,11 +182,13 @@ void ImportWindow::refresh()
     } else {
         m_plan = planImport(m_table, chosen);
         QString error;
-        if (!m_presence(m_plan.entries, &m_presentFlags, &error)) {
+        QList<CodeClash> clashes;
+        if (!m_presence(m_plan.entries, &m_presentFlags, &clashes, &error)) {
             m_plan.entries.clear();
             m_presentFlags.clear();
             text = error;
         } else {
+            refuseTakenCodes(&m_plan, &m_presentFlags, clashes);
             m_present = m_presentFlags.count(true);
             m_new = m_plan.entries.size() - m_present;
             QSet<qint64> lines;

@@ -25,9 +25,11 @@ class ImportWindow : public QDialog
 
 public:
     // `readSheet` gives the cells of a sheet of the file (by index into `sheetNames`; a text file has one), or false
-    // with a message; `present` tells for each entry whether the filing database holds it.
+    // with a message; `present` tells for each entry whether the filing database holds it, and which entries to add
+    // have a code another entry has.
     using SheetSource = std::function<bool(int sheet, SheetTable* table, QString* error)>;
-    using PresenceCheck = std::function<bool(const QList<ImportEntry>&, QList<bool>*, QString* error)>;
+    using PresenceCheck =
+        std::function<bool(const QList<ImportEntry>&, QList<bool>*, QList<CodeClash>*, QString* error)>;
     ImportWindow(const QString& fileName, const QStringList& sheetNames, bool commaSeparated, SheetSource readSheet,
                  PresenceCheck present, QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,9 @@ struct SheetTable
     QList<QStringList> rows;
     // Where each row starts in its file: the line of a text file, the row number of a workbook (both from 1).
     QList<qint64> lines;
+    // The cells of a workbook that hold a formula without the value it last gave (a program that does not calculate
+    // wrote them), by index into `rows`: their text is empty, and means nothing.
+    QHash<qsizetype, QList<int>> uncomputed = {};
 };
 
 // What a reader accepts at most: a hostile or mistaken file is stopped with a message, never read into memory whole.

@@ -70,11 +70,12 @@ bool ImportFile::readSheet(int sheet, SheetTable* table, QString* error)
     return true;
 }
 
-bool findPresentInFilingDatabase(const QList<ImportEntry>& entries, QList<bool>* present, QString* error)
+bool findPresentInFilingDatabase(const QList<ImportEntry>& entries, QList<bool>* present, QList<CodeClash>* clashes,
+                                 QString* error)
 {
     EngineError failure;
     std::unique_ptr<Database> db = OpenFilingDatabase(&failure);
-    if (!db || !findPresentEntries(*db, entries, present, &failure)) {
+    if (!db || !findPresentEntries(*db, entries, present, clashes, &failure)) {
         *error = accessErrorText(failure.description);
         return false;
     }

@@ -38,8 +38,9 @@ private:
     QStringList m_sheetNames;
 };
 
-// findPresentEntries on the filing database.
-bool findPresentInFilingDatabase(const QList<ImportEntry>& entries, QList<bool>* present, QString* error);
+// findPresentEntries on the filing database, with the entries whose code is taken.
+bool findPresentInFilingDatabase(const QList<ImportEntry>& entries, QList<bool>* present, QList<CodeClash>* clashes,
+                                 QString* error);
 
 struct ImportResult
 {

@@ -399,6 +399,8 @@ bool XlsxReader::readSheet(int index, SheetTable* table, QString* error)
     int style = -1;
     QString value;
     bool inlineText = false;
+    bool formula = false;
+    bool valued = false;
     int phonetic = 0;
     auto failCell = [&](const QString& reason) {
         *error = QStringLiteral("Row ") + QString::number(rowNumber) + QStringLiteral(", column ") +
@@ -428,8 +430,11 @@ bool XlsxReader::readSheet(int index, SheetTable* table, QString* error)
                 style = attributes.hasAttribute(QLatin1String("s")) ? attributes.value(QLatin1String("s")).toInt() : -1;
                 value.clear();
                 inlineText = false;
+                formula = false;
+                valued = false;
             } else if (xml.name() == QLatin1String("v")) {
                 value = xml.readElementText();
+                valued = true;
             } else if (xml.name() == QLatin1String("is")) {
                 inlineText = true;
             } else if (xml.name() == QLatin1String("rPh")) {
@@ -437,6 +442,7 @@ bool XlsxReader::readSheet(int index, SheetTable* table, QString* error)
             } else if (inlineText && phonetic == 0 && xml.name() == QLatin1String("t")) {
                 value += xml.readElementText();
             } else if (xml.name() == QLatin1String("f")) {
+                formula = true;
                 xml.skipCurrentElement();
             }
             if (value.size() > m_limits.cellCharacters) {
@@ -472,7 +478,12 @@ bool XlsxReader::readSheet(int index, SheetTable* table, QString* error)
                     // Inline strings, formula texts ("str") and errors ("e") are their own text.
                     text = unescapedText(value);
                 }
-                if (!text.isEmpty()) {
+                // The row is kept for such a cell, so that a column given a field tells it.
+                const bool uncomputed = formula && !valued;
+                if (uncomputed) {
+                    table->uncomputed[table->rows.size()] << column;
+                }
+                if (!text.isEmpty() || uncomputed) {
                     while (row.size() <= column) {
                         row << QString();
                     }

@@ -113,7 +113,7 @@ private Q_SLOTS:
                                                                "a,,,,,,,,,\n");
         QList<bool> present;
         QString error;
-        QVERIFY2(findPresentInFilingDatabase(entries, &present, &error), qPrintable(error));
+        QVERIFY2(findPresentInFilingDatabase(entries, &present, nullptr, &error), qPrintable(error));
         QCOMPARE(present, (QList<bool>{true, false, false, true, true}));
     }
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
         const qint64 before = folder().count();
         QList<bool> present;
         QString error;
-        QVERIFY(findPresentInFilingDatabase(entries, &present, &error));
+        QVERIFY(findPresentInFilingDatabase(entries, &present, nullptr, &error));
         QCOMPARE(present.count(true), 2);
         const ImportResult result = importIntoFilingDatabase(entries, {});
         QCOMPARE(result.counts.added, 60);
@@ -269,9 +269,11 @@ private Q_SLOTS:
     {
         addRow(folder(), QStringLiteral("Taken"));
         QVERIFY(folder().exec(QStringLiteral("UPDATE Records SET Entry_Code = 5 WHERE Folder_Owner = 'Taken'")));
+        // The preview refuses such codes; the import itself still meets them when another desk took one since, or
+        // in entries put together from two tables.
         const QList<ImportEntry> entries = entriesOf(kHeader + "O,C1,,,,,,,D0000005,\n"
-                                                               "O,C2,,,,,,,D0000900,\n"
-                                                               "O,C3,,,,,,,D0000900,\n"
+                                                               "O,C2,,,,,,,D0000900,\n") +
+                                           entriesOf(kHeader + "O,C3,,,,,,,D0000900,\n"
                                                                "O,C4,,,,,,,,\n");
         QCOMPARE(entries.size(), 4);
         const ImportResult result = importIntoFilingDatabase(entries, {});
@@ -289,6 +291,67 @@ private Q_SLOTS:
                  folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Entry_Code IS NOT NULL")));
         QVERIFY(folder().count(QStringLiteral("SELECT Next_Code FROM Code_Counter")) >
                 std::max({codeOf("C1"), codeOf("C3"), codeOf("C4")}));
+    }
+
+    void takenCodesAreRowsInErrorInThePreview_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QStringList>("problems");
+        QTest::addColumn<QList<bool>>("present");
+        QTest::newRow("free code") << QByteArray("O,C1,,,,,,,D0000900,\n") << QStringList() << QList<bool>{false};
+        QTest::newRow("code of another entry")
+            << QByteArray("O,C1,,,,,,,D0000005,\nO,C2,,,,,,,,\n")
+            << QStringList{QStringLiteral("2|Code (I)|D0000005 is already used by Taken › Box")} << QList<bool>{false};
+        QTest::newRow("code of a document, the path shortened")
+            << QByteArray("O,C1,,,,,,,d0000007,\n")
+            << QStringList{QStringLiteral("2|Code (I)|D0000007 is already used by A › B › … › d1")} << QList<bool>();
+        QTest::newRow("code in the Trash")
+            << QByteArray("O,C1,,,,,,,D0000006,\n")
+            << QStringList{QStringLiteral("2|Code (I)|D0000006 is already used by Gone › Box (in the Trash)")}
+            << QList<bool>();
+        QTest::newRow("taken by an earlier line")
+            << QByteArray("O,C1,,,,,,,D0000900,\nO,C2,,,,,,,D0000900,\nO,C3,,,,,,,d900,\n")
+            << QStringList{QStringLiteral("3|Code (I)|D0000900 is used by line 2"),
+                           QStringLiteral("4|Code (I)|D0000900 is used by line 2")}
+            << QList<bool>{false};
+        QTest::newRow("present with its own code") << QByteArray("A,B,H,F,d1,,,,D0000007,\nTaken,Box,,,,,,,D0000005,\n")
+                                                   << QStringList() << QList<bool>{true, true};
+        QTest::newRow("another prefix")
+            << QByteArray("O,C1,,,,,,,X0000005,\n")
+            << QStringList{QStringLiteral("2|Code (I)|The code \"X0000005\" begins with \"X\", not with this filing "
+                                          "system's \"D\"")}
+            << QList<bool>();
+    }
+
+    void takenCodesAreRowsInErrorInThePreview()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QStringList, problems);
+        QFETCH(QList<bool>, present);
+        addRow(folder(), QStringLiteral("Taken/Box"));
+        QVERIFY(folder().exec(QStringLiteral("UPDATE Records SET Entry_Code = 5 WHERE File_Cabinet = 'Box'")));
+        QVERIFY(folder().exec(QStringLiteral("UPDATE Records SET Entry_Code = 7 WHERE Document = 'd1'")));
+        QVERIFY(folder().exec(QStringLiteral("INSERT INTO Trash (Trash_Id, Deleted_At, Entry_Level, Entry_Path)"
+                                             " VALUES (1, '2024-01-01 00:00:00', 'File Cabinet', 'Gone/Box')")));
+        QVERIFY(folder().exec(QStringLiteral("INSERT INTO Trash_Records (Trash_Id, Counter, Folder_Owner,"
+                                             " File_Cabinet, Entry_Code) VALUES (1, 90000, 'Gone', 'Box', 6)")));
+        SheetTable table;
+        CsvDialect dialect;
+        QString error;
+        QVERIFY(readCsv(kHeader + rows, &table, &dialect, &error));
+        ImportPlan plan = planImport(table, settingsFor(table, true));
+        QList<bool> flags;
+        QList<CodeClash> clashes;
+        QVERIFY2(findPresentInFilingDatabase(plan.entries, &flags, &clashes, &error), qPrintable(error));
+        refuseTakenCodes(&plan, &flags, clashes);
+        QStringList found;
+        for (const ImportProblem& problem : std::as_const(plan.problems)) {
+            found << QString::number(problem.line) + QLatin1Char('|') + problem.column + QLatin1Char('|') +
+                         problem.reason;
+        }
+        QCOMPARE(found, problems);
+        QCOMPARE(flags, present);
+        QCOMPARE(plan.entries.size(), present.size());
     }
 
     void aCodeOfAnotherPrefixIsARowInError()

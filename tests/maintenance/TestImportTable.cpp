@@ -341,6 +341,35 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("3|Owner (A)|a file cabinet without a folder owner")});
     }
 
+    void formulasWithoutAValueAreRowsInError()
+    {
+        // A workbook written by a program that does not calculate holds formulas without their values.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("formulas.xlsx"));
+        QVERIFY(writeZip(path, workbookParts("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Owner</t></is></c>"
+                                             "<c r=\"B1\" t=\"inlineStr\"><is><t>Cabinet</t></is></c>"
+                                             "<c r=\"C1\" t=\"inlineStr\"><is><t>Notes</t></is></c></row>"
+                                             "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Ann</t></is></c>"
+                                             "<c r=\"B2\" t=\"str\"><f>A2&amp;\"1\"</f></c></row>"
+                                             "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Bob</t></is></c>"
+                                             "<c r=\"B3\" t=\"str\"><f>A3&amp;\"1\"</f><v>Bob1</v></c>"
+                                             "<c r=\"C3\"><f>1+1</f></c></row>"
+                                             "<row r=\"4\"><c r=\"A4\"><f>B4</f></c></row>")));
+        ImportFile file;
+        QString error;
+        QVERIFY2(file.open(path, &error), qPrintable(error));
+        SheetTable table;
+        QVERIFY2(file.readSheet(0, &table, &error), qPrintable(error));
+        const ImportPlan plan = planImport(table, settingsFor(table, false));
+        // The ignored column's formula says nothing; a calculated one gives its value.
+        QCOMPARE(describedEntries(plan), QStringList{QStringLiteral("2:Bob|Bob1||||||||")});
+        const QString reason =
+            QStringLiteral("a formula without a computed value: open and save the workbook in a spreadsheet program "
+                           "first");
+        QCOMPARE(describedProblems(plan),
+                 (QStringList{QStringLiteral("2|Cabinet (B)|") + reason, QStringLiteral("4|Owner (A)|") + reason}));
+    }
+
     void badFilesAreRefused_data()
     {
         QTest::addColumn<QString>("name");

@@ -147,6 +147,31 @@ private Q_SLOTS:
         QCOMPARE(change_journal::undoDescription(), QStringLiteral("Import"));
     }
 
+    void aTakenCodeIsARowInErrorAndNotImported()
+    {
+        QVERIFY(folder().exec(QStringLiteral("UPDATE Records SET Entry_Code = 5 WHERE Document = 'd1'")));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("codes.csv"));
+        QVERIFY(writeFile(path, "Owner,Cabinet,Code\nN,X,D0000005\nN,Y,D0000900\nN,Z,D0000900\n"));
+        ScriptedFileDialogs dialogs;
+        dialogs.pushFiles({path});
+        QString firstSummary;
+        QStringList problems;
+        whenShown([&](ImportWindow* window) {
+            firstSummary = summary(window);
+            problems = problemRows(window);
+            QTest::mouseClick(importButton(window), Qt::LeftButton);
+        });
+        QVERIFY(ImportFolders(nullptr));
+        QCOMPARE(firstSummary,
+                 QStringLiteral("1 entry to add, 0 already present (skipped), 2 rows in error (not imported)."));
+        QCOMPARE(problems, (QStringList{QStringLiteral("2|Code (C)|D0000005 is already used by A › B › … › d1"),
+                                        QStringLiteral("4|Code (C)|D0000900 is used by line 3")}));
+        QCOMPARE(folder().rows(QStringLiteral("SELECT File_Cabinet, Entry_Code FROM Records WHERE Folder_Owner = 'N'"
+                                              " AND File_Cabinet IS NOT NULL")),
+                 QStringList{QStringLiteral("Y|900")});
+    }
+
     void cancelInThePreviewWritesNothing()
     {
         QTemporaryDir dir;
