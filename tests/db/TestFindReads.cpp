@@ -199,6 +199,111 @@ private Q_SLOTS:
         QCOMPARE(foundRowsInOrder(indexed), foundRowsInOrder(scanned));
     }
 
+    // A search kept by row numbers, its rows read afterwards, gives the entries the full read gives, in the same
+    // order; with and without the index, and read in pieces.
+    void foundRowsAgreeWithEntries_data()
+    {
+        indexAgreesWithScan_data();
+        const auto all = ActiveFilter::All;
+        QTest::newRow("dates") << SearchKind::DocumentDates << QStringLiteral("*") << MatchMode::Pattern << all
+                               << QString() << QStringList{};
+        QTest::newRow("everything") << SearchKind::Document << QStringLiteral("*") << MatchMode::Pattern << all
+                                    << QString() << QStringList{};
+    }
+
+    void foundRowsAgreeWithEntries()
+    {
+        QFETCH(SearchKind, kind);
+        QFETCH(QString, text);
+        QFETCH(MatchMode, mode);
+        QFETCH(ActiveFilter, active);
+        QFETCH(QString, scope);
+        FindQuery query;
+        query.kind = kind;
+        query.text = text;
+        query.mode = mode;
+        query.active = active;
+        query.scope = entryAt(scope);
+        query.start = QDate(2019, 1, 1);
+        query.end = QDate(2021, 12, 31);
+        auto described = [](const QList<RecordData>& entries) {
+            QStringList rows = foundRowsInOrder(entries);
+            for (qsizetype at = 0; at < rows.size(); ++at) {
+                rows[at] += QLatin1Char('|') + QString::number(entries[at].Entry_Code) + QLatin1Char('|') +
+                            entries[at].storedDateText;
+            }
+            return rows;
+        };
+        auto db = m_folder->openDirect();
+        for (const bool useIndex : {true, false}) {
+            query.useIndex = useIndex;
+            QList<RecordData> expected;
+            FoundRows found;
+            EngineError error;
+            QVERIFY2(readFoundEntries(*db, query, &expected, &error), qPrintable(error.description));
+            QVERIFY2(readFoundRows(*db, query, &found, &error), qPrintable(error.description));
+            QCOMPARE(found.level, foundLevel(kind));
+            QCOMPARE(found.byCounter, foundLevel(kind) == Level::Document);
+            QCOMPARE(found.size(), expected.size());
+            QList<RecordData> entries = found.entries;
+            if (found.byCounter) {
+                QVERIFY(found.entries.isEmpty());
+                // Backwards and in twos: the order comes from the numbers, not from the read.
+                QHash<qint64, RecordData> read;
+                for (qsizetype at = found.counters.size(); at > 0; at -= 2) {
+                    const qsizetype from = std::max<qsizetype>(at - 2, 0);
+                    QVERIFY2(readDocumentRows(*db, found.counters.mid(from, at - from), &read, &error),
+                             qPrintable(error.description));
+                }
+                for (const qint64 counter : std::as_const(found.counters)) {
+                    QVERIFY(read.contains(counter));
+                    entries << read.value(counter);
+                }
+            }
+            QCOMPARE(described(entries), described(expected));
+        }
+    }
+
+    // A row's code and a date another program wrote (no day, a time of day) come as the full read gives them; a row
+    // deleted after the search is missing from the rows read, the others come.
+    void rowsReadByNumber()
+    {
+        TestProgramFolder folder;
+        QVERIFY(addStoredRows(folder, {{QStringLiteral("Ann/Home/Taxes/Tax/Tax 2020"), QStringLiteral("2020-04-01"),
+                                        QStringLiteral("YES"), QStringLiteral("paid")},
+                                       {QStringLiteral("Ann/Home/Taxes/Tax/Tax 2021"), QStringLiteral("2024-02-30"),
+                                        QStringLiteral("NO"), QStringLiteral("paid")},
+                                       {QStringLiteral("Ann/Home/Taxes/Tax/Tax 2022"),
+                                        QStringLiteral("2024-01-01 10:30:00"), QStringLiteral("NO"), QString()}}));
+        QVERIFY(folder.exec(QStringLiteral("UPDATE Records SET Entry_Code = 40 + Counter WHERE Document IS NOT NULL")));
+        auto db = folder.openDirect();
+        FindQuery query;
+        query.text = QStringLiteral("Tax 20");
+        FoundRows found;
+        QList<RecordData> expected;
+        EngineError error;
+        QVERIFY2(readFoundRows(*db, query, &found, &error), qPrintable(error.description));
+        QVERIFY2(readFoundEntries(*db, query, &expected, &error), qPrintable(error.description));
+        QCOMPARE(found.counters.size(), 3);
+        QHash<qint64, RecordData> read;
+        QVERIFY2(readDocumentRows(*db, found.counters, &read, &error), qPrintable(error.description));
+        for (qsizetype at = 0; at < expected.size(); ++at) {
+            const RecordData& entry = read.value(found.counters[at]);
+            QCOMPARE(entry.Document, expected[at].Document);
+            QVERIFY(entry.Entry_Code > 40);
+            QCOMPARE(entry.Entry_Code, expected[at].Entry_Code);
+            QCOMPARE(entry.Document_Date, expected[at].Document_Date);
+            QCOMPARE(entry.storedDateText, expected[at].storedDateText);
+            QCOMPARE(entry.Comments, expected[at].Comments);
+        }
+        QCOMPARE(read.value(found.counters[1]).storedDateText, QStringLiteral("2024-02-30"));
+        QVERIFY(folder.exec(QStringLiteral("DELETE FROM Records WHERE Document = 'Tax 2020'")));
+        read.clear();
+        QVERIFY2(readDocumentRows(*db, found.counters, &read, &error), qPrintable(error.description));
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read.value(found.counters[2]).Document, QStringLiteral("Tax 2022"));
+    }
+
     // Random names and comments, with letters beyond ASCII in both cases and the characters tokens stand for, stored
     // encoded; each searched for by fragments of itself, in another letter case, with and without the index. The
     // rows are then changed, moved and deleted, and searched again: the index follows every change.
