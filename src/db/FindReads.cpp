@@ -488,15 +488,86 @@ QString folderKey(const RecordData& entry)
     return names.join(QChar(0x1f));
 }
 
-// The found folders' codes, from their own rows: those rows match the search as the folder does, so one more read
-// of the same conditions, narrowed to them, finds every code at once.
-bool fillFolderCodes(Database& db, const FindQuery& query, QList<RecordData>* found, EngineError* error)
+// Folders whose codes are looked up by their names at once, and the most looked up by one search: beyond, one more
+// read of the search's rows costs less.
+constexpr qsizetype kFoldersPerLookup = 100;
+constexpr qsizetype kLookedUpFolders = 2000;
+
+// The found folders' codes, from their own rows: the rows of their stored names (`stored`, each name as read; a folder
+// with an unnamed level above it has none) whose level below is empty.
+bool lookUpFolderCodes(Database& db, Level level, const QList<QList<QByteArray>>& stored, QHash<QString, qint64>* codes,
+                       EngineError* error)
+{
+    const int names = depthOf(level);
+    QStringList path;
+    for (int depth = 1; depth <= names; ++depth) {
+        path << levelName(levelAt(depth));
+    }
+    QString match;
+    for (int depth = 1; depth <= names; ++depth) {
+        match +=
+            (depth == 1 ? QStringLiteral("(") : QStringLiteral(" AND ")) + path[depth - 1] + QStringLiteral(" = ?");
+    }
+    match += QLatin1Char(')');
+    for (qsizetype from = 0; from < stored.size(); from += kFoldersPerLookup) {
+        const qsizetype count = std::min(kFoldersPerLookup, stored.size() - from);
+        QVariantList params;
+        for (qsizetype at = from; at < from + count; ++at) {
+            for (const QByteArray& name : stored[at]) {
+                params << QString::fromUtf8(name);
+            }
+        }
+        const QString sql = QStringLiteral("SELECT ") + path.join(QStringLiteral(", ")) +
+                            QStringLiteral(", MIN(Entry_Code) FROM Records WHERE (") +
+                            QStringList(count, match).join(QStringLiteral(" OR ")) + QStringLiteral(") AND ") +
+                            levelName(childLevel(level)) + QStringLiteral(" IS NULL GROUP BY ") +
+                            path.join(QStringLiteral(", "));
+        Query rows = db.query(sql, params, error);
+        if (!rows.isValid()) {
+            return false;
+        }
+        while (rows.next()) {
+            RecordData own;
+            own.Level = level;
+            for (int depth = 1; depth <= names; ++depth) {
+                pathName(own, levelAt(depth)) = DecodeName(rows.text(depth - 1));
+            }
+            if (!rows.isNull(names)) {
+                codes->insert(folderKey(own), rows.integer(names));
+            }
+        }
+        if (rows.error().isError()) {
+            if (error) {
+                *error = rows.error();
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+// The found folders' codes, from their own rows: those rows match the search as the folder does, so they are looked
+// up by the folders' names, or for many folders one more read of the same conditions, narrowed to them, finds every
+// code at once.
+bool fillFolderCodes(Database& db, const FindQuery& query, QList<RecordData>* found,
+                     const QList<QList<QByteArray>>& stored, EngineError* error)
 {
     if (found->isEmpty()) {
         return true;
     }
     const Level level = foundLevel(query.kind);
     const int names = depthOf(level);
+    if (found->size() <= kLookedUpFolders &&
+        std::all_of(stored.cbegin(), stored.cend(), [](const QList<QByteArray>& path) { return !path.isEmpty(); })) {
+        QHash<QString, qint64> codes;
+        if (!lookUpFolderCodes(db, level, stored, &codes, error)) {
+            return false;
+        }
+        for (RecordData& entry : *found) {
+            entry.Entry_Code = codes.value(folderKey(entry));
+        }
+        return true;
+    }
     QStringList path;
     for (int depth = 1; depth <= names; ++depth) {
         path << levelName(levelAt(depth));
@@ -584,6 +655,8 @@ bool readFound(Database& db, const FindQuery& query, QList<RecordData>* found, Q
     // What puts a server's rows in order: the names of a folder, or of a document searched in a scope, and Counter.
     const int keyNames = level != Level::Document ? names : isScoped(query) ? depthOf(Level::Document) : 0;
     QList<FoundKey> keys;
+    // A found folder's names as stored, when none is NULL.
+    QList<QList<QByteArray>> stored;
     while (rows.next()) {
         if (filter) {
             const QByteArrayView stored = rows.utf8(matched);
@@ -608,10 +681,16 @@ bool readFound(Database& db, const FindQuery& query, QList<RecordData>* found, Q
         } else {
             RecordData entry;
             entry.Level = level;
+            QList<QByteArray> path;
             for (int depth = 1; depth <= names; ++depth) {
-                pathName(entry, levelAt(depth)) = pathNames.decoded(rows.utf8(depth - 1));
+                const QByteArrayView name = rows.utf8(depth - 1);
+                pathName(entry, levelAt(depth)) = pathNames.decoded(name);
+                if (!rows.isNull(depth - 1) && (path.size() == depth - 1)) {
+                    path << name.toByteArray();
+                }
             }
             found->append(entry);
+            stored.append(path.size() == names ? path : QList<QByteArray>());
         }
     }
     if (rows.error().isError()) {
@@ -629,9 +708,12 @@ bool readFound(Database& db, const FindQuery& query, QList<RecordData>* found, Q
             putInOrder(counters, order);
         } else {
             putInOrder(found, order);
+            if (level != Level::Document) {
+                putInOrder(&stored, order);
+            }
         }
     }
-    return level == Level::Document || fillFolderCodes(db, query, found, error);
+    return level == Level::Document || fillFolderCodes(db, query, found, stored, error);
 }
 
 // Rows read by their numbers at once: few enough placeholders for either engine.
