@@ -304,6 +304,50 @@ private Q_SLOTS:
         QCOMPARE(read.value(found.counters[2]).Document, QStringLiteral("Tax 2022"));
     }
 
+    // A found folder's code is the lowest of its own rows', whatever their letter case; one without an own row has
+    // none. Few folders and very many come the same, though their codes are read in other ways.
+    void foundFolderCodes_data()
+    {
+        QTest::addColumn<int>("folders");
+        QTest::newRow("few") << 3;
+        QTest::newRow("very many") << 2100;
+    }
+
+    void foundFolderCodes()
+    {
+        QFETCH(int, folders);
+        TestProgramFolder folder;
+        auto db = folder.openDirect();
+        QVERIFY(db->begin());
+        auto add = [&db](const QString& hanging, const QVariant& fileFolder, qint64 code) {
+            return db->execute(QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder,"
+                                              " File_Folder, Entry_Code) VALUES ('Own', 'Cab', ?, ?, ?)"),
+                               {hanging, fileFolder, code == 0 ? QVariant() : QVariant(code)});
+        };
+        for (int i = 0; i < folders; ++i) {
+            const QString name = QStringLiteral("Hang %1").arg(i, 4, 10, QLatin1Char('0'));
+            QVERIFY(add(name, QVariant(), 10000 + i));
+            QVERIFY(add(name, QStringLiteral("Below"), 20000 + i));
+        }
+        QVERIFY(add(QStringLiteral("HANG 0000"), QVariant(), 5));
+        QVERIFY(add(QStringLiteral("Hang orphan"), QStringLiteral("Below"), 7));
+        QVERIFY(db->commit());
+        FindQuery query;
+        query.kind = SearchKind::HangingFolder;
+        query.text = QStringLiteral("hang");
+        QList<RecordData> found;
+        EngineError error;
+        QVERIFY2(readFoundEntries(*db, query, &found, &error), qPrintable(error.description));
+        QCOMPARE(found.size(), folders + 1);
+        for (const RecordData& entry : std::as_const(found)) {
+            const QString name = entry.Hanging_Folder.toLower();
+            const qint64 expected = name == QStringLiteral("hang orphan") ? 0
+                                    : name == QStringLiteral("hang 0000") ? 5
+                                                                          : 10000 + name.mid(5).toInt();
+            QCOMPARE(entry.Entry_Code, expected);
+        }
+    }
+
     // Random names and comments, with letters beyond ASCII in both cases and the characters tokens stand for, stored
     // encoded; each searched for by fragments of itself, in another letter case, with and without the index. The
     // rows are then changed, moved and deleted, and searched again: the index follows every change.
