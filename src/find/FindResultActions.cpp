@@ -66,8 +66,8 @@ void FindWindow::mnuPopupDelete_Click()
         deleted = deleteEntriesConfirmed(entries, true, progress.callback());
     }
     if (deleted) {
-        for (int row : rows) {
-            m_results->setGreyed(row);
+        for (qsizetype at = 0; at < rows.size(); ++at) {
+            m_results->setGreyed(rows[at], entries[at]);
         }
     }
     progress.finish();

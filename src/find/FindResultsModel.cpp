@@ -159,11 +159,11 @@ void FindResultsModel::setEntry(int row, const RecordData& entry)
     Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
-void FindResultsModel::setGreyed(int row)
+void FindResultsModel::setGreyed(int row, const RecordData& shown)
 {
-    if (m_found.byCounter && !m_kept.contains(row)) {
-        // Its row is gone: it keeps what it showed.
-        m_kept.insert(row, builtEntry(row));
+    if (m_found.byCounter) {
+        // Its row is gone: there is nothing left to read.
+        m_kept.insert(row, shown);
     }
     m_greyed.insert(row);
     Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));

@@ -43,7 +43,8 @@ public:
     QList<RecordData> entries(const QList<int>& rows) const;
     void setEntry(int row, const RecordData& entry);
     bool isGreyed(int row) const { return m_greyed.contains(row); }
-    void setGreyed(int row);
+    // The row of an entry deleted, which keeps showing it as `shown`.
+    void setGreyed(int row, const RecordData& shown);
     // The entries read and kept, for rows kept by their numbers.
     qsizetype builtRows() const { return m_built.size(); }
 

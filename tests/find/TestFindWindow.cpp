@@ -658,7 +658,10 @@ private Q_SLOTS:
         messages().pushAnswer(MessageAnswer::Yes);
         window().mnuPopupDelete_Click();
         QCOMPARE(messages().count(), 1);
-        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document LIKE 'Bulk%'")), count - 4);
+        // The three deleted gone, the bulk's other rows and the folder's own three documents left.
+        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE File_Folder = 'Tax'"
+                                               " AND Document IS NOT NULL")),
+                 count);
         for (const int row : {1, count / 2, count - 1}) {
             const QString sql = QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document = '%1'").arg(names[row]);
             QCOMPARE(folder().count(sql), 0);
