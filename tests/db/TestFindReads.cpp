@@ -560,12 +560,18 @@ private Q_SLOTS:
                                        "plain",
                                        "",
                                        "ab\xC3(ch39",
-                                       "ch39\xFF"};
-        const QStringList patterns{QStringLiteral("*"),         QStringLiteral("o'*"),    QStringLiteral("#*"),
-                                   QStringLiteral("*'"),        QStringLiteral("*[[]*"),  QStringLiteral("& Chr(*"),
-                                   QStringLiteral("*ch*"),      QStringLiteral("?'*"),    QStringLiteral("*|x"),
-                                   QStringLiteral("ørsted '*"), QStringLiteral("chloé*"), QStringLiteral("*[!a-z]"),
-                                   QStringLiteral("'13*"),      QStringLiteral("a*b*c"),  QStringLiteral("ab*'")};
+                                       "ch39\xFF",
+                                       "Plain Text",
+                                       "plaid",
+                                       "pl& Chr(39) &x",
+                                       "PLch39s",
+                                       "Pla\xFF"};
+        const QStringList patterns{
+            QStringLiteral("*"),     QStringLiteral("o'*"),       QStringLiteral("#*"),     QStringLiteral("*'"),
+            QStringLiteral("*[[]*"), QStringLiteral("& Chr(*"),   QStringLiteral("*ch*"),   QStringLiteral("?'*"),
+            QStringLiteral("*|x"),   QStringLiteral("ørsted '*"), QStringLiteral("chloé*"), QStringLiteral("*[!a-z]"),
+            QStringLiteral("'13*"),  QStringLiteral("a*b*c"),     QStringLiteral("ab*'"),   QStringLiteral("plain*"),
+            QStringLiteral("PLA*"),  QStringLiteral("pl'*"),      QStringLiteral("plch*"),  QStringLiteral("pla?")};
         for (const QString& pattern : patterns) {
             const NamePattern compiled(pattern);
             for (const QByteArray& text : stored) {
