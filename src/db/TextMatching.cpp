@@ -304,7 +304,7 @@ bool NamePattern::matchesUtf8(const char* text, qsizetype length, bool stored) c
             const Token& token = m_tokens[static_cast<size_t>(at)];
             const unsigned char c = bytes[at];
             if (token.kind != Token::Literal || token.ch >= 0x80 || c >= 0x80 ||
-                (stored && (c == '&' || (c | 0x20) == 'c'))) {
+                (stored && (c == '&' || ((c | 0x20) == 'c' && at + 1 < length && (bytes[at + 1] | 0x20) == 'h')))) {
                 break;
             }
             if (token.ch != (c >= 'A' && c <= 'Z' ? char32_t(c + 32) : char32_t(c))) {

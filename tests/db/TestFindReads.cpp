@@ -565,13 +565,18 @@ private Q_SLOTS:
                                        "plaid",
                                        "pl& Chr(39) &x",
                                        "PLch39s",
-                                       "Pla\xFF"};
-        const QStringList patterns{
-            QStringLiteral("*"),     QStringLiteral("o'*"),       QStringLiteral("#*"),     QStringLiteral("*'"),
-            QStringLiteral("*[[]*"), QStringLiteral("& Chr(*"),   QStringLiteral("*ch*"),   QStringLiteral("?'*"),
-            QStringLiteral("*|x"),   QStringLiteral("ørsted '*"), QStringLiteral("chloé*"), QStringLiteral("*[!a-z]"),
-            QStringLiteral("'13*"),  QStringLiteral("a*b*c"),     QStringLiteral("ab*'"),   QStringLiteral("plain*"),
-            QStringLiteral("PLA*"),  QStringLiteral("pl'*"),      QStringLiteral("plch*"),  QStringLiteral("pla?")};
+                                       "Pla\xFF",
+                                       "Cabinet B",
+                                       "c& Chr(104) &39",
+                                       "C& Chr(72) &39x"};
+        const QStringList patterns{QStringLiteral("*"),         QStringLiteral("o'*"),    QStringLiteral("#*"),
+                                   QStringLiteral("*'"),        QStringLiteral("*[[]*"),  QStringLiteral("& Chr(*"),
+                                   QStringLiteral("*ch*"),      QStringLiteral("?'*"),    QStringLiteral("*|x"),
+                                   QStringLiteral("ørsted '*"), QStringLiteral("chloé*"), QStringLiteral("*[!a-z]"),
+                                   QStringLiteral("'13*"),      QStringLiteral("a*b*c"),  QStringLiteral("ab*'"),
+                                   QStringLiteral("plain*"),    QStringLiteral("PLA*"),   QStringLiteral("pl'*"),
+                                   QStringLiteral("plch*"),     QStringLiteral("pla?"),   QStringLiteral("cabinet b*"),
+                                   QStringLiteral("'*"),        QStringLiteral("c*"),     QStringLiteral("ch*")};
         for (const QString& pattern : patterns) {
             const NamePattern compiled(pattern);
             for (const QByteArray& text : stored) {
