@@ -214,7 +214,13 @@ record_sql::Statement findStatement(const FindQuery& query, EngineKind engine, b
                              (onFile ? QString() : QStringLiteral(" COLLATE \"C\""));
         }
     }
-    const record_sql::Statement conditions = findConditions(query, engine, indexed);
+    record_sql::Statement conditions = findConditions(query, engine, indexed);
+    if (countersOnly && indexed && !isScoped(query)) {
+        // The path index covers the numbers and names: without this its whole sweep may be preferred to fetching the
+        // index's few candidates by their numbers.
+        conditions.sql.replace(QStringLiteral(" FROM Records WHERE "),
+                               QStringLiteral(" FROM Records NOT INDEXED WHERE "));
+    }
     statement.sql += conditions.sql;
     statement.params += conditions.params;
     if (onFile && (indexed || countersOnly)) {
