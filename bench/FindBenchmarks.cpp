@@ -90,14 +90,23 @@ void search(benchmark::State& state, SearchKind kind, Engine engine, bool useInd
         state.SkipWithError(qPrintable(error.description));
         return;
     }
+    // As the window does: the rows found, then the entries of the first rows, those it shows.
+    FindResultsModel model;
+    const auto reader = [&db](const QList<qint64>& counters, QHash<qint64, RecordData>* entries, EngineError* error) {
+        return readDocumentRows(*db, counters, entries, error);
+    };
     qsizetype hits = 0;
     for (auto _ : state) {
-        QList<RecordData> found;
-        if (!readFoundEntries(*db, query, &found, &error)) {
+        FoundRows found;
+        if (!readFoundRows(*db, query, &found, &error)) {
             state.SkipWithError(qPrintable(error.description));
             break;
         }
         hits = found.size();
+        model.setResults(kind, std::move(found), reader);
+        if (hits > 0) {
+            benchmark::DoNotOptimize(model.data(model.index(0, 0)));
+        }
     }
     state.counters["hits"] = double(hits);
 }
@@ -385,8 +394,8 @@ void registerFindBenchmarks(const QString& programFolder)
             benchmark::RegisterBenchmark(benchName(std::string("Find/") + name, engine).c_str(), search, kind, engine,
                                          true, nullptr)
                 ->Unit(ms);
-            benchmark::RegisterBenchmark(benchName(std::string("Find/") + name + "_scan", engine).c_str(), search,
-                                         kind, engine, false, nullptr)
+            benchmark::RegisterBenchmark(benchName(std::string("Find/") + name + "_scan", engine).c_str(), search, kind,
+                                         engine, false, nullptr)
                 ->Unit(ms);
             benchmark::RegisterBenchmark(benchName(std::string("Find/") + name + "_raw_like", engine).c_str(),
                                          searchRaw, kind, engine)

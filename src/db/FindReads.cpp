@@ -195,12 +195,16 @@ record_sql::Statement findConditions(const FindQuery& query, EngineKind engine, 
 // A server's document rows come with Counter, by which they are put in the file's order. Its folders come once for
 // each way of writing their names: its DISTINCT on the byte order needs no collation, and the few names that differ
 // in letter case alone are told apart in the program (readFoundEntries).
-record_sql::Statement findStatement(const FindQuery& query, EngineKind engine, bool indexed)
+// `countersOnly`: a document search on the file reads the rows' numbers alone.
+record_sql::Statement findStatement(const FindQuery& query, EngineKind engine, bool indexed, bool countersOnly)
 {
     const Level level = foundLevel(query.kind);
     const bool onFile = engine == EngineKind::Sqlite;
+    countersOnly = countersOnly && onFile && level == Level::Document;
     record_sql::Statement statement;
-    if (level == Level::Document) {
+    if (countersOnly) {
+        statement.sql = QStringLiteral("SELECT Counter");
+    } else if (level == Level::Document) {
         statement.sql = kDocumentColumns + (onFile ? QString() : QStringLiteral(", Counter"));
     } else {
         // The entry's own row and the rows below it repeat its names.
@@ -210,11 +214,18 @@ record_sql::Statement findStatement(const FindQuery& query, EngineKind engine, b
                              (onFile ? QString() : QStringLiteral(" COLLATE \"C\""));
         }
     }
-    const record_sql::Statement conditions = findConditions(query, engine, indexed);
+    record_sql::Statement conditions = findConditions(query, engine, indexed);
+    if (countersOnly && indexed && !isScoped(query)) {
+        // The path index covers the numbers and names: without this its whole sweep may be preferred to fetching the
+        // index's few candidates by their numbers.
+        conditions.sql.replace(QStringLiteral(" FROM Records WHERE "),
+                               QStringLiteral(" FROM Records NOT INDEXED WHERE "));
+    }
     statement.sql += conditions.sql;
     statement.params += conditions.params;
-    if (onFile && indexed) {
-        // Read by the index, the rows come in its order: put back in the one of the table or of the path index.
+    if (onFile && (indexed || countersOnly)) {
+        // Read by the index, the rows come in its order: put back in the one of the table or of the path index. The
+        // numbers alone could be read from the path index, which covers them: kept in the same order too.
         statement.sql += isScoped(query) ? QStringLiteral(" ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder,"
                                                           " File_Folder, Document, Counter")
                                          : QStringLiteral(" ORDER BY Counter");
@@ -317,6 +328,27 @@ QDate storedDay(QByteArrayView stored)
     return QDate::fromString(QString::fromUtf8(stored).left(10), Qt::ISODate);
 }
 
+// A document row's entry from the columns of kDocumentColumns.
+RecordData documentEntry(const Query& rows, PathNames* pathNames)
+{
+    RecordData entry;
+    entry.Level = Level::Document;
+    for (int depth = 1; depth <= depthOf(Level::Document); ++depth) {
+        pathName(entry, levelAt(depth)) = depth < depthOf(Level::Document) ? pathNames->decoded(rows.utf8(depth - 1))
+                                                                           : DecodeName(rows.text(depth - 1));
+    }
+    entry.Active_Document = rows.text(5);
+    const QByteArrayView date = rows.utf8(6);
+    entry.Document_Date = storedDay(date);
+    if (date.size() != 10 || !entry.Document_Date.isValid()) {
+        // Not a plain day: the row is found again by this text.
+        entry.storedDateText = QString::fromUtf8(date);
+    }
+    entry.Comments = DecodeName(rows.text(7));
+    entry.Entry_Code = rows.isNull(8) ? 0 : rows.integer(8);
+    return entry;
+}
+
 // Where a row stands in the order the file gives a search's rows: its stored path names and Counter.
 struct FoundKey
 {
@@ -402,12 +434,12 @@ qsizetype firstVariant(Database& db, const FindQuery& query, const QList<FoundKe
     return chosen;
 }
 
-// Puts a server's rows in the file's order: a search of documents everywhere reads the table in the order its rows
+// The order of a server's rows in the file's: a search of documents everywhere reads the table in the order its rows
 // were added, every other search the path index (the five names, NULL first, then Counter). A search of folders
 // keeps the first row of each folder there, as the file's DISTINCT does, so that of two names that differ in letter
-// case alone the same one shows on both engines.
-bool putInFileOrder(Database& db, const FindQuery& query, const QList<FoundKey>& keys, QList<RecordData>* found,
-                    EngineError* error)
+// case alone the same one shows on both engines. `order` holds the places of the rows kept, in order.
+bool fileOrder(Database& db, const FindQuery& query, const QList<FoundKey>& keys, QList<qsizetype>* order,
+               EngineError* error)
 {
     const Level level = foundLevel(query.kind);
     const bool folders = level != Level::Document;
@@ -423,8 +455,8 @@ bool putInFileOrder(Database& db, const FindQuery& query, const QList<FoundKey>&
         }
         return keys[a].counter < keys[b].counter;
     });
-    QList<RecordData> ordered;
-    ordered.reserve(found->size());
+    order->clear();
+    order->reserve(places.size());
     for (qsizetype at = 0; at < places.size();) {
         qsizetype end = at + 1;
         while (folders && end < places.size() && comparePaths(keys[places[at]], keys[places[end]], 0, count) == 0) {
@@ -437,11 +469,20 @@ bool putInFileOrder(Database& db, const FindQuery& query, const QList<FoundKey>&
                 return false;
             }
         }
-        ordered << found->at(chosen);
+        *order << chosen;
         at = end;
     }
-    *found = std::move(ordered);
     return true;
+}
+
+template <typename T> void putInOrder(QList<T>* list, const QList<qsizetype>& order)
+{
+    QList<T> ordered;
+    ordered.reserve(order.size());
+    for (const qsizetype at : order) {
+        ordered << std::move((*list)[at]);
+    }
+    *list = std::move(ordered);
 }
 
 QString folderKey(const RecordData& entry)
@@ -453,15 +494,86 @@ QString folderKey(const RecordData& entry)
     return names.join(QChar(0x1f));
 }
 
-// The found folders' codes, from their own rows: those rows match the search as the folder does, so one more read
-// of the same conditions, narrowed to them, finds every code at once.
-bool fillFolderCodes(Database& db, const FindQuery& query, QList<RecordData>* found, EngineError* error)
+// Folders whose codes are looked up by their names at once, and the most looked up by one search: beyond, one more
+// read of the search's rows costs less.
+constexpr qsizetype kFoldersPerLookup = 100;
+constexpr qsizetype kLookedUpFolders = 2000;
+
+// The found folders' codes, from their own rows: the rows of their stored names (`stored`, each name as read; a folder
+// with an unnamed level above it has none) whose level below is empty.
+bool lookUpFolderCodes(Database& db, Level level, const QList<QList<QByteArray>>& stored, QHash<QString, qint64>* codes,
+                       EngineError* error)
+{
+    const int names = depthOf(level);
+    QStringList path;
+    for (int depth = 1; depth <= names; ++depth) {
+        path << levelName(levelAt(depth));
+    }
+    QString match;
+    for (int depth = 1; depth <= names; ++depth) {
+        match +=
+            (depth == 1 ? QStringLiteral("(") : QStringLiteral(" AND ")) + path[depth - 1] + QStringLiteral(" = ?");
+    }
+    match += QLatin1Char(')');
+    for (qsizetype from = 0; from < stored.size(); from += kFoldersPerLookup) {
+        const qsizetype count = std::min(kFoldersPerLookup, stored.size() - from);
+        QVariantList params;
+        for (qsizetype at = from; at < from + count; ++at) {
+            for (const QByteArray& name : stored[at]) {
+                params << QString::fromUtf8(name);
+            }
+        }
+        const QString sql = QStringLiteral("SELECT ") + path.join(QStringLiteral(", ")) +
+                            QStringLiteral(", MIN(Entry_Code) FROM Records WHERE (") +
+                            QStringList(count, match).join(QStringLiteral(" OR ")) + QStringLiteral(") AND ") +
+                            levelName(childLevel(level)) + QStringLiteral(" IS NULL GROUP BY ") +
+                            path.join(QStringLiteral(", "));
+        Query rows = db.query(sql, params, error);
+        if (!rows.isValid()) {
+            return false;
+        }
+        while (rows.next()) {
+            RecordData own;
+            own.Level = level;
+            for (int depth = 1; depth <= names; ++depth) {
+                pathName(own, levelAt(depth)) = DecodeName(rows.text(depth - 1));
+            }
+            if (!rows.isNull(names)) {
+                codes->insert(folderKey(own), rows.integer(names));
+            }
+        }
+        if (rows.error().isError()) {
+            if (error) {
+                *error = rows.error();
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+// The found folders' codes, from their own rows: those rows match the search as the folder does, so they are looked
+// up by the folders' names, or for many folders one more read of the same conditions, narrowed to them, finds every
+// code at once.
+bool fillFolderCodes(Database& db, const FindQuery& query, QList<RecordData>* found,
+                     const QList<QList<QByteArray>>& stored, EngineError* error)
 {
     if (found->isEmpty()) {
         return true;
     }
     const Level level = foundLevel(query.kind);
     const int names = depthOf(level);
+    if (found->size() <= kLookedUpFolders &&
+        std::all_of(stored.cbegin(), stored.cend(), [](const QList<QByteArray>& path) { return !path.isEmpty(); })) {
+        QHash<QString, qint64> codes;
+        if (!lookUpFolderCodes(db, level, stored, &codes, error)) {
+            return false;
+        }
+        for (RecordData& entry : *found) {
+            entry.Entry_Code = codes.value(folderKey(entry));
+        }
+        return true;
+    }
     QStringList path;
     for (int depth = 1; depth <= names; ++depth) {
         path << levelName(levelAt(depth));
@@ -518,16 +630,17 @@ Level foundLevel(SearchKind kind)
     return Level::Document;
 }
 
-bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* found, EngineError* error)
+namespace {
+
+// The entries a search finds (`found`), or for a document search with `counters` the rows' numbers alone.
+bool readFound(Database& db, const FindQuery& query, QList<RecordData>* found, QList<qint64>* counters,
+               EngineError* error)
 {
-    if (query.kind == SearchKind::Code) {
-        return entry_codes::readEntriesByCodes(db, query.firstCode, query.lastCode, query.scope, found, error);
-    }
     bool indexed = false;
     if (!readsIndex(db, query, &indexed, error)) {
         return false;
     }
-    const record_sql::Statement statement = findStatement(query, db.kind(), indexed);
+    const record_sql::Statement statement = findStatement(query, db.kind(), indexed, counters != nullptr);
     Query rows = db.query(statement.sql, statement.params, error);
     if (!rows.isValid()) {
         return false;
@@ -535,6 +648,9 @@ bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* f
     const Level level = foundLevel(query.kind);
     const int names = depthOf(level);
     found->clear();
+    if (counters) {
+        counters->clear();
+    }
     PathNames pathNames;
     const bool onServer = db.kind() != EngineKind::Sqlite;
     std::optional<FindMatch> filter;
@@ -545,6 +661,8 @@ bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* f
     // What puts a server's rows in order: the names of a folder, or of a document searched in a scope, and Counter.
     const int keyNames = level != Level::Document ? names : isScoped(query) ? depthOf(Level::Document) : 0;
     QList<FoundKey> keys;
+    // A found folder's names as stored, when none is NULL.
+    QList<QList<QByteArray>> stored;
     while (rows.next()) {
         if (filter) {
             const QByteArrayView stored = rows.utf8(matched);
@@ -562,24 +680,24 @@ bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* f
             }
             keys << std::move(key);
         }
-        RecordData entry;
-        entry.Level = level;
-        for (int depth = 1; depth <= names; ++depth) {
-            pathName(entry, levelAt(depth)) = depth < depthOf(Level::Document) ? pathNames.decoded(rows.utf8(depth - 1))
-                                                                               : DecodeName(rows.text(depth - 1));
-        }
-        if (level == Level::Document) {
-            entry.Active_Document = rows.text(5);
-            const QByteArrayView date = rows.utf8(6);
-            entry.Document_Date = storedDay(date);
-            if (date.size() != 10 || !entry.Document_Date.isValid()) {
-                // Not a plain day: the row is found again by this text.
-                entry.storedDateText = QString::fromUtf8(date);
+        if (counters) {
+            counters->append(rows.integer(onServer ? 9 : 0));
+        } else if (level == Level::Document) {
+            found->append(documentEntry(rows, &pathNames));
+        } else {
+            RecordData entry;
+            entry.Level = level;
+            QList<QByteArray> path;
+            for (int depth = 1; depth <= names; ++depth) {
+                const QByteArrayView name = rows.utf8(depth - 1);
+                pathName(entry, levelAt(depth)) = pathNames.decoded(name);
+                if (!rows.isNull(depth - 1) && (path.size() == depth - 1)) {
+                    path << name.toByteArray();
+                }
             }
-            entry.Comments = DecodeName(rows.text(7));
-            entry.Entry_Code = rows.isNull(8) ? 0 : rows.integer(8);
+            found->append(entry);
+            stored.append(path.size() == names ? path : QList<QByteArray>());
         }
-        found->append(entry);
     }
     if (rows.error().isError()) {
         if (error) {
@@ -587,14 +705,94 @@ bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* f
         }
         return false;
     }
-    return (!onServer || putInFileOrder(db, query, keys, found, error)) &&
-           (level == Level::Document || fillFolderCodes(db, query, found, error));
+    if (onServer) {
+        QList<qsizetype> order;
+        if (!fileOrder(db, query, keys, &order, error)) {
+            return false;
+        }
+        if (counters) {
+            putInOrder(counters, order);
+        } else {
+            putInOrder(found, order);
+            if (level != Level::Document) {
+                putInOrder(&stored, order);
+            }
+        }
+    }
+    return level == Level::Document || fillFolderCodes(db, query, found, stored, error);
+}
+
+// Rows read by their numbers at once: few enough placeholders for either engine.
+constexpr qsizetype kRowsPerRead = 500;
+
+} // namespace
+
+bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* found, EngineError* error)
+{
+    if (query.kind == SearchKind::Code) {
+        return entry_codes::readEntriesByCodes(db, query.firstCode, query.lastCode, query.scope, found, error);
+    }
+    return readFound(db, query, found, nullptr, error);
 }
 
 bool readFoundEntries(const FindQuery& query, QList<RecordData>* found, EngineError* error)
 {
     std::unique_ptr<Database> db = OpenFilingDatabase(error);
     return db && readFoundEntries(*db, query, found, error);
+}
+
+bool readFoundRows(Database& db, const FindQuery& query, FoundRows* found, EngineError* error)
+{
+    found->level = foundLevel(query.kind);
+    found->byCounter = found->level == Level::Document && query.kind != SearchKind::Code;
+    found->counters.clear();
+    found->entries.clear();
+    if (!found->byCounter) {
+        return readFoundEntries(db, query, &found->entries, error);
+    }
+    return readFound(db, query, &found->entries, &found->counters, error);
+}
+
+bool readFoundRows(const FindQuery& query, FoundRows* found, EngineError* error)
+{
+    std::unique_ptr<Database> db = OpenFilingDatabase(error);
+    return db && readFoundRows(*db, query, found, error);
+}
+
+bool readDocumentRows(Database& db, const QList<qint64>& counters, QHash<qint64, RecordData>* entries,
+                      EngineError* error)
+{
+    PathNames pathNames;
+    for (qsizetype from = 0; from < counters.size(); from += kRowsPerRead) {
+        const qsizetype count = std::min(kRowsPerRead, counters.size() - from);
+        QVariantList params;
+        params.reserve(count);
+        for (qsizetype at = from; at < from + count; ++at) {
+            params << counters[at];
+        }
+        QString sql = kDocumentColumns + QStringLiteral(", Counter FROM Records WHERE Counter IN (?");
+        sql += QStringLiteral(", ?").repeated(count - 1) + QLatin1Char(')');
+        Query rows = db.query(sql, params, error);
+        if (!rows.isValid()) {
+            return false;
+        }
+        while (rows.next()) {
+            entries->insert(rows.integer(9), documentEntry(rows, &pathNames));
+        }
+        if (rows.error().isError()) {
+            if (error) {
+                *error = rows.error();
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readDocumentRows(const QList<qint64>& counters, QHash<qint64, RecordData>* entries, EngineError* error)
+{
+    std::unique_ptr<Database> db = OpenFilingDatabase(error);
+    return db && readDocumentRows(*db, counters, entries, error);
 }
 
 } // namespace dossaro

@@ -5,6 +5,7 @@
 #include "db/RecordData.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -51,5 +52,28 @@ Level foundLevel(SearchKind kind);
 // Folder kinds give each entry once (rows below an entry repeat its names); document kinds give every row.
 bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* found, EngineError* error);
 bool readFoundEntries(const FindQuery& query, QList<RecordData>* found, EngineError* error);
+
+// What a search found, kept small: a document search keeps the number (Counter) of each row found, in the order
+// readFoundEntries gives them, and its entries are read when they are shown (readDocumentRows); the other searches,
+// whose entries are few (each folder once), keep their entries.
+struct FoundRows
+{
+    Level level = Level::Document;
+    // Whether the rows are kept by their numbers (counters) rather than as entries.
+    bool byCounter = false;
+    QList<qint64> counters;
+    QList<RecordData> entries;
+
+    qsizetype size() const { return byCounter ? counters.size() : entries.size(); }
+};
+
+// readFoundEntries without building the entries of a document search.
+bool readFoundRows(Database& db, const FindQuery& query, FoundRows* found, EngineError* error);
+bool readFoundRows(const FindQuery& query, FoundRows* found, EngineError* error);
+
+// The entries of document rows by their numbers, each as readFoundEntries gives it; a row deleted since is missing.
+bool readDocumentRows(Database& db, const QList<qint64>& counters, QHash<qint64, RecordData>* entries,
+                      EngineError* error);
+bool readDocumentRows(const QList<qint64>& counters, QHash<qint64, RecordData>* entries, EngineError* error);
 
 } // namespace dossaro

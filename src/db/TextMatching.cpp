@@ -296,6 +296,22 @@ bool NamePattern::matchesStoredUtf8(const char* text, qsizetype length) const
 
 bool NamePattern::matchesUtf8(const char* text, qsizetype length, bool stored) const
 {
+    // Most rows fail at their first characters: while the pattern begins with ASCII letters taken literally and the
+    // text with ASCII characters that start no token, each is its own fold, and a difference ends the match.
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+        for (qsizetype at = 0; at < length && at < static_cast<qsizetype>(m_tokens.size()); ++at) {
+            const Token& token = m_tokens[static_cast<size_t>(at)];
+            const unsigned char c = bytes[at];
+            if (token.kind != Token::Literal || token.ch >= 0x80 || c >= 0x80 ||
+                (stored && (c == '&' || ((c | 0x20) == 'c' && at + 1 < length && (bytes[at + 1] | 0x20) == 'h')))) {
+                break;
+            }
+            if (token.ch != (c >= 'A' && c <= 'Z' ? char32_t(c + 32) : char32_t(c))) {
+                return false;
+            }
+        }
+    }
     // Decoded and folded only as far as the match reads, into a buffer kept between calls: a search calls this
     // once per row, and most rows fail at their first characters.
     thread_local std::vector<char32_t> buffer;

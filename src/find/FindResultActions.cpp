@@ -57,11 +57,7 @@ void FindWindow::mnuPopupDelete_Click()
         return;
     }
     busy.release();
-    QList<RecordData> entries;
-    entries.reserve(rows.size());
-    for (int row : rows) {
-        entries << m_results->entry(row);
-    }
+    const QList<RecordData> entries = m_results->entries(rows);
     // One question, for the first row (No deletes none of them); then every row in one transaction.
     StepProgress progress(this, QStringLiteral("Deleting the selected entries. Please wait..."), entries.size());
     bool deleted = false;
@@ -70,8 +66,8 @@ void FindWindow::mnuPopupDelete_Click()
         deleted = deleteEntriesConfirmed(entries, true, progress.callback());
     }
     if (deleted) {
-        for (int row : rows) {
-            m_results->setGreyed(row);
+        for (qsizetype at = 0; at < rows.size(); ++at) {
+            m_results->setGreyed(rows[at], entries[at]);
         }
     }
     progress.finish();

@@ -56,6 +56,10 @@ FindWindow::FindWindow(QWidget* parent)
     m_ui->ListView1->viewport()->installEventFilter(this);
     m_ui->ListView1->header()->setStretchLastSection(false);
     connect(m_ui->ListView1, &QAbstractItemView::doubleClicked, this, &FindWindow::mnuPopupRename_Click);
+    // The rows are read as they are shown: a failed read is told once the view has finished asking.
+    connect(
+        m_results, &FindResultsModel::readFailed, this,
+        [this](const EngineError& error) { showReadError(appTitle(), error); }, Qt::QueuedConnection);
 
     m_ui->mlocate->setPlaceholderText(QStringLiteral("Use * for any text, e.g. *Tax*"));
 
@@ -268,15 +272,18 @@ bool FindWindow::RunSearch(SearchKind kind, const QString& text, const QDate& st
     m_results->clear();
     m_ui->lblObjectCount->clear();
     m_statusText->clear();
-    QList<RecordData> found;
+    FoundRows found;
     EngineError error;
-    if (!readFoundEntries(query, &found, &error)) {
+    if (!readFoundRows(query, &found, &error)) {
         busy.release();
         showReadError(appTitle(), error);
         return false;
     }
     const QString count = find_rules::objectCountText(found.size());
-    m_results->setResults(kind, std::move(found));
+    m_results->setResults(kind, std::move(found),
+                          [](const QList<qint64>& counters, QHash<qint64, RecordData>* entries, EngineError* error) {
+                              return readDocumentRows(counters, entries, error);
+                          });
     // The code column, last, keeps the width a code needs; the others share the rest.
     const int columns = m_results->columnCount() - 1;
     const int codeWidth = codeColumnWidth(m_ui->ListView1);

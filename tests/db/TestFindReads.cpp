@@ -199,6 +199,155 @@ private Q_SLOTS:
         QCOMPARE(foundRowsInOrder(indexed), foundRowsInOrder(scanned));
     }
 
+    // A search kept by row numbers, its rows read afterwards, gives the entries the full read gives, in the same
+    // order; with and without the index, and read in pieces.
+    void foundRowsAgreeWithEntries_data()
+    {
+        indexAgreesWithScan_data();
+        const auto all = ActiveFilter::All;
+        QTest::newRow("dates") << SearchKind::DocumentDates << QStringLiteral("*") << MatchMode::Pattern << all
+                               << QString() << QStringList{};
+        QTest::newRow("everything") << SearchKind::Document << QStringLiteral("*") << MatchMode::Pattern << all
+                                    << QString() << QStringList{};
+    }
+
+    void foundRowsAgreeWithEntries()
+    {
+        QFETCH(SearchKind, kind);
+        QFETCH(QString, text);
+        QFETCH(MatchMode, mode);
+        QFETCH(ActiveFilter, active);
+        QFETCH(QString, scope);
+        FindQuery query;
+        query.kind = kind;
+        query.text = text;
+        query.mode = mode;
+        query.active = active;
+        query.scope = entryAt(scope);
+        query.start = QDate(2019, 1, 1);
+        query.end = QDate(2021, 12, 31);
+        auto described = [](const QList<RecordData>& entries) {
+            QStringList rows = foundRowsInOrder(entries);
+            for (qsizetype at = 0; at < rows.size(); ++at) {
+                rows[at] += QLatin1Char('|') + QString::number(entries[at].Entry_Code) + QLatin1Char('|') +
+                            entries[at].storedDateText;
+            }
+            return rows;
+        };
+        auto db = m_folder->openDirect();
+        for (const bool useIndex : {true, false}) {
+            query.useIndex = useIndex;
+            QList<RecordData> expected;
+            FoundRows found;
+            EngineError error;
+            QVERIFY2(readFoundEntries(*db, query, &expected, &error), qPrintable(error.description));
+            QVERIFY2(readFoundRows(*db, query, &found, &error), qPrintable(error.description));
+            QCOMPARE(found.level, foundLevel(kind));
+            QCOMPARE(found.byCounter, foundLevel(kind) == Level::Document);
+            QCOMPARE(found.size(), expected.size());
+            QList<RecordData> entries = found.entries;
+            if (found.byCounter) {
+                QVERIFY(found.entries.isEmpty());
+                // Backwards and in twos: the order comes from the numbers, not from the read.
+                QHash<qint64, RecordData> read;
+                for (qsizetype at = found.counters.size(); at > 0; at -= 2) {
+                    const qsizetype from = std::max<qsizetype>(at - 2, 0);
+                    QVERIFY2(readDocumentRows(*db, found.counters.mid(from, at - from), &read, &error),
+                             qPrintable(error.description));
+                }
+                for (const qint64 counter : std::as_const(found.counters)) {
+                    QVERIFY(read.contains(counter));
+                    entries << read.value(counter);
+                }
+            }
+            QCOMPARE(described(entries), described(expected));
+        }
+    }
+
+    // A row's code and a date another program wrote (no day, a time of day) come as the full read gives them; a row
+    // deleted after the search is missing from the rows read, the others come.
+    void rowsReadByNumber()
+    {
+        TestProgramFolder folder;
+        QVERIFY(addStoredRows(folder, {{QStringLiteral("Ann/Home/Taxes/Tax/Tax 2020"), QStringLiteral("2020-04-01"),
+                                        QStringLiteral("YES"), QStringLiteral("paid")},
+                                       {QStringLiteral("Ann/Home/Taxes/Tax/Tax 2021"), QStringLiteral("2024-02-30"),
+                                        QStringLiteral("NO"), QStringLiteral("paid")},
+                                       {QStringLiteral("Ann/Home/Taxes/Tax/Tax 2022"),
+                                        QStringLiteral("2024-01-01 10:30:00"), QStringLiteral("NO"), QString()}}));
+        QVERIFY(folder.exec(QStringLiteral("UPDATE Records SET Entry_Code = 40 + Counter WHERE Document IS NOT NULL")));
+        auto db = folder.openDirect();
+        FindQuery query;
+        query.text = QStringLiteral("Tax 20");
+        FoundRows found;
+        QList<RecordData> expected;
+        EngineError error;
+        QVERIFY2(readFoundRows(*db, query, &found, &error), qPrintable(error.description));
+        QVERIFY2(readFoundEntries(*db, query, &expected, &error), qPrintable(error.description));
+        QCOMPARE(found.counters.size(), 3);
+        QHash<qint64, RecordData> read;
+        QVERIFY2(readDocumentRows(*db, found.counters, &read, &error), qPrintable(error.description));
+        for (qsizetype at = 0; at < expected.size(); ++at) {
+            const RecordData& entry = read.value(found.counters[at]);
+            QCOMPARE(entry.Document, expected[at].Document);
+            QVERIFY(entry.Entry_Code > 40);
+            QCOMPARE(entry.Entry_Code, expected[at].Entry_Code);
+            QCOMPARE(entry.Document_Date, expected[at].Document_Date);
+            QCOMPARE(entry.storedDateText, expected[at].storedDateText);
+            QCOMPARE(entry.Comments, expected[at].Comments);
+        }
+        QCOMPARE(read.value(found.counters[1]).storedDateText, QStringLiteral("2024-02-30"));
+        QVERIFY(folder.exec(QStringLiteral("DELETE FROM Records WHERE Document = 'Tax 2020'")));
+        read.clear();
+        QVERIFY2(readDocumentRows(*db, found.counters, &read, &error), qPrintable(error.description));
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read.value(found.counters[2]).Document, QStringLiteral("Tax 2022"));
+    }
+
+    // A found folder's code is the lowest of its own rows', whatever their letter case; one without an own row has
+    // none. Few folders and very many come the same, though their codes are read in other ways.
+    void foundFolderCodes_data()
+    {
+        QTest::addColumn<int>("folders");
+        QTest::newRow("few") << 3;
+        QTest::newRow("very many") << 2100;
+    }
+
+    void foundFolderCodes()
+    {
+        QFETCH(int, folders);
+        TestProgramFolder folder;
+        auto db = folder.openDirect();
+        QVERIFY(db->begin());
+        auto add = [&db](const QString& hanging, const QVariant& fileFolder, qint64 code) {
+            return db->execute(QStringLiteral("INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder,"
+                                              " File_Folder, Entry_Code) VALUES ('Own', 'Cab', ?, ?, ?)"),
+                               {hanging, fileFolder, code == 0 ? QVariant() : QVariant(code)});
+        };
+        for (int i = 0; i < folders; ++i) {
+            const QString name = QStringLiteral("Hang %1").arg(i, 4, 10, QLatin1Char('0'));
+            QVERIFY(add(name, QVariant(), 10000 + i));
+            QVERIFY(add(name, QStringLiteral("Below"), 20000 + i));
+        }
+        QVERIFY(add(QStringLiteral("HANG 0000"), QVariant(), 5));
+        QVERIFY(add(QStringLiteral("Hang orphan"), QStringLiteral("Below"), 7));
+        QVERIFY(db->commit());
+        FindQuery query;
+        query.kind = SearchKind::HangingFolder;
+        query.text = QStringLiteral("hang");
+        QList<RecordData> found;
+        EngineError error;
+        QVERIFY2(readFoundEntries(*db, query, &found, &error), qPrintable(error.description));
+        QCOMPARE(found.size(), folders + 1);
+        for (const RecordData& entry : std::as_const(found)) {
+            const QString name = entry.Hanging_Folder.toLower();
+            const qint64 expected = name == QStringLiteral("hang orphan") ? 0
+                                    : name == QStringLiteral("hang 0000") ? 5
+                                                                          : 10000 + name.mid(5).toInt();
+            QCOMPARE(entry.Entry_Code, expected);
+        }
+    }
+
     // Random names and comments, with letters beyond ASCII in both cases and the characters tokens stand for, stored
     // encoded; each searched for by fragments of itself, in another letter case, with and without the index. The
     // rows are then changed, moved and deleted, and searched again: the index follows every change.
@@ -411,12 +560,23 @@ private Q_SLOTS:
                                        "plain",
                                        "",
                                        "ab\xC3(ch39",
-                                       "ch39\xFF"};
+                                       "ch39\xFF",
+                                       "Plain Text",
+                                       "plaid",
+                                       "pl& Chr(39) &x",
+                                       "PLch39s",
+                                       "Pla\xFF",
+                                       "Cabinet B",
+                                       "c& Chr(104) &39",
+                                       "C& Chr(72) &39x"};
         const QStringList patterns{QStringLiteral("*"),         QStringLiteral("o'*"),    QStringLiteral("#*"),
                                    QStringLiteral("*'"),        QStringLiteral("*[[]*"),  QStringLiteral("& Chr(*"),
                                    QStringLiteral("*ch*"),      QStringLiteral("?'*"),    QStringLiteral("*|x"),
                                    QStringLiteral("ørsted '*"), QStringLiteral("chloé*"), QStringLiteral("*[!a-z]"),
-                                   QStringLiteral("'13*"),      QStringLiteral("a*b*c"),  QStringLiteral("ab*'")};
+                                   QStringLiteral("'13*"),      QStringLiteral("a*b*c"),  QStringLiteral("ab*'"),
+                                   QStringLiteral("plain*"),    QStringLiteral("PLA*"),   QStringLiteral("pl'*"),
+                                   QStringLiteral("plch*"),     QStringLiteral("pla?"),   QStringLiteral("cabinet b*"),
+                                   QStringLiteral("'*"),        QStringLiteral("c*"),     QStringLiteral("ch*")};
         for (const QString& pattern : patterns) {
             const NamePattern compiled(pattern);
             for (const QByteArray& text : stored) {

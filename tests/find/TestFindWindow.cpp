@@ -94,6 +94,22 @@ private:
         }
     }
 
+    // Documents of Ann/Home/Taxes/Tax, {name, date, comments}, active, in one transaction.
+    bool addDocuments(const QList<QStringList>& documents)
+    {
+        auto db = folder().openDirect();
+        if (!db || !db->begin()) {
+            return false;
+        }
+        for (const QStringList& document : documents) {
+            if (!insertStoredRow(*db, QStringLiteral("Ann/Home/Taxes/Tax/") + document[0], document[1],
+                                 QStringLiteral("YES"), document[2].isEmpty() ? QVariant() : QVariant(document[2]))) {
+                return false;
+            }
+        }
+        return db->commit();
+    }
+
     int rowOf(const QString& text)
     {
         const QStringList all = modelRows(*m_window->results());
@@ -584,6 +600,100 @@ private Q_SLOTS:
         QVERIFY(messages().last().text.startsWith(
             QStringLiteral("The Program encountered an error while accessing the database.")));
         QCOMPARE(window().results()->rowCount(), 0);
+    }
+
+    // Many more documents found than the list keeps entries for: it reads those shown, and every row shows what the
+    // full read gives, in its order, whichever way the list is gone through; a rename and a delete of rows far apart
+    // act on the rows chosen.
+    void manyDocumentsAreReadAsShown()
+    {
+        const int count = FindResultsModel::kPageRows * FindResultsModel::kKeptPages + 700;
+        QList<QStringList> bulk;
+        QStringList expected;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("Bulk %1").arg(i, 4, 10, QLatin1Char('0'));
+            const QDate date = QDate(2020, 1, 1).addDays(i % 28);
+            bulk << QStringList{name, date.toString(Qt::ISODate), QStringLiteral("note%1").arg(i)};
+            expected << QStringLiteral("Ann|Home|Taxes|Tax|") + name + QStringLiteral("|YES|") +
+                            date.toString(QStringLiteral("MM/dd/yyyy")) + QStringLiteral("|note%1").arg(i);
+        }
+        QVERIFY(addDocuments(bulk));
+        search(QStringLiteral("Document"), QStringLiteral("Bulk"));
+        FindResultsModel& results = *window().results();
+        QCOMPARE(results.rowCount(), count);
+        QCOMPARE(countText(), QStringLiteral("%1 objects found.").arg(count));
+        QVERIFY(results.builtRows() > 0);
+        QVERIFY(results.builtRows() <= FindResultsModel::kPageRows);
+        QCOMPARE(modelRows(results), expected);
+        QVERIFY(results.builtRows() <= FindResultsModel::kPageRows * FindResultsModel::kKeptPages);
+        // Backwards, as a scroll up from the end asks for them.
+        QStringList backwards;
+        for (int row = count - 1; row >= 0; --row) {
+            backwards.prepend(results.index(row, 4).data().toString());
+        }
+        QStringList names;
+        for (const QString& row : std::as_const(expected)) {
+            names << row.section(QLatin1Char('|'), 4, 4);
+        }
+        QCOMPARE(backwards, names);
+        list()->scrollToBottom();
+        QCOMPARE(results.index(count - 1, 7).data(Qt::ToolTipRole).toString(), QStringLiteral("note%1").arg(count - 1));
+
+        const int renamed = count - 3;
+        selectRows({renamed});
+        QTimer::singleShot(0, this, [renamed] {
+            QWidget* entry = QApplication::activeModalWidget();
+            QVERIFY(entry);
+            QCOMPARE(child<QLineEdit>(entry, "mDocument")->text(), QStringLiteral("Bulk %1").arg(renamed));
+            child<QLineEdit>(entry, "mDocument")->setText(QStringLiteral("Renamed"));
+            QTest::mouseClick(child<QPushButton>(entry, "cmdSave"), Qt::LeftButton);
+        });
+        window().mnuPopupRename_Click();
+        // Gone through again, the pages read anew: the row keeps its new name.
+        for (int row = 0; row < count; ++row) {
+            QCOMPARE(results.index(row, 4).data().toString(), row == renamed ? QStringLiteral("Renamed") : names[row]);
+        }
+
+        selectRows({1, count / 2, count - 1});
+        messages().pushAnswer(MessageAnswer::Yes);
+        window().mnuPopupDelete_Click();
+        QCOMPARE(messages().count(), 1);
+        // The three deleted gone, the bulk's other rows and the folder's own three documents left.
+        QCOMPARE(folder().count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE File_Folder = 'Tax'"
+                                               " AND Document IS NOT NULL")),
+                 count);
+        for (const int row : {1, count / 2, count - 1}) {
+            const QString sql = QStringLiteral("SELECT COUNT(*) FROM Records WHERE Document = '%1'").arg(names[row]);
+            QCOMPARE(folder().count(sql), 0);
+        }
+        QCOMPARE(results.rowCount(), count - 4);
+        QCOMPARE(countText(), QStringLiteral("%1 objects found.").arg(count - 4));
+    }
+
+    // The rows of a search are read as they are shown: a read that fails then is said once, and the rows stay empty.
+    void rowsUnreadableAfterTheSearch()
+    {
+        QList<QStringList> bulk;
+        for (int i = 0; i < FindResultsModel::kPageRows * 2; ++i) {
+            bulk << QStringList{QStringLiteral("Bulk %1").arg(i), QStringLiteral("2020-01-01"), QString()};
+        }
+        QVERIFY(addDocuments(bulk));
+        search(QStringLiteral("Document"), QStringLiteral("Bulk"));
+        QCOMPARE(window().results()->rowCount(), FindResultsModel::kPageRows * 2);
+        QCOMPARE(window().results()->index(0, 4).data().toString(), QStringLiteral("Bulk 0"));
+        QVERIFY(folder().exec(QStringLiteral("ALTER TABLE Records RENAME TO Gone")));
+        messages().clear();
+        for (int row = 0; row < window().results()->rowCount(); ++row) {
+            window().results()->index(row, 4).data();
+        }
+        list()->scrollToBottom();
+        QTRY_COMPARE(messages().count(), 1);
+        QVERIFY(messages().last().text.startsWith(
+            QStringLiteral("The Program encountered an error while accessing the database.")));
+        QCOMPARE(window().results()->index(FindResultsModel::kPageRows * 2 - 1, 4).data().toString(), QString());
+        QTest::qWait(50);
+        QCOMPARE(messages().count(), 1);
+        QVERIFY(folder().exec(QStringLiteral("ALTER TABLE Gone RENAME TO Records")));
     }
 
     void statusBarToggle()
