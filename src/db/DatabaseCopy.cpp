@@ -1,5 +1,6 @@
 #include "db/DatabaseCopy.h"
 
+#include "db/ServerCopy.h"
 #include "db/SqliteConnection.h"
 
 #include <sqlite3.h>
@@ -30,7 +31,7 @@ bool finishBackup(sqlite3_backup* backup, int rc, sqlite3* target, EngineError* 
 } // namespace
 
 bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineError* error,
-                          const std::function<void(int)>& progress)
+                          const std::function<void(int)>& progress, const std::function<bool()>& cancelRequested)
 {
     std::unique_ptr<Database> from = Database::openFile(source, false, true, error);
     if (!from) {
@@ -81,6 +82,13 @@ bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineEr
         if (progress && percent > told) {
             told = percent;
             progress(percent);
+        }
+        if (rc == SQLITE_OK && cancelRequested && cancelRequested()) {
+            sqlite3_backup_finish(backup);
+            if (error) {
+                *error = EngineError{copy_error::Cancelled, QStringLiteral("The copy was cancelled.")};
+            }
+            return false;
         }
     }
     return finishBackup(backup, rc, toDb, error);
