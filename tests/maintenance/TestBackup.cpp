@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace dossaro;
 using namespace dossaro::test;
 
@@ -286,6 +288,29 @@ private Q_SLOTS:
         RowSet rows;
         QVERIFY(check->snapshot(QStringLiteral("PRAGMA integrity_check"), {}, &rows));
         QCOMPARE(rows.value(QStringLiteral("integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    void writeAheadLogIsCopiedToo()
+    {
+        // A file that keeps a write-ahead log holds its latest commits in the log until a checkpoint: the copy
+        // carries them all the same.
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 200));
+        std::unique_ptr<Database> writer = folder.openDirect();
+        QVERIFY(writer);
+        RowSet mode;
+        QVERIFY(writer->snapshot(QStringLiteral("PRAGMA journal_mode=WAL"), {}, &mode));
+        QCOMPARE(mode.value(0).toString(), QStringLiteral("wal"));
+        QVERIFY(writer->execute(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+        QVERIFY(writer->execute(QStringLiteral("DELETE FROM Records WHERE Counter % 2 = 0")));
+        QVERIFY(writer->execute(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('In the log')")));
+        const QMap<qint64, QString> committed = recordsOf(folder.databasePath());
+        QVERIFY(std::any_of(committed.cbegin(), committed.cend(),
+                            [](const QString& row) { return row.contains(QStringLiteral("In the log")); }));
+        QTemporaryDir target;
+        const BackupResult result = backupDataFiles(target.path(), kBaseName, kBaseName, fixedTime(QDateTime()));
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(recordsOf(target.filePath(result.dataBackupName)), committed);
     }
 
     void missingWorkgroupFileKeepsTheDataCopy()
