@@ -1,5 +1,6 @@
 #include "db/DatabaseCopy.h"
 
+#include "db/DataFileUpkeep.h"
 #include "db/ServerCopy.h"
 #include "db/SqliteConnection.h"
 
@@ -170,6 +171,14 @@ bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineEr
         }
     }
     return finishBackup(backup, rc, toDb, error);
+}
+
+bool checkCopyQuickly(const QString& copy, QString* problem, EngineError* error)
+{
+    std::unique_ptr<Database> db = Database::openFile(copy, false, true, error);
+    // The engine maps no more than its build allows, whatever is asked.
+    return db && db->execute(QStringLiteral("PRAGMA mmap_size=4294967296"), {}, error) &&
+           upkeep::checkQuickly(*db, problem, error);
 }
 
 // ---- DatabaseOverwrite

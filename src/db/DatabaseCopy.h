@@ -45,4 +45,9 @@ bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineEr
                           const std::function<void(int)>& progress = {},
                           const std::function<bool()>& cancelRequested = {});
 
+// The engine's quick integrity check (upkeep::checkQuickly) of a copy this process has just made and alone writes,
+// read through a memory map: a third less time than through reads. Only for such a copy: a file cut short by someone
+// else while mapped would end the process.
+bool checkCopyQuickly(const QString& copy, QString* problem, EngineError* error);
+
 } // namespace dossaro
