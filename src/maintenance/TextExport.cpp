@@ -103,7 +103,10 @@ private:
 class Utf8Lines
 {
 public:
-    Utf8Lines(const QLocale& locale, const QString& codePrefix) : m_locale(locale), m_codePrefix(codePrefix) {}
+    Utf8Lines(const QLocale& locale, const QString& codePrefix)
+        : m_locale(locale), m_codePrefix(codePrefix), m_codePrefixUtf8(codePrefix.toUtf8()),
+          m_codeDigits(entry_code::format(0, QString()).size())
+    {}
 
     // Appends the row's line and its end to `out`; a row without a folder owner is no line (false).
     bool append(const StoredTableRow& row, QByteArray* out)
@@ -130,7 +133,8 @@ public:
             flattenLineBreaks(out, from);
         }
         if (!row.null[8]) {
-            out->append('^').append(entry_code::format(row.bytes[8].toLongLong(), m_codePrefix).toUtf8());
+            out->append('^');
+            appendCode(row.bytes[8].toLongLong(), out);
         }
         out->append("\r\n", 2);
         return true;
@@ -168,6 +172,28 @@ private:
         out->truncate(to);
     }
 
+    // As entry_code::format writes it: the prefix, then the number with zeros in front up to the digits of a code.
+    void appendCode(qint64 number, QByteArray* out) const
+    {
+        if (number < 0) {
+            out->append(entry_code::format(number, m_codePrefix).toUtf8());
+            return;
+        }
+        out->append(m_codePrefixUtf8);
+        char digits[20];
+        qsizetype count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number > 0);
+        for (qsizetype zeros = count; zeros < m_codeDigits; ++zeros) {
+            out->append('0');
+        }
+        while (count > 0) {
+            out->append(digits[--count]);
+        }
+    }
+
     // "owner^cabinet^…" down to the file folder, with the names the previous row shares kept.
     const QByteArray& folderNames(const StoredTableRow& row)
     {
@@ -192,6 +218,9 @@ private:
 
     const QByteArray& shownDate(QByteArrayView stored)
     {
+        if (m_haveLastDate && stored == QByteArrayView(m_lastDate.key())) {
+            return *m_lastDate;
+        }
         auto known = m_dates.constFind(stored.toByteArray());
         if (known == m_dates.cend()) {
             if (m_dates.size() > 100000) {
@@ -200,17 +229,24 @@ private:
             const QDate date = QDate::fromString(QString::fromUtf8(stored).left(10), Qt::ISODate);
             known = m_dates.insert(stored.toByteArray(), m_locale.toString(date, QLocale::ShortFormat).toUtf8());
         }
+        m_lastDate = known;
+        m_haveLastDate = true;
         return *known;
     }
 
     const QLocale& m_locale;
     const QString m_codePrefix;
+    const QByteArray m_codePrefixUtf8;
+    const qsizetype m_codeDigits;
     std::array<QByteArray, kFolderLevels> m_stored;
     std::array<bool, kFolderLevels> m_null{};
     std::array<qsizetype, kFolderLevels> m_ends{};
     int m_known = 0;
     QByteArray m_names;
     QHash<QByteArray, QByteArray> m_dates;
+    // The date of the row before, tried first; moved by every insert.
+    QHash<QByteArray, QByteArray>::const_iterator m_lastDate;
+    bool m_haveLastDate = false;
 };
 
 } // namespace
