@@ -1,9 +1,17 @@
 #include "db/DatabaseCopy.h"
 
+#include "db/DataFileUpkeep.h"
+#include "db/ServerCopy.h"
 #include "db/SqliteConnection.h"
+
+#include "core/FileReplace.h"
+
+#include <QFile>
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace dossaro {
@@ -27,24 +35,81 @@ bool finishBackup(sqlite3_backup* backup, int rc, sqlite3* target, EngineError* 
     return true;
 }
 
+// Whether the file's header says it keeps a write-ahead log, whose pages the file alone does not hold.
+bool keepsWriteAheadLog(sqlite3_file* file)
+{
+    unsigned char versions[2] = {};
+    return file->pMethods->xRead(file, versions, 2, 18) == SQLITE_OK && (versions[0] == 2 || versions[1] == 2);
+}
+
+// The file's bytes as they are, read through the engine's own handle of it under the read transaction the caller
+// holds: no writer changes them meanwhile, and no second handle of ours opens or closes the file (closing one would
+// end every lock this process holds on it). The copy is the file page by page, as the engine's backup would make
+// it, at the cost of a file copy.
+bool copyFileBytes(sqlite3_file* from, const QString& target, EngineError* error,
+                   const std::function<void(int)>& progress, const std::function<bool()>& cancelRequested)
+{
+    sqlite3_int64 size = 0;
+    int rc = from->pMethods->xFileSize(from, &size);
+    QFile to(target);
+    if (rc == SQLITE_OK && !to.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+        rc = SQLITE_CANTOPEN;
+    }
+    constexpr qsizetype kStep = 4 << 20;
+    QByteArray buffer(kStep, Qt::Uninitialized);
+    int told = -1;
+    QString failure;
+    for (sqlite3_int64 done = 0; rc == SQLITE_OK && done < size;) {
+        const int length = static_cast<int>(std::min<sqlite3_int64>(kStep, size - done));
+        rc = from->pMethods->xRead(from, buffer.data(), length, done);
+        if (rc != SQLITE_OK) {
+            break;
+        }
+        if (!file_replace::writeBytes(to, QByteArray::fromRawData(buffer.constData(), length), &failure)) {
+            // Said as the engine says it, whichever way the copy is made.
+            rc = failure == file_replace::writeFailureText(qt_error_string(ENOSPC)) ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+            break;
+        }
+        done += length;
+        const int percent = static_cast<int>(100 * done / size);
+        if (progress && percent > told) {
+            told = percent;
+            progress(percent);
+        }
+        if (done < size && cancelRequested && cancelRequested()) {
+            if (error) {
+                *error = EngineError{copy_error::Cancelled, QStringLiteral("The copy was cancelled.")};
+            }
+            return false;
+        }
+    }
+    if (rc != SQLITE_OK) {
+        if (error) {
+            *error = EngineError{rc, QString::fromUtf8(sqlite3_errstr(rc))};
+            if (rc == SQLITE_CANTOPEN) {
+                error->description += QStringLiteral(" (") + to.errorString() + QStringLiteral(")");
+            } else if (rc == SQLITE_IOERR_WRITE) {
+                error->description = failure;
+            }
+        }
+        return false;
+    }
+    if (progress && told < 100) {
+        progress(100);
+    }
+    return true;
+}
+
 } // namespace
 
 bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineError* error,
-                          const std::function<void(int)>& progress)
+                          const std::function<void(int)>& progress, const std::function<bool()>& cancelRequested)
 {
     std::unique_ptr<Database> from = Database::openFile(source, false, true, error);
     if (!from) {
         return false;
     }
-    // Nothing is kept of a copy that fails, so the copy needs no journal of its own.
-    std::unique_ptr<Database> to =
-        openSqliteDatabase(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                           QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=FULL;"), error);
-    if (!to) {
-        return false;
-    }
     sqlite3* const fromDb = sqliteHandle(*from);
-    sqlite3* const toDb = sqliteHandle(*to);
     // The copy reads under one read transaction held from its first page to its last: a commit elsewhere cannot
     // change the file meanwhile, so the copy never starts again however often others commit (they wait for it, as
     // for any reader). Taking the shared lock waits by the busy timeout, and is tried again a few times when a
@@ -62,6 +127,21 @@ bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineEr
         }
         return false;
     }
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(fromDb, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods &&
+        !keepsWriteAheadLog(file)) {
+        const bool copied = copyFileBytes(file, target, error, progress, cancelRequested);
+        sqlite3_exec(fromDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        return copied;
+    }
+    // Nothing is kept of a copy that fails, so the copy needs no journal of its own.
+    std::unique_ptr<Database> to =
+        openSqliteDatabase(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                           QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=FULL;"), error);
+    if (!to) {
+        return false;
+    }
+    sqlite3* const toDb = sqliteHandle(*to);
     sqlite3_backup* backup = sqlite3_backup_init(toDb, "main", fromDb, "main");
     if (!backup) {
         if (error) {
@@ -82,8 +162,23 @@ bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineEr
             told = percent;
             progress(percent);
         }
+        if (rc == SQLITE_OK && cancelRequested && cancelRequested()) {
+            sqlite3_backup_finish(backup);
+            if (error) {
+                *error = EngineError{copy_error::Cancelled, QStringLiteral("The copy was cancelled.")};
+            }
+            return false;
+        }
     }
     return finishBackup(backup, rc, toDb, error);
+}
+
+bool checkCopyQuickly(const QString& copy, QString* problem, EngineError* error)
+{
+    std::unique_ptr<Database> db = Database::openFile(copy, false, true, error);
+    // The engine maps no more than its build allows, whatever is asked.
+    return db && db->execute(QStringLiteral("PRAGMA mmap_size=4294967296"), {}, error) &&
+           upkeep::checkQuickly(*db, problem, error);
 }
 
 // ---- DatabaseOverwrite

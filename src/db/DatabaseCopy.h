@@ -35,11 +35,19 @@ private:
     sqlite3_backup* m_backup = nullptr;
 };
 
-// Copies a consistent snapshot of the database file `source` into `target`, an empty file made by the caller (the
-// engine's online backup: committed content only, whatever other connections hold pending meanwhile; the copy reads
-// under one shared lock, so other connections' commits wait until it ends). `target` holds nothing usable until this
-// answers true; the caller flushes and puts it in place. `progress` hears 0..100.
+// Copies a consistent snapshot of the database file `source` into `target`, an empty file made by the caller:
+// committed content only, whatever other connections hold pending meanwhile. The copy reads under one shared lock, so
+// other connections' commits wait until it ends; it is the file's bytes as they are (through the engine's online
+// backup for a file that keeps a write-ahead log). `target` holds nothing usable until this answers true; the caller
+// flushes and puts it in place. `progress` hears 0..100; `cancelRequested` is asked between steps of some megabytes,
+// and its true ends the copy (copy_error::Cancelled, see ServerCopy.h).
 bool copyDatabaseSnapshot(const QString& source, const QString& target, EngineError* error,
-                          const std::function<void(int)>& progress = {});
+                          const std::function<void(int)>& progress = {},
+                          const std::function<bool()>& cancelRequested = {});
+
+// The engine's quick integrity check (upkeep::checkQuickly) of a copy this process has just made and alone writes,
+// read through a memory map: a third less time than through reads. Only for such a copy: a file cut short by someone
+// else while mapped would end the process.
+bool checkCopyQuickly(const QString& copy, QString* problem, EngineError* error);
 
 } // namespace dossaro

@@ -168,6 +168,42 @@ qsizetype storedTokenAt(const char* text, qsizetype length, qsizetype at, char16
     return tokenAt(text, length, at, shown);
 }
 
+void appendDecodedUtf8(QByteArrayView stored, QByteArray* out)
+{
+    // Text that is not valid UTF-8 takes the way through QString, which replaces what it cannot read.
+    if (!stored.isValidUtf8()) {
+        *out += DecodeName(QString::fromUtf8(stored)).toUtf8();
+        return;
+    }
+    // Tokens are ASCII, and no byte of a longer UTF-8 sequence is: the bytes are scanned as DecodeName scans units.
+    const char* const text = stored.data();
+    const qsizetype length = stored.size();
+    const qsizetype start = out->size();
+    qsizetype copied = 0;
+    for (qsizetype at = 0; at < length;) {
+        const char unit = text[at];
+        if (unit != '&' && (unit | 0x20) != 'c') {
+            ++at;
+            continue;
+        }
+        char16_t shown = 0;
+        const qsizetype used = tokenAt(text, length, at, &shown);
+        if (used < 0) {
+            out->truncate(start);
+            out->append(DecodeName(QString::fromUtf8(stored)).toUtf8());
+            return;
+        }
+        if (used == 0) {
+            ++at;
+            continue;
+        }
+        out->append(text + copied, at - copied).append(char(shown));
+        at += used;
+        copied = at;
+    }
+    out->append(text + copied, length - copied);
+}
+
 QString DecodeName(const QString& text)
 {
     // Tokens and forms never overlap and what replaces them starts none, so one pass from the left replaces

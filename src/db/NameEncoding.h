@@ -2,6 +2,8 @@
 
 #include "db/Level.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The stored form of names. Names, comments and link texts are kept with a few characters replaced by
@@ -22,6 +24,10 @@ QString DecodeName(const QString& text);
 // length in bytes with its character in *shown; 0 when none starts there; -1 for a character-code form whose
 // closing "&" opens another, which only DecodeName as a whole decodes.
 qsizetype storedTokenAt(const char* text, qsizetype length, qsizetype at, char16_t* shown);
+
+// Appends the display text of stored UTF-8 text to `out` in UTF-8: the bytes DecodeName's result would encode to,
+// the stored ones copied where no token stands.
+void appendDecodedUtf8(QByteArrayView stored, QByteArray* out);
 
 // Removes the characters EncodeName replaces (the asterisk only at its first occurrence).
 QString StripSpecialCharacters(const QString& text);

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <optional>
 
@@ -253,22 +254,56 @@ PrintStatement reportStatement(int kind, const RecordData& entry, EngineKind eng
     return statement;
 }
 
-// Rows below one folder repeat its names: each stored name is decoded once per read.
+// Rows below one folder repeat its names: each stored name is decoded once per read. The file gives a folder's rows
+// together, so the name of the row before is tried first, by its bytes.
 class Decoder
 {
 public:
-    QString decoded(const QString& stored)
+    const QString& decoded(QByteArrayView stored)
     {
-        auto known = m_names.constFind(stored);
-        if (known == m_names.cend()) {
-            known = m_names.insert(stored, DecodeName(stored));
+        if (m_haveLast && stored == QByteArrayView(m_last.key())) {
+            return *m_last;
         }
-        return *known;
+        const QByteArray key = stored.toByteArray();
+        m_last = m_names.constFind(key);
+        if (m_last == m_names.cend()) {
+            // Inserting may move the others; only m_last is held between calls.
+            m_last = m_names.insert(key, DecodeName(QString::fromUtf8(stored)));
+        }
+        m_haveLast = true;
+        return *m_last;
     }
 
 private:
-    QHash<QString, QString> m_names;
+    QHash<QByteArray, QString> m_names;
+    QHash<QByteArray, QString>::const_iterator m_last;
+    bool m_haveLast = false;
 };
+
+// A stored date's day, as record_sql::storedDay reads it; the common "yyyy-mm-dd…" without a string on the way.
+QDate storedDay(QByteArrayView stored)
+{
+    const auto digits = [&stored](int from, int count) {
+        int value = 0;
+        for (int at = from; at < from + count; ++at) {
+            const char c = stored[at];
+            if (c < '0' || c > '9') {
+                return -1;
+            }
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    if (stored.size() >= 10 && stored[4] == '-' && stored[7] == '-') {
+        const int year = digits(0, 4);
+        const int month = digits(5, 2);
+        const int day = digits(8, 2);
+        if (year > 0 && month >= 0 && day >= 0) {
+            return QDate(year, month, day);
+        }
+    }
+    return record_sql::storedDay(QString::fromUtf8(stored));
+}
 
 bool readRows(Database& db, const PrintStatement& statement, QList<RecordRow>* rows, EngineError* error)
 {
@@ -277,7 +312,10 @@ bool readRows(Database& db, const PrintStatement& statement, QList<RecordRow>* r
         return false;
     }
     QList<RecordRow> read;
-    Decoder decoder;
+    // One per column: each keeps the name of the row before.
+    std::array<Decoder, 9> decoders;
+    QByteArray lastDate;
+    QDate lastDay;
     const bool reorder = db.kind() != EngineKind::Sqlite && !statement.order.isEmpty();
     QList<StoredKey> keys;
     while (query.next()) {
@@ -293,30 +331,35 @@ bool readRows(Database& db, const PrintStatement& statement, QList<RecordRow>* r
             if (query.isNull(at)) {
                 continue;
             }
+            const QByteArrayView stored = query.utf8(at);
             switch (statement.columns[at]) {
             case Column::FolderOwner:
-                row.Folder_Owner = decoder.decoded(query.text(at));
+                row.Folder_Owner = decoders[at].decoded(stored);
                 break;
             case Column::FileCabinet:
-                row.File_Cabinet = decoder.decoded(query.text(at));
+                row.File_Cabinet = decoders[at].decoded(stored);
                 break;
             case Column::HangingFolder:
-                row.Hanging_Folder = decoder.decoded(query.text(at));
+                row.Hanging_Folder = decoders[at].decoded(stored);
                 break;
             case Column::FileFolder:
-                row.File_Folder = decoder.decoded(query.text(at));
+                row.File_Folder = decoders[at].decoded(stored);
                 break;
             case Column::Document:
-                row.Document = DecodeName(query.text(at));
+                row.Document = DecodeName(QString::fromUtf8(stored));
                 break;
             case Column::Active:
-                row.Active_Document = decoder.decoded(query.text(at));
+                row.Active_Document = decoders[at].decoded(stored);
                 break;
             case Column::Date:
-                row.Document_Date = QDate::fromString(query.text(at).left(10), Qt::ISODate);
+                if (stored != QByteArrayView(lastDate) || lastDate.isNull()) {
+                    lastDate = stored.toByteArray();
+                    lastDay = storedDay(stored);
+                }
+                row.Document_Date = lastDay;
                 break;
             case Column::Comments:
-                row.Comments = DecodeName(query.text(at));
+                row.Comments = DecodeName(QString::fromUtf8(stored));
                 break;
             case Column::Code:
                 row.Entry_Code = query.integer(at);

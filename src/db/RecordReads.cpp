@@ -82,8 +82,8 @@ bool storedFlag(const RowSet& rows, const QString& column)
     return rows.value(column).toLongLong() != 0;
 }
 
-// One row of the whole table as stored: the five names, active flag, date, comments and code, in one block (a large
-// table is held whole while a server's rows are put in order), and Counter.
+// One row of the whole table as stored: the five names, active flag, date, comments and code, in one block (a server's
+// rows are held whole while they are put in order), and Counter.
 class StoredRow
 {
 public:
@@ -105,15 +105,20 @@ public:
         const qint32 begin = column == 0 ? 0 : m_ends[column - 1];
         return QByteArrayView(m_bytes).sliced(begin, m_ends[column] - begin);
     }
-    std::optional<QString> text(int column) const
+    StoredTableRow view() const
     {
-        return isNull(column) ? std::nullopt : std::optional<QString>(QString::fromUtf8(bytes(column)));
+        StoredTableRow row;
+        for (int column = 0; column < kColumns; ++column) {
+            row.null[column] = isNull(column);
+            row.bytes[column] = bytes(column);
+        }
+        return row;
     }
 
     qint64 counter = 0;
 
 private:
-    static constexpr int kColumns = 9;
+    static constexpr int kColumns = StoredTableRow::kColumns;
     QByteArray m_bytes;
     std::array<qint32, kColumns> m_ends{};
     quint32 m_nulls = 0;
@@ -137,22 +142,27 @@ bool storedRowLess(const StoredRow& a, const StoredRow& b)
     return a.counter < b.counter;
 }
 
-TableRow tableRow(const StoredRow& stored)
+std::optional<QString> storedText(const StoredTableRow& stored, int column)
+{
+    return stored.null[column] ? std::nullopt : std::optional<QString>(QString::fromUtf8(stored.bytes[column]));
+}
+
+TableRow tableRow(const StoredTableRow& stored)
 {
     TableRow row;
     for (int column = 0; column < 5; ++column) {
-        if (const std::optional<QString> name = stored.text(column)) {
+        if (const std::optional<QString> name = storedText(stored, column)) {
             row.names[column] = DecodeName(*name);
         }
     }
-    row.active = stored.text(5);
-    if (const std::optional<QString> date = stored.text(6)) {
+    row.active = storedText(stored, 5);
+    if (const std::optional<QString> date = storedText(stored, 6)) {
         row.date = QDate::fromString(date->left(10), Qt::ISODate);
     }
-    if (const std::optional<QString> comments = stored.text(7)) {
+    if (const std::optional<QString> comments = storedText(stored, 7)) {
         row.comments = DecodeName(*comments);
     }
-    if (const std::optional<QString> code = stored.text(8)) {
+    if (const std::optional<QString> code = storedText(stored, 8)) {
         row.code = code->toLongLong();
     }
     return row;
@@ -317,7 +327,7 @@ bool readFolderDocuments(const RecordData& folder, QList<DocumentIdentity>* docu
     return db && readFolderDocuments(*db, folder, documents, error);
 }
 
-bool readAllRows(Database& db, const std::function<bool(const TableRow&)>& take, EngineError* error)
+bool readAllStoredRows(Database& db, const std::function<bool(const StoredTableRow&)>& take, EngineError* error)
 {
     // The file's path index gives the rows in its order: the five names, NULL first, then Counter. A server orders
     // names by its own collation, so there they are read as they lie and put in that order in the program.
@@ -332,14 +342,20 @@ bool readAllRows(Database& db, const std::function<bool(const TableRow&)>& take,
         return false;
     }
     std::vector<StoredRow> held;
+    StoredTableRow row;
     while (query.next()) {
-        StoredRow row(query);
         if (!onFile) {
-            row.counter = query.integer(9);
-            held.push_back(std::move(row));
+            StoredRow stored(query);
+            stored.counter = query.integer(9);
+            held.push_back(std::move(stored));
             continue;
         }
-        if (!take(tableRow(row))) {
+        // Straight from the engine's buffers: nothing is copied on the file.
+        for (int column = 0; column < StoredTableRow::kColumns; ++column) {
+            row.null[column] = query.isNull(column);
+            row.bytes[column] = row.null[column] ? QByteArrayView() : query.utf8(column);
+        }
+        if (!take(row)) {
             return true;
         }
     }
@@ -347,12 +363,18 @@ bool readAllRows(Database& db, const std::function<bool(const TableRow&)>& take,
         return false;
     }
     std::sort(held.begin(), held.end(), storedRowLess);
-    for (const StoredRow& row : held) {
-        if (!take(tableRow(row))) {
+    for (const StoredRow& stored : held) {
+        if (!take(stored.view())) {
             break;
         }
     }
     return true;
+}
+
+bool readAllRows(Database& db, const std::function<bool(const TableRow&)>& take, EngineError* error)
+{
+    return readAllStoredRows(
+        db, [&take](const StoredTableRow& stored) { return take(tableRow(stored)); }, error);
 }
 
 bool readAllRows(const std::function<bool(const TableRow&)>& take, EngineError* error)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,6 +93,17 @@ struct TableRow
 // without holding the table; `take` answers false to stop early. False on a failed read.
 bool readAllRows(Database& db, const std::function<bool(const TableRow&)>& take, EngineError* error);
 bool readAllRows(const std::function<bool(const TableRow&)>& take, EngineError* error);
+
+// The same rows as stored: names and comments still encoded, each column's UTF-8 bytes (the date as stored, the code
+// in decimal). Valid only during the call of `take`.
+struct StoredTableRow
+{
+    static constexpr int kColumns = 9;
+    // Owner, cabinet, hanging folder, file folder, document, active text, date, comments, code.
+    std::array<QByteArrayView, kColumns> bytes;
+    std::array<bool, kColumns> null{};
+};
+bool readAllStoredRows(Database& db, const std::function<bool(const StoredTableRow&)>& take, EngineError* error);
 
 // Fills the link part of a document record from the first row (by Counter) of its name in its file folder: the
 // link flag always, the rest only when it is set. No such row is an error (engine_error::NoCurrentRecord). The

@@ -175,8 +175,7 @@ bool checkCopy(const QString& partial, QString* reason)
 {
     EngineError error;
     QString problem;
-    std::unique_ptr<Database> copy = Database::openFile(partial, false, true, &error);
-    if (!copy || !upkeep::checkQuickly(*copy, &problem, &error)) {
+    if (!checkCopyQuickly(partial, &problem, &error)) {
         // The check stops at damage it cannot step over: the copy failed it all the same.
         *reason = (isDamagedFileError(error) ? QStringLiteral("the copy failed the integrity check (")
                                              : QStringLiteral("the copy cannot be checked (")) +

@@ -4,6 +4,7 @@
 #include "core/ProgramFolder.h"
 #include "db/DatabaseAccess.h"
 #include "db/DatabaseCopy.h"
+#include "db/ServerCopy.h"
 #include "links/DocumentLinks.h"
 #include "maintenance/FileOps.h"
 
@@ -21,6 +22,7 @@ namespace dossaro {
 namespace {
 
 const QString kNotBackedUp = QStringLiteral("The program was not able to backup the database files.");
+const QString kBackupCancelled = QStringLiteral("The Backup operation is canceled. No backup files were made.");
 
 bool isPlainBaseName(const QString& baseName)
 {
@@ -60,7 +62,8 @@ bool replaceFile(const QString& from, const QString& to, QString* reason)
 // A snapshot copy of `source` written under a temporary name that nobody else may read and flushed to the disk;
 // the caller gives it its name. `partial` removes it unless told otherwise.
 bool writeSnapshot(const QString& source, const QString& target, QTemporaryFile* partial,
-                   const ProgressCallback& progress, QString* reason)
+                   const ProgressCallback& progress, QString* reason, const std::function<bool()>& cancelRequested = {},
+                   bool* cancelled = nullptr)
 {
     if (!QFileInfo(source).isFile()) {
         *reason = QStringLiteral("The file ") + QDir::toNativeSeparators(source) + QStringLiteral(" does not exist.");
@@ -75,7 +78,10 @@ bool writeSnapshot(const QString& source, const QString& target, QTemporaryFile*
     }
     partial->close();
     EngineError error;
-    if (!copyDatabaseSnapshot(source, partial->fileName(), &error, progress)) {
+    if (!copyDatabaseSnapshot(source, partial->fileName(), &error, progress, cancelRequested)) {
+        if (cancelled) {
+            *cancelled = error.number == copy_error::Cancelled;
+        }
         *reason = error.description;
         return false;
     }
@@ -119,10 +125,11 @@ QString numberedName(const QString& name, int number)
 // One snapshot copy under `name` in `folder`, or under the first free numbered name from `number` on: an existing
 // backup is never replaced. `number` and `name` answer the name taken.
 bool copySnapshotUnderFreeName(const QString& source, const QDir& folder, QString* name, int* number,
-                               const ProgressCallback& progress, QString* reason)
+                               const ProgressCallback& progress, QString* reason,
+                               const std::function<bool()>& cancelRequested, bool* cancelled)
 {
     QTemporaryFile partial;
-    if (!writeSnapshot(source, folder.filePath(*name), &partial, progress, reason)) {
+    if (!writeSnapshot(source, folder.filePath(*name), &partial, progress, reason, cancelRequested, cancelled)) {
         return false;
     }
     constexpr int kMostCopiesOfAStamp = 1000;
@@ -255,14 +262,33 @@ BackupResult backupDataFiles(const QString& targetFolder, const QString& databas
     // The data file is by far the larger one: it takes most of the progress.
     QString reason;
     int number = firstFreeNumber(target, result.dataBackupName, result.workgroupBackupName);
+    const auto cancelRequested = [&options] {
+        return options.cancelRequested && options.cancelRequested();
+    };
     if (!copySnapshotUnderFreeName(dataFile, target, &result.dataBackupName, &number,
-                                   maintenance::stageProgress(options.progress, 0, 95), &reason)) {
-        result.message = kNotBackedUp + kCrLf + kCrLf + reason;
+                                   maintenance::stageProgress(options.progress, 0, 95), &reason, cancelRequested,
+                                   &result.cancelled)) {
+        result.message = result.cancelled ? kBackupCancelled : kNotBackedUp + kCrLf + kCrLf + reason;
         return result;
     }
     result.dataFileCopied = true;
-    if (!copySnapshotUnderFreeName(workgroupFile, target, &result.workgroupBackupName, &number,
-                                   maintenance::stageProgress(options.progress, 95, 100), &reason)) {
+    bool workgroupCopied = false;
+    if (cancelRequested()) {
+        result.cancelled = true;
+    } else {
+        workgroupCopied = copySnapshotUnderFreeName(workgroupFile, target, &result.workgroupBackupName, &number,
+                                                    maintenance::stageProgress(options.progress, 95, 100), &reason,
+                                                    cancelRequested, &result.cancelled);
+    }
+    if (result.cancelled) {
+        // The data file's copy went in under a name that was free: it is this backup's own, and goes again.
+        QFile::remove(target.filePath(result.dataBackupName));
+        syncFolder(target.absolutePath());
+        result.dataFileCopied = false;
+        result.message = kBackupCancelled;
+        return result;
+    }
+    if (!workgroupCopied) {
         result.message = kNotBackedUp + kCrLf + kCrLf + reason + kCrLf + kCrLf +
                          QStringLiteral("The copy of the data file was made: ") + result.dataBackupName +
                          QStringLiteral(" in ") + folderText + QStringLiteral(".");

@@ -33,6 +33,8 @@ struct BackupOptions
     // Where the data file has no time to read, its copy is stamped with this one.
     std::function<QDateTime()> now;
     ProgressCallback progress;
+    // Asked between steps of the copies; true stops the backup, which then removes the copies it made.
+    std::function<bool()> cancelRequested;
 
     BackupOptions();
 };
@@ -41,6 +43,8 @@ struct BackupResult
 {
     // Both copies were made.
     bool ok = false;
+    // Stopped by the user: no copy of this backup is left.
+    bool cancelled = false;
     bool dataFileCopied = false;
     QString dataBackupName;
     QString workgroupBackupName;
@@ -51,7 +55,8 @@ struct BackupResult
 // Copies both files into `targetFolder` as consistent snapshots, each written under a temporary name readable by its
 // owner only and named when complete. An existing backup is never replaced: when the names are taken (a second
 // backup of the same time stamp), both copies get the first free " (n)" before their extension. The data file is
-// copied first; when the workgroup file fails, the data file's copy stays. Temporary copies that a killed backup
+// copied first; when the workgroup file fails, the data file's copy stays, when the backup is cancelled it goes too.
+// Temporary copies that a killed backup
 // left in the folder are removed, those of a backup still running there are not (backupFolderLockName()).
 BackupResult backupDataFiles(const QString& targetFolder, const QString& databaseBaseName,
                              const QString& workgroupBaseName, const BackupOptions& options = {});

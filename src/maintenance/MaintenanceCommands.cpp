@@ -13,31 +13,13 @@
 #include "maintenance/TextExport.h"
 #include "ui/FileDialog.h"
 #include "ui/FileDialogService.h"
+#include "ui/JobProgress.h"
 
 #include <QProgressDialog>
 
 #include <functional>
 
 namespace dossaro {
-
-namespace {
-
-// Runs `work` behind a progress dialog that shows only when the work takes a while; a snapshot copy is not
-// cancelled half-way.
-template <typename Work> auto runWithProgress(QWidget* owner, const QString& label, Work work)
-{
-    QProgressDialog dialog(label, QString(), 0, 100, owner);
-    dialog.setWindowTitle(appTitle());
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(400);
-    dialog.setAutoClose(false);
-    dialog.setValue(0);
-    auto result = work([&dialog](int percent) { dialog.setValue(percent); });
-    dialog.reset();
-    return result;
-}
-
-} // namespace
 
 void BackupDatabase(QWidget* owner, const QString& databaseBaseName, const QString& workgroupBaseName)
 {
@@ -52,12 +34,16 @@ void BackupDatabase(QWidget* owner, const QString& databaseBaseName, const QStri
         return;
     }
     WaitCursor busy;
-    const BackupResult result =
-        runWithProgress(owner, QStringLiteral("Backing up the database..."), [&](const ProgressCallback& progress) {
-            BackupOptions options;
-            options.progress = progress;
-            return backupDataFiles(folder, databaseBaseName, workgroupBaseName, options);
-        });
+    JobProgress progress(owner, QStringLiteral("Backing up the database..."));
+    BackupOptions options;
+    options.progress = [&progress](int percent) {
+        progress.step(percent);
+    };
+    options.cancelRequested = [&progress] {
+        return progress.wasCancelled();
+    };
+    const BackupResult result = backupDataFiles(folder, databaseBaseName, workgroupBaseName, options);
+    progress.finish();
     busy.release();
     showMessage(backupMessageTitle(), result.message, MessageIcon::Information);
 }
@@ -72,7 +58,7 @@ void ExportToText(QWidget* owner)
     dialog.InitDir = exportStartFolder();
     dialog.lHwnd = owner;
     if (!dialog.ShowSave() || dialog.FileName.isEmpty()) {
-        showMessage(appTitle(), QStringLiteral("The Export operation is canceled."), MessageIcon::Critical);
+        showMessage(appTitle(), exportCancelledText(), MessageIcon::Critical);
         return;
     }
     // The name's own extension wins over the filter chosen.
@@ -87,7 +73,13 @@ void ExportToText(QWidget* owner)
         fileName = fileName.left(fileName.size() - 3) + tableFormatExtension(*table);
     }
     WaitCursor busy;
-    const ExportResult result = table ? exportEntriesAsTable(*table, fileName) : exportRecordsToText(fileName);
+    JobProgress progress(owner, QStringLiteral("Exporting..."));
+    const JobStep step = [&progress](int percent) {
+        return progress.step(percent);
+    };
+    const ExportResult result =
+        table ? exportEntriesAsTable(*table, fileName, step) : exportRecordsToText(fileName, QLocale::system(), step);
+    progress.finish();
     busy.release();
     showMessage(appTitle(), result.message, result.ok ? MessageIcon::Information : MessageIcon::Critical);
 }

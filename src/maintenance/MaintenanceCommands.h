@@ -9,11 +9,13 @@ class QWidget;
 namespace dossaro {
 
 // Backs up the data file <databaseBaseName>.mdb and the workgroup file <workgroupBaseName>.mdw of the program folder
-// into a folder the user picks; in server mode, a copy of the server's filing database (BackupServerDatabase).
+// into a folder the user picks, behind a progress dialog whose Cancel removes the copies made; in server mode, a copy
+// of the server's filing database (BackupServerDatabase).
 void BackupDatabase(QWidget* owner, const QString& databaseBaseName, const QString& workgroupBaseName);
 
 // Writes the whole table into a file the user names in a save dialog that starts in the documents folder: the text
-// file, or a table of one row per entry (comma-separated values or a workbook) that Import reads back.
+// file, or a table of one row per entry (comma-separated values or a workbook) that Import reads back. A progress
+// dialog with Cancel shows while it works; a cancelled export writes nothing.
 void ExportToText(QWidget* owner);
 
 // Asks for a comma-separated or workbook file, shows the import's preview and, when the user goes on, imports the

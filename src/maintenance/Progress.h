@@ -7,6 +7,10 @@ namespace dossaro {
 // Told how far a long maintenance routine has come, from 0 to 100; never goes back.
 using ProgressCallback = std::function<void(int percent)>;
 
+// Told how far a whole-table job has come, 0 to 100, between its chunks; answering false cancels it, and the job
+// then removes what it made.
+using JobStep = std::function<bool(int percent)>;
+
 namespace maintenance {
 
 inline void reportProgress(const ProgressCallback& progress, int percent)

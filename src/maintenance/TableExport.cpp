@@ -1,12 +1,15 @@
 #include "maintenance/TableExport.h"
 
 #include "core/EntryCode.h"
+#include "db/DataFileUpkeep.h"
 #include "db/DatabaseAccess.h"
 #include "maintenance/ImportTable.h"
 #include "print/ReportExport.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace dossaro {
 
@@ -77,19 +80,38 @@ QStringList exportedCells(const ExportedEntry& entry)
     return cells;
 }
 
-ExportResult exportEntriesAsTable(TableFormat format, const QString& fileName)
+ExportResult exportEntriesAsTable(TableFormat format, const QString& fileName, const JobStep& step)
 {
     ExportResult result;
     QList<QStringList> rows;
     EngineError error;
     std::unique_ptr<Database> db = OpenFilingDatabase(&error);
-    const bool read = db && readExportedEntries(
-                                *db,
-                                [&rows](const ExportedEntry& entry) {
-                                    rows << exportedCells(entry);
-                                    return true;
-                                },
-                                &error);
+    qint64 total = 0;
+    bool read = db != nullptr;
+    if (read && step) {
+        read = upkeep::countRecords(*db, &total, &error);
+        result.cancelled = read && !step(0);
+    }
+    // The read takes the first tenth, the cells the next 80 parts, the file the rest.
+    const qint64 stepEvery = std::max<qint64>(1, total / 80);
+    read = read && !result.cancelled &&
+           readExportedEntries(
+               *db,
+               [&](const ExportedEntry& entry) {
+                   rows << exportedCells(entry);
+                   if (step && rows.size() % stepEvery == 0) {
+                       result.cancelled = !step(static_cast<int>(std::min<qint64>(90, 10 + rows.size() / stepEvery)));
+                   }
+                   return !result.cancelled;
+               },
+               &error);
+    if (read && step && !result.cancelled) {
+        result.cancelled = !step(90);
+    }
+    if (result.cancelled) {
+        result.message = exportCancelledText();
+        return result;
+    }
     db.reset();
     QString reason;
     if (!read) {

@@ -26,6 +26,8 @@ QString exportedCode(const ExportedEntry& entry);
 QStringList exportedCells(const ExportedEntry& entry);
 
 // Writes every row of the filing database into `fileName`, which replaces the name as a whole once complete.
-ExportResult exportEntriesAsTable(TableFormat format, const QString& fileName);
+// `step` hears the progress while the rows become cells (the read and the writing of the file are one step each);
+// its false cancels the export, which then writes nothing.
+ExportResult exportEntriesAsTable(TableFormat format, const QString& fileName, const JobStep& step = {});
 
 } // namespace dossaro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/RecordReads.h"
+#include "maintenance/Progress.h"
 
 #include <QLocale>
 #include <QString>
@@ -24,17 +25,24 @@ QString exportLine(const TableRow& row, const QLocale& locale, const QString& co
 struct ExportResult
 {
     bool ok = false;
+    // Stopped by the user: nothing was written, an earlier file of the name is as it was.
+    bool cancelled = false;
     qint64 lines = 0;
     // The text to show, whatever the outcome.
     QString message;
 };
+
+// The text of a cancelled export, also when no file was chosen.
+QString exportCancelledText();
 
 // The folder the export's save dialog starts in: the user's documents folder, made when it is missing.
 QString exportStartFolder();
 
 // Writes the filing database's rows into `fileName`, each line ended by CR LF, in the system's encoding. The file
 // replaces the name as a whole once it is complete (see core/FileReplace.h): a failure leaves any earlier file of
-// that name as it was, and a link planted at the name is replaced, never written through.
-ExportResult exportRecordsToText(const QString& fileName, const QLocale& locale = QLocale::system());
+// that name as it was, and a link planted at the name is replaced, never written through. `step` hears the progress
+// every percent of the rows; its false cancels the export, which then writes nothing.
+ExportResult exportRecordsToText(const QString& fileName, const QLocale& locale = QLocale::system(),
+                                 const JobStep& step = {});
 
 } // namespace dossaro

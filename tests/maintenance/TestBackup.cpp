@@ -6,14 +6,19 @@
 #include "support/RecordingMessageService.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/TestProgramFolder.h"
+#include "ui/JobProgress.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace dossaro;
 using namespace dossaro::test;
@@ -285,6 +290,29 @@ private Q_SLOTS:
         QCOMPARE(rows.value(QStringLiteral("integrity_check")).toString(), QStringLiteral("ok"));
     }
 
+    void writeAheadLogIsCopiedToo()
+    {
+        // A file that keeps a write-ahead log holds its latest commits in the log until a checkpoint: the copy
+        // carries them all the same.
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 200));
+        std::unique_ptr<Database> writer = folder.openDirect();
+        QVERIFY(writer);
+        RowSet mode;
+        QVERIFY(writer->snapshot(QStringLiteral("PRAGMA journal_mode=WAL"), {}, &mode));
+        QCOMPARE(mode.value(0).toString(), QStringLiteral("wal"));
+        QVERIFY(writer->execute(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+        QVERIFY(writer->execute(QStringLiteral("DELETE FROM Records WHERE Counter % 2 = 0")));
+        QVERIFY(writer->execute(QStringLiteral("INSERT INTO Records (Folder_Owner) VALUES ('In the log')")));
+        const QMap<qint64, QString> committed = recordsOf(folder.databasePath());
+        QVERIFY(std::any_of(committed.cbegin(), committed.cend(),
+                            [](const QString& row) { return row.contains(QStringLiteral("In the log")); }));
+        QTemporaryDir target;
+        const BackupResult result = backupDataFiles(target.path(), kBaseName, kBaseName, fixedTime(QDateTime()));
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(recordsOf(target.filePath(result.dataBackupName)), committed);
+    }
+
     void missingWorkgroupFileKeepsTheDataCopy()
     {
         TestProgramFolder folder;
@@ -329,6 +357,48 @@ private Q_SLOTS:
         QCOMPARE(output, QStringLiteral("failed|") +
                              escapedLineBreaks(kNotBackedUp + QStringLiteral("\r\n\r\ndatabase or disk is full")));
         QCOMPARE(filesIn(target.path()), QStringList());
+    }
+
+    void cancelLeavesNoCopy_data()
+    {
+        QTest::addColumn<int>("padding");
+        // Copied in one step: the cancel is heard once the data file's copy has its name, which then goes again.
+        QTest::newRow("small file") << 0;
+        // Many steps: the copy stops at the cancel and never gets a name.
+        QTest::newRow("large file") << 12 * 1024 * 1024;
+    }
+
+    void cancelLeavesNoCopy()
+    {
+        // Cancel pressed at the progress dialog's first step: neither copy is left, nor anything half-written, an
+        // earlier file in the folder stays, and the message says the backup was cancelled.
+        QFETCH(int, padding);
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 50));
+        if (padding > 0) {
+            QVERIFY(folder.exec(QStringLiteral("CREATE TABLE Padding (Bytes BLOB)")));
+            QVERIFY(folder.exec(QStringLiteral("INSERT INTO Padding VALUES (zeroblob(?))"), {padding}));
+        }
+        RecordingMessageService messages;
+        ScriptedFileDialogs dialogs;
+        QTemporaryDir target;
+        QVERIFY(writeFile(target.filePath(QStringLiteral("earlier.txt")), "kept"));
+        dialogs.pushFiles({target.path()});
+        QList<int> steps;
+        JobProgress::setStepWatcher([&steps](QProgressDialog& dialog) {
+            steps << dialog.value();
+            if (steps.size() == 1) {
+                dialog.findChild<QPushButton*>()->click();
+            }
+        });
+        BackupDatabase(nullptr, QStringLiteral("dossaros"), QStringLiteral("dossaros"));
+        JobProgress::setStepWatcher({});
+        QCOMPARE(steps.size(), 1);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, appTitle() + QStringLiteral(" -Database Backup"));
+        QCOMPARE(messages.last().text, QStringLiteral("The Backup operation is canceled. No backup files were made."));
+        QCOMPARE(filesIn(target.path()), QStringList{QStringLiteral("earlier.txt")});
+        QCOMPARE(fileBytes(target.filePath(QStringLiteral("earlier.txt"))), QByteArray("kept"));
     }
 
     void commandAsksForAFolderAndShowsTheResult()

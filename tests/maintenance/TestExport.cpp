@@ -1,21 +1,29 @@
 #include "core/AppInfo.h"
+#include "core/EntryCode.h"
 #include "db/DatabaseAccess.h"
 #include "db/NameEncoding.h"
 #include "maintenance/MaintenanceCommands.h"
 #include "maintenance/MaintenanceFixture.h"
+#include "maintenance/TableExport.h"
 #include "maintenance/TextExport.h"
 #include "support/RecordingMessageService.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/TestProgramFolder.h"
+#include "ui/JobProgress.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
+
+#include <algorithm>
 
 using namespace dossaro;
 using namespace dossaro::test;
@@ -50,6 +58,30 @@ QString createdText(const QString& fileName)
     return QStringLiteral("The following export file is created: \r\n\r\nFile name: ") +
            QDir::toNativeSeparators(fileName);
 }
+
+// Presses the progress dialog's Cancel at its first step, for its lifetime.
+class CancelAtFirstStep
+{
+public:
+    CancelAtFirstStep()
+    {
+        JobProgress::setStepWatcher([this](QProgressDialog& dialog) {
+            if (m_pressed++ == 0) {
+                auto* cancel = dialog.findChild<QPushButton*>();
+                QVERIFY(cancel);
+                cancel->click();
+            }
+        });
+    }
+    ~CancelAtFirstStep() { JobProgress::setStepWatcher({}); }
+    CancelAtFirstStep(const CancelAtFirstStep&) = delete;
+    CancelAtFirstStep& operator=(const CancelAtFirstStep&) = delete;
+
+    bool pressed() const { return m_pressed > 0; }
+
+private:
+    int m_pressed = 0;
+};
 
 } // namespace
 
@@ -135,6 +167,112 @@ private Q_SLOTS:
                                                 "Owner^cab^Hang^Fold^Bill^NO^12/31/21^\r\n"
                                                 "Owner^cab^Hang^Fold^Letter^YES^1/2/20^first line\tsecond\r\n");
         QCOMPARE(QString::fromUtf8(fileBytes(file)), expected);
+    }
+
+    void linesMatchTheirRowsOneByOne()
+    {
+        // Every kind of stored text the lines are made of, against the line of each row as exportLine makes it:
+        // tokens and the old character-code forms (a chain of them too), line breaks of every kind, text that is
+        // not valid UTF-8, names that differ in letter case alone, a missing level in between, codes and dates.
+        TestProgramFolder folder;
+        const QStringList path = {QStringLiteral("O'wn[er]"), QStringLiteral("Cab#1"), QStringLiteral("Hang%"),
+                                  QStringLiteral("F|old*")};
+        QVERIFY(addRow(folder, path + QStringList{QStringLiteral("Caf\u00e9 \u20ac \U0001F600")}, QStringLiteral("YES"),
+                       QStringLiteral("2020-01-02"),
+                       QString(QStringLiteral("one\r\ntwo\rthree\nfour\n\r") + QString(3000, QLatin1Char('x')))));
+        QVERIFY(addRow(folder, path + QStringList{QStringLiteral("Second")}, QStringLiteral("NO"),
+                       QStringLiteral("2020-01-02 13:45:00"), QStringLiteral("same date, with a time")));
+        QVERIFY(addRow(folder, path + QStringList{QStringLiteral("Third")}, QStringLiteral("NO"),
+                       QStringLiteral("not a date")));
+        QVERIFY(addRow(folder, {QStringLiteral("o'wn[er]"), QStringLiteral("cab#1")}));
+        QVERIFY(addRow(folder, {QStringLiteral("Gap"), QString(), QStringLiteral("Hanging")}));
+        QVERIFY(folder.exec(QStringLiteral(
+            "INSERT INTO Records (Folder_Owner, File_Cabinet, Hanging_Folder, File_Folder, Document, Comments)"
+            " VALUES ('Old & Chr(39) & forms', 'ch39CH124c', 'a & Chr(39) & Chr(35) & b', 'x & Chr(42) &',"
+            " 'chch39', CAST(X'41FF42' AS TEXT))")));
+        QVERIFY(folder.exec(QStringLiteral("UPDATE Records SET Entry_Code = Counter * 7 WHERE Document IS NOT NULL")));
+
+        QString expected;
+        EngineError error;
+        QVERIFY(readAllRows(
+            [&](const TableRow& row) {
+                if (row.names[0]) {
+                    expected += exportLine(row, kUnitedStates, entry_code::configuredPrefix()) + kCrLf;
+                }
+                return true;
+            },
+            &error));
+        QStringEncoder encode(QStringEncoder::System);
+        const QByteArray expectedBytes = encode(expected);
+        QVERIFY(expectedBytes.contains("\tfour\t\t"));
+
+        QTemporaryDir target;
+        const QString file = target.filePath(QStringLiteral("export.txt"));
+        const ExportResult result = exportRecordsToText(file, kUnitedStates);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(result.lines, 6);
+        QCOMPARE(fileBytes(file), expectedBytes);
+    }
+
+    void stepsLeaveTheBytesAsTheyWere()
+    {
+        // Progress told while the rows are written changes nothing in the file, and comes up to 100 in order.
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 450, 20));
+        QTemporaryDir target;
+        const QString plain = target.filePath(QStringLiteral("plain.txt"));
+        QVERIFY(exportRecordsToText(plain, kUnitedStates).ok);
+        QList<int> heard;
+        const QString stepped = target.filePath(QStringLiteral("stepped.txt"));
+        const ExportResult result = exportRecordsToText(stepped, kUnitedStates, [&heard](int percent) {
+            heard << percent;
+            return true;
+        });
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(fileBytes(stepped), fileBytes(plain));
+        QVERIFY(heard.size() >= 50);
+        QVERIFY(std::is_sorted(heard.cbegin(), heard.cend()));
+        QCOMPARE(heard.last(), 100);
+    }
+
+    void cancelWritesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("text") << QStringLiteral("folders.txt");
+        QTest::newRow("comma-separated") << QStringLiteral("folders.csv");
+        QTest::newRow("workbook") << QStringLiteral("folders.xlsx");
+    }
+
+    void cancelWritesNothing()
+    {
+        // Cancel pressed at the progress dialog's first step: no file is made, the file already at the chosen name
+        // keeps its bytes, nothing half-written is left beside it, and the message says the export was cancelled.
+        QFETCH(QString, name);
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 300, 20));
+        RecordingMessageService messages;
+        ScriptedFileDialogs dialogs;
+        QTemporaryDir target;
+        const QString file = target.filePath(name);
+        QVERIFY(writeFile(file, "earlier export\r\n"));
+        dialogs.pushFiles({file});
+        {
+            CancelAtFirstStep cancel;
+            ExportToText(nullptr);
+            QVERIFY(cancel.pressed());
+        }
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, appTitle());
+        QCOMPARE(messages.last().text, QStringLiteral("The Export operation is canceled."));
+        QCOMPARE(fileBytes(file), QByteArray("earlier export\r\n"));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+
+        // Without the cancel the same command writes the file.
+        dialogs.pushFiles({file});
+        ExportToText(nullptr);
+        QCOMPARE(messages.count(), 2);
+        QCOMPARE(messages.last().text, createdText(file));
+        QVERIFY(fileBytes(file) != QByteArray("earlier export\r\n"));
     }
 
     void emptyTableWritesAnEmptyFile()

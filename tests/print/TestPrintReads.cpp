@@ -1,5 +1,6 @@
 #include "db/Database.h"
 #include "db/PrintReads.h"
+#include "db/RecordStatements.h"
 #include "support/RowHelpers.h"
 #include "support/TestProgramFolder.h"
 
@@ -301,6 +302,37 @@ private Q_SLOTS:
         QVERIFY(m_folder->exec(QStringLiteral("UPDATE Records SET Record_Marked = 1")));
         QVERIFY(readPrintRows(kind, PrintRange::Marked, entryAt(entry), &rows, nullptr));
         QCOMPARE(describeAll(rows), expected);
+    }
+
+    void storedDatesGiveTheirDay()
+    {
+        // However a date was stored, a row shows the day its first ten characters read as, in rows whose dates
+        // repeat and change.
+        const QStringList dates = {QStringLiteral("2020-04-01"),          QStringLiteral("2020-04-01"),
+                                   QStringLiteral("2020-04-01 10:30:00"), QStringLiteral("2020-04-01T10:30:00"),
+                                   QStringLiteral("2020-04-011"),         QStringLiteral("2020-13-01"),
+                                   QStringLiteral("2021-02-29"),          QStringLiteral("0000-01-01"),
+                                   QStringLiteral("2020/04/02"),          QStringLiteral("2020-4-2"),
+                                   QStringLiteral("+2020-04-01"),         QStringLiteral("April 1"),
+                                   QStringLiteral("2020-04-01")};
+        QList<QStringList> rows;
+        for (qsizetype at = 0; at < dates.size(); ++at) {
+            rows << QStringList{QStringLiteral("Dated/Box/Hang/Folder/d") + QString::number(at + 10), dates[at],
+                                QStringLiteral("YES"), QString()};
+        }
+        QVERIFY(addStoredRows(*m_folder, rows, NameForm::Display));
+        const auto removeThem =
+            qScopeGuard([this] { m_folder->exec(QStringLiteral("DELETE FROM Records WHERE Folder_Owner = 'Dated'")); });
+        QList<RecordRow> read;
+        EngineError error;
+        QVERIFY(readPrintRecordList(entryAt(QStringLiteral("Dated/Box/Hang/Folder")), 0, &read, &error));
+        QCOMPARE(read.size(), dates.size());
+        for (qsizetype at = 0; at < dates.size(); ++at) {
+            QCOMPARE(read[at].Document, QStringLiteral("d") + QString::number(at + 10));
+            QCOMPARE(read[at].Document_Date, record_sql::storedDay(dates[at]));
+        }
+        QCOMPARE(read[0].Document_Date, QDate(2020, 4, 1));
+        QVERIFY(!read[5].Document_Date.isValid());
     }
 
     void failedReadIsAnError()
