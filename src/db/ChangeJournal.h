@@ -36,7 +36,7 @@ ChangeDescription addChange(const RecordData& record);
 ChangeDescription renameChange(const RecordData& record, const QString& newName);
 ChangeDescription modifyChange(const RecordData& oldRecord, const RecordData& newRecord);
 ChangeDescription deleteChange(const QList<RecordData>& records);
-// A paste or a drop: the sources with everything below them, and everything below the destination.
+// A paste or a drop: everything below the destination, and for a move the sources with everything below them.
 ChangeDescription pasteChange(const QList<RecordData>& sources, const RecordData& destination, bool copy);
 ChangeDescription migrationChange();
 
