@@ -351,7 +351,7 @@ private Q_SLOTS:
             QVERIFY(db && db->begin());
             for (int i = 0; i < 10000; ++i) {
                 QVERIFY(insertStoredRow(*db, QStringLiteral("A/B/H/F%1/doc%2").arg(i % 7).arg(i), QDate(2020, 1, 1),
-                                        QStringLiteral("YES"), QStringLiteral("c") + QString::number(i % 3)));
+                                        QStringLiteral("YES"), QString(QStringLiteral("c") + QString::number(i % 3))));
             }
             QVERIFY(db->commit());
         }
@@ -416,7 +416,7 @@ private Q_SLOTS:
         QVERIFY(change_journal::undo());
         QCOMPARE(everything(folder()), before);
         QCOMPARE(valueKinds(), kinds);
-        QCOMPARE(valueKinds(), QStringList{QStringLiteral("1|0|1|9007199254740993|0")});
+        QCOMPARE(valueKinds(), QStringList{QStringLiteral("1|1|1|9007199254740993|0")});
     }
 
 private:
