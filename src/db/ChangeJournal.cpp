@@ -270,19 +270,23 @@ public:
     class Writer
     {
     public:
-        Writer(Database& db, qint64 step, int table, qint64 pass) : m_db(db), m_step(step), m_table(table), m_pass(pass)
+        Writer(Database& db, qint64 step, int table, qint64 pass, bool afterTheChange)
+            : m_db(db), m_step(step), m_table(table), m_pass(pass), m_afterTheChange(afterTheChange)
         {}
-        // A row the change may write, as it was before (a second read of it keeps the first image). Its image after
-        // is NULL until the read after the change finds the row.
+        // Before the change: a row the change may write, as it was (a second read of it keeps the first image).
+        // Its image after is NULL until the read after the change finds the row.
         bool before(qint64 key, const QByteArray& image, EngineError* error) { return add(key, image, {}, error); }
-        // A row as the change left it.
-        bool after(qint64 key, const QByteArray& image, EngineError* error) { return add(key, {}, image, error); }
+        // After the change: a row it wrote, with its image before (null when it had none to give: the row is new,
+        // or its image is stored already) and after (null when the row is gone).
+        bool changed(qint64 key, const QByteArray& before, const QByteArray& after, EngineError* error)
+        {
+            return add(key, before, after, error);
+        }
         bool flush(EngineError* error);
 
     private:
         bool add(qint64 key, const QByteArray& before, const QByteArray& after, EngineError* error)
         {
-            m_afterOnly = before.isNull();
             m_params << m_step << m_table << key << (before.isNull() ? QVariant() : QVariant(before))
                      << (after.isNull() ? QVariant() : QVariant(after)) << m_pass;
             return m_params.size() < kBatch * 6 || flush(error);
@@ -293,7 +297,7 @@ public:
         qint64 m_step;
         int m_table;
         qint64 m_pass;
-        bool m_afterOnly = false;
+        bool m_afterTheChange = false;
         QVariantList m_params;
     };
 
@@ -321,8 +325,9 @@ bool ScratchStore::Writer::flush(EngineError* error)
         sql += row == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?)");
     }
     // A row read again keeps its first image and its pass marks it as read by this transaction, its image after
-    // gone until this transaction's read after; an image after the change replaces the last one.
-    sql += m_afterOnly
+    // gone until this transaction's read after; an image after the change replaces the last one, and an earlier
+    // transaction's image before stays.
+    sql += m_afterTheChange
                ? QStringLiteral(" ON CONFLICT (step, tbl, key) DO UPDATE SET after = excluded.after")
                : QStringLiteral(" ON CONFLICT (step, tbl, key) DO UPDATE SET pass = excluded.pass, after = NULL");
     const bool ok = m_db.execute(sql, m_params, error);
@@ -352,6 +357,10 @@ struct Journal
     Database* scratchInTransaction = nullptr;
     qint64 pass = 0;
     QHash<int, qint64> greatestKeyBefore;
+    // The images read before the change, by table and key, held until the read after it: only the rows that differ
+    // then go to the scratch file. Past kHeldBytes the rest go there at once, as the change may be very large.
+    QHash<int, QHash<qint64, QByteArray>> held;
+    qsizetype heldBytes = 0;
 
     int failAfterWrites = -1;
 };
@@ -410,6 +419,10 @@ QList<record_sql::Statement> scopeReads(const JournaledTable& table, const Table
     return reads;
 }
 
+constexpr qsizetype kHeldBytes = qsizetype(64) << 20;
+// What QHash spends on an entry beside the image's bytes, roughly.
+constexpr qsizetype kHeldOverhead = 64;
+
 bool readScope(Database& db, qint64 step, qint64 pass, bool before, EngineError* error)
 {
     Journal& state = journal();
@@ -434,7 +447,10 @@ bool readScope(Database& db, qint64 step, qint64 pass, bool before, EngineError*
             state.greatestKeyBefore.insert(index, greatest.integer(0));
             continue;
         }
-        ScratchStore::Writer writer(scratch, step, index, pass);
+        ScratchStore::Writer writer(scratch, step, index, pass, !before);
+        QHash<qint64, QByteArray>& held = state.held[index];
+        // Paths of the scope may overlap (a rename in letter case alone): a row is taken once.
+        QSet<qint64> seen;
         for (const record_sql::Statement& read :
              scopeReads(table, shape, state.scope, state.greatestKeyBefore.value(index))) {
             Query rows = db.query(read.sql, read.params, error);
@@ -442,20 +458,55 @@ bool readScope(Database& db, qint64 step, qint64 pass, bool before, EngineError*
                 return false;
             }
             while (rows.next()) {
-                const QByteArray image = packed(imageOf(rows));
                 const qint64 key = rows.integer(shape.key);
-                if (!(before ? writer.before(key, image, error) : writer.after(key, image, error))) {
+                if (seen.contains(key)) {
+                    continue;
+                }
+                seen.insert(key);
+                const QByteArray image = packed(imageOf(rows));
+                if (before) {
+                    if (state.heldBytes < kHeldBytes) {
+                        held.insert(key, image);
+                        state.heldBytes += image.size() + kHeldOverhead;
+                    } else if (!writer.before(key, image, error)) {
+                        return false;
+                    }
+                    continue;
+                }
+                const auto was = held.constFind(key);
+                if (was == held.cend()) {
+                    if (!writer.changed(key, {}, image, error)) {
+                        return false;
+                    }
+                    continue;
+                }
+                const bool same = was.value() == image;
+                if (!same && !writer.changed(key, was.value(), image, error)) {
                     return false;
                 }
+                held.erase(was);
             }
             if (rows.error().isError()) {
                 *error = rows.error();
                 return false;
             }
         }
+        if (!before) {
+            // The rows the change took away.
+            for (auto gone = held.cbegin(); gone != held.cend(); ++gone) {
+                if (!writer.changed(gone.key(), gone.value(), {}, error)) {
+                    return false;
+                }
+            }
+            held.clear();
+        }
         if (!writer.flush(error)) {
             return false;
         }
+    }
+    if (!before) {
+        state.held.clear();
+        state.heldBytes = 0;
     }
     return true;
 }
@@ -1029,6 +1080,8 @@ bool transactionBegun(Database& db, EngineError* error)
     state.scratchInTransaction = scratch;
     state.pass = state.nextPass++;
     state.greatestKeyBefore.clear();
+    state.held.clear();
+    state.heldBytes = 0;
     return readScope(db, state.pending.id, state.pass, true, error);
 }
 
@@ -1049,6 +1102,8 @@ void transactionEnded(bool committed)
         return;
     }
     state.scratchInTransaction = nullptr;
+    state.held.clear();
+    state.heldBytes = 0;
     // The images and the change stand or fall together: a change undone by its engine leaves no step.
     if (committed && scratch->commit(nullptr)) {
         state.wrote = true;
