@@ -358,9 +358,10 @@ struct Journal
     qint64 pass = 0;
     QHash<int, qint64> greatestKeyBefore;
     // The images read before the change, by table and key, held until the read after it: only the rows that differ
-    // then go to the scratch file. Past kHeldBytes the rest go there at once, as the change may be very large.
+    // then go to the scratch file. Past holdAtMost bytes the rest go there at once, as the change may be very large.
     QHash<int, QHash<qint64, QByteArray>> held;
     qsizetype heldBytes = 0;
+    qsizetype holdAtMost = change_journal::kHeldImageBytes;
 
     int failAfterWrites = -1;
 };
@@ -419,7 +420,6 @@ QList<record_sql::Statement> scopeReads(const JournaledTable& table, const Table
     return reads;
 }
 
-constexpr qsizetype kHeldBytes = qsizetype(64) << 20;
 // What QHash spends on an entry beside the image's bytes, roughly.
 constexpr qsizetype kHeldOverhead = 64;
 
@@ -465,7 +465,7 @@ bool readScope(Database& db, qint64 step, qint64 pass, bool before, EngineError*
                 seen.insert(key);
                 const QByteArray image = packed(imageOf(rows));
                 if (before) {
-                    if (state.heldBytes < kHeldBytes) {
+                    if (state.heldBytes < state.holdAtMost) {
                         held.insert(key, image);
                         state.heldBytes += image.size() + kHeldOverhead;
                     } else if (!writer.before(key, image, error)) {
@@ -1117,6 +1117,11 @@ namespace testing {
 void failAfterWrites(int writes)
 {
     journal().failAfterWrites = writes;
+}
+
+void holdAtMost(qsizetype bytes)
+{
+    journal().holdAtMost = bytes;
 }
 
 } // namespace testing

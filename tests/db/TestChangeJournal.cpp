@@ -161,6 +161,7 @@ private Q_SLOTS:
     void cleanup()
     {
         change_journal::testing::failAfterWrites(-1);
+        change_journal::testing::holdAtMost(change_journal::kHeldImageBytes);
         tearDownFolder();
     }
 
@@ -340,12 +341,18 @@ private Q_SLOTS:
     void undoesTheMoveOfTenThousandDocuments_data()
     {
         QTest::addColumn<bool>("rename");
-        QTest::newRow("rename cabinet") << true;
-        QTest::newRow("drop hanging folder") << false;
+        // Images past the bytes held in memory go to the scratch file before the change.
+        QTest::addColumn<qsizetype>("held");
+        QTest::newRow("rename cabinet") << true << change_journal::kHeldImageBytes;
+        QTest::newRow("drop hanging folder") << false << change_journal::kHeldImageBytes;
+        QTest::newRow("rename cabinet, most images written first") << true << qsizetype(100000);
+        QTest::newRow("drop hanging folder, most images written first") << false << qsizetype(100000);
     }
     void undoesTheMoveOfTenThousandDocuments()
     {
         QFETCH(bool, rename);
+        QFETCH(qsizetype, held);
+        change_journal::testing::holdAtMost(held);
         {
             auto db = folder().openDirect();
             QVERIFY(db && db->begin());
