@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <deque>
 #include <memory>
 
@@ -120,21 +121,106 @@ bool readShape(Database& db, const JournaledTable& table, TableShape* shape, Eng
 
 using Image = QVariantList;
 
+// An image's bytes: per value a tag and its bytes, text as UTF-8. A large change packs every row of its scope twice,
+// and a QDataStream of the variants took as long as reading the rows. The same values always give the same bytes,
+// which the checks compare. Values of another type than the cursors give go through QDataStream.
+enum class ImageTag : char { Null = 'n', Integer = 'i', Real = 'r', Text = 't', Bytes = 'b', Other = 'v' };
+
+template <typename T> void appendRaw(QByteArray* bytes, const T& value)
+{
+    bytes->append(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+template <typename T> T takeRaw(const char*& at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof(T));
+    at += sizeof(T);
+    return value;
+}
+
+void appendSized(QByteArray* bytes, ImageTag tag, QByteArrayView data)
+{
+    bytes->append(char(tag));
+    appendRaw(bytes, qint32(data.size()));
+    bytes->append(data);
+}
+
 QByteArray packed(const Image& image)
 {
     QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << image;
+    bytes.reserve(image.size() * 12);
+    for (const QVariant& value : image) {
+        if (!value.isValid() || value.isNull()) {
+            bytes.append(char(ImageTag::Null));
+            continue;
+        }
+        switch (value.typeId()) {
+        case QMetaType::LongLong:
+            bytes.append(char(ImageTag::Integer));
+            appendRaw(&bytes, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            bytes.append(char(ImageTag::Real));
+            appendRaw(&bytes, value.toDouble());
+            break;
+        case QMetaType::QString:
+            appendSized(&bytes, ImageTag::Text, value.toString().toUtf8());
+            break;
+        case QMetaType::QByteArray:
+            appendSized(&bytes, ImageTag::Bytes, value.toByteArray());
+            break;
+        default: {
+            QByteArray other;
+            QDataStream out(&other, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_6_0);
+            out << value;
+            appendSized(&bytes, ImageTag::Other, other);
+            break;
+        }
+        }
+    }
     return bytes;
 }
 
 Image unpacked(const QByteArray& bytes)
 {
     Image image;
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_6_0);
-    in >> image;
+    const char* at = bytes.constData();
+    const char* end = at + bytes.size();
+    while (at < end) {
+        const auto tag = ImageTag(*at++);
+        switch (tag) {
+        case ImageTag::Null:
+            image << QVariant();
+            break;
+        case ImageTag::Integer:
+            image << QVariant(qlonglong(takeRaw<qint64>(at)));
+            break;
+        case ImageTag::Real:
+            image << QVariant(takeRaw<double>(at));
+            break;
+        case ImageTag::Text:
+        case ImageTag::Bytes:
+        case ImageTag::Other: {
+            const qint32 size = takeRaw<qint32>(at);
+            const QByteArray data(at, size);
+            at += size;
+            if (tag == ImageTag::Text) {
+                image << QVariant(QString::fromUtf8(data));
+            } else if (tag == ImageTag::Bytes) {
+                image << QVariant(data);
+            } else {
+                QVariant value;
+                QDataStream in(data);
+                in.setVersion(QDataStream::Qt_6_0);
+                in >> value;
+                image << value;
+            }
+            break;
+        }
+        }
+    }
     return image;
 }
 
@@ -172,7 +258,7 @@ public:
                                                      "CREATE TABLE images (step INTEGER NOT NULL, tbl INTEGER NOT NULL,"
                                                      " key INTEGER NOT NULL, before BLOB, after BLOB,"
                                                      " pass INTEGER NOT NULL,"
-                                                     " PRIMARY KEY (step, tbl, key)) WITHOUT ROWID;"),
+                                                     " PRIMARY KEY (step, tbl, key));"),
                                       error)) {
             return nullptr;
         }
@@ -184,20 +270,25 @@ public:
     class Writer
     {
     public:
-        Writer(Database& db, qint64 step, int table, qint64 pass) : m_db(db), m_step(step), m_table(table), m_pass(pass)
+        Writer(Database& db, qint64 step, int table, qint64 pass, bool afterTheChange)
+            : m_db(db), m_step(step), m_table(table), m_pass(pass), m_afterTheChange(afterTheChange)
         {}
-        // A row the change may write, as it was before (a second read of it keeps the first image).
-        bool before(qint64 key, const QByteArray& image, EngineError* error) { return add(key, image, image, error); }
-        // A row as the change left it.
-        bool after(qint64 key, const QByteArray& image, EngineError* error) { return add(key, {}, image, error); }
+        // Before the change: a row the change may write, as it was (a second read of it keeps the first image).
+        // Its image after is NULL until the read after the change finds the row.
+        bool before(qint64 key, const QByteArray& image, EngineError* error) { return add(key, image, {}, error); }
+        // After the change: a row it wrote, with its image before (null when it had none to give: the row is new,
+        // or its image is stored already) and after (null when the row is gone).
+        bool changed(qint64 key, const QByteArray& before, const QByteArray& after, EngineError* error)
+        {
+            return add(key, before, after, error);
+        }
         bool flush(EngineError* error);
 
     private:
         bool add(qint64 key, const QByteArray& before, const QByteArray& after, EngineError* error)
         {
-            m_afterOnly = before.isNull();
-            m_params << m_step << m_table << key << (before.isNull() ? QVariant() : QVariant(before)) << after
-                     << m_pass;
+            m_params << m_step << m_table << key << (before.isNull() ? QVariant() : QVariant(before))
+                     << (after.isNull() ? QVariant() : QVariant(after)) << m_pass;
             return m_params.size() < kBatch * 6 || flush(error);
         }
 
@@ -206,7 +297,7 @@ public:
         qint64 m_step;
         int m_table;
         qint64 m_pass;
-        bool m_afterOnly = false;
+        bool m_afterTheChange = false;
         QVariantList m_params;
     };
 
@@ -233,10 +324,12 @@ bool ScratchStore::Writer::flush(EngineError* error)
     for (qsizetype row = 0; row < rows; ++row) {
         sql += row == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?)");
     }
-    // A row read again keeps its first image and its pass marks it as read by this transaction; an image after the
-    // change replaces the last one.
-    sql += m_afterOnly ? QStringLiteral(" ON CONFLICT (step, tbl, key) DO UPDATE SET after = excluded.after")
-                       : QStringLiteral(" ON CONFLICT (step, tbl, key) DO UPDATE SET pass = excluded.pass");
+    // A row read again keeps its first image and its pass marks it as read by this transaction, its image after
+    // gone until this transaction's read after; an image after the change replaces the last one, and an earlier
+    // transaction's image before stays.
+    sql += m_afterTheChange
+               ? QStringLiteral(" ON CONFLICT (step, tbl, key) DO UPDATE SET after = excluded.after")
+               : QStringLiteral(" ON CONFLICT (step, tbl, key) DO UPDATE SET pass = excluded.pass, after = NULL");
     const bool ok = m_db.execute(sql, m_params, error);
     m_params.clear();
     return ok;
@@ -264,6 +357,11 @@ struct Journal
     Database* scratchInTransaction = nullptr;
     qint64 pass = 0;
     QHash<int, qint64> greatestKeyBefore;
+    // The images read before the change, by table and key, held until the read after it: only the rows that differ
+    // then go to the scratch file. Past holdAtMost bytes the rest go there at once, as the change may be very large.
+    QHash<int, QHash<qint64, QByteArray>> held;
+    qsizetype heldBytes = 0;
+    qsizetype holdAtMost = change_journal::kHeldImageBytes;
 
     int failAfterWrites = -1;
 };
@@ -322,6 +420,9 @@ QList<record_sql::Statement> scopeReads(const JournaledTable& table, const Table
     return reads;
 }
 
+// What QHash spends on an entry beside the image's bytes, roughly.
+constexpr qsizetype kHeldOverhead = 64;
+
 bool readScope(Database& db, qint64 step, qint64 pass, bool before, EngineError* error)
 {
     Journal& state = journal();
@@ -346,12 +447,10 @@ bool readScope(Database& db, qint64 step, qint64 pass, bool before, EngineError*
             state.greatestKeyBefore.insert(index, greatest.integer(0));
             continue;
         }
-        if (!before &&
-            !scratch.execute(QStringLiteral("UPDATE images SET after = NULL WHERE step = ? AND tbl = ? AND pass = ?"),
-                             {step, index, pass}, error)) {
-            return false;
-        }
-        ScratchStore::Writer writer(scratch, step, index, pass);
+        ScratchStore::Writer writer(scratch, step, index, pass, !before);
+        QHash<qint64, QByteArray>& held = state.held[index];
+        // Paths of the scope may overlap (a rename in letter case alone): a row is taken once.
+        QSet<qint64> seen;
         for (const record_sql::Statement& read :
              scopeReads(table, shape, state.scope, state.greatestKeyBefore.value(index))) {
             Query rows = db.query(read.sql, read.params, error);
@@ -359,20 +458,55 @@ bool readScope(Database& db, qint64 step, qint64 pass, bool before, EngineError*
                 return false;
             }
             while (rows.next()) {
-                const QByteArray image = packed(imageOf(rows));
                 const qint64 key = rows.integer(shape.key);
-                if (!(before ? writer.before(key, image, error) : writer.after(key, image, error))) {
+                if (seen.contains(key)) {
+                    continue;
+                }
+                seen.insert(key);
+                const QByteArray image = packed(imageOf(rows));
+                if (before) {
+                    if (state.heldBytes < state.holdAtMost) {
+                        held.insert(key, image);
+                        state.heldBytes += image.size() + kHeldOverhead;
+                    } else if (!writer.before(key, image, error)) {
+                        return false;
+                    }
+                    continue;
+                }
+                const auto was = held.constFind(key);
+                if (was == held.cend()) {
+                    if (!writer.changed(key, {}, image, error)) {
+                        return false;
+                    }
+                    continue;
+                }
+                const bool same = was.value() == image;
+                if (!same && !writer.changed(key, was.value(), image, error)) {
                     return false;
                 }
+                held.erase(was);
             }
             if (rows.error().isError()) {
                 *error = rows.error();
                 return false;
             }
         }
+        if (!before) {
+            // The rows the change took away.
+            for (auto gone = held.cbegin(); gone != held.cend(); ++gone) {
+                if (!writer.changed(gone.key(), gone.value(), {}, error)) {
+                    return false;
+                }
+            }
+            held.clear();
+        }
         if (!writer.flush(error)) {
             return false;
         }
+    }
+    if (!before) {
+        state.held.clear();
+        state.heldBytes = 0;
     }
     return true;
 }
@@ -839,7 +973,9 @@ ChangeDescription deleteChange(const QList<RecordData>& records)
 
 ChangeDescription pasteChange(const QList<RecordData>& sources, const RecordData& destination, bool copy)
 {
-    ChangeScope scope = scopeOf(sources);
+    // A copy leaves its sources as they were (their marks are no change), so only the rows below the destination
+    // are read: a copy of many rows would otherwise read every one of them twice for nothing.
+    ChangeScope scope = copy ? ChangeScope{} : scopeOf(sources);
     scope.paths << EntryPath::of(destination);
     return {(copy ? QStringLiteral("Copy of ") : QStringLiteral("Move of ")) + countedEntries(sources), scope};
 }
@@ -944,6 +1080,8 @@ bool transactionBegun(Database& db, EngineError* error)
     state.scratchInTransaction = scratch;
     state.pass = state.nextPass++;
     state.greatestKeyBefore.clear();
+    state.held.clear();
+    state.heldBytes = 0;
     return readScope(db, state.pending.id, state.pass, true, error);
 }
 
@@ -964,6 +1102,8 @@ void transactionEnded(bool committed)
         return;
     }
     state.scratchInTransaction = nullptr;
+    state.held.clear();
+    state.heldBytes = 0;
     // The images and the change stand or fall together: a change undone by its engine leaves no step.
     if (committed && scratch->commit(nullptr)) {
         state.wrote = true;
@@ -977,6 +1117,11 @@ namespace testing {
 void failAfterWrites(int writes)
 {
     journal().failAfterWrites = writes;
+}
+
+void holdAtMost(qsizetype bytes)
+{
+    journal().holdAtMost = bytes;
 }
 
 } // namespace testing

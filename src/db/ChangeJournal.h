@@ -36,7 +36,7 @@ ChangeDescription addChange(const RecordData& record);
 ChangeDescription renameChange(const RecordData& record, const QString& newName);
 ChangeDescription modifyChange(const RecordData& oldRecord, const RecordData& newRecord);
 ChangeDescription deleteChange(const QList<RecordData>& records);
-// A paste or a drop: the sources with everything below them, and everything below the destination.
+// A paste or a drop: everything below the destination, and for a move the sources with everything below them.
 ChangeDescription pasteChange(const QList<RecordData>& sources, const RecordData& destination, bool copy);
 ChangeDescription migrationChange();
 
@@ -71,6 +71,8 @@ Q_SIGNALS:
 namespace change_journal {
 
 inline constexpr int kDepth = 20;
+// The bytes of row images a change's transaction holds in memory before it writes the rest to the scratch file.
+inline constexpr qsizetype kHeldImageBytes = qsizetype(64) << 20;
 
 // The newest step's description ("Move of 'Taxes 2023'"); empty when the list is empty.
 QString undoDescription();
@@ -94,6 +96,8 @@ void transactionEnded(bool committed);
 namespace testing {
 // Makes the next undo or redo fail with an engine error after `writes` of its statements ran; -1 stops it.
 void failAfterWrites(int writes);
+// Holds at most `bytes` of row images in memory (kHeldImageBytes when the program runs).
+void holdAtMost(qsizetype bytes);
 } // namespace testing
 
 } // namespace change_journal

@@ -161,6 +161,7 @@ private Q_SLOTS:
     void cleanup()
     {
         change_journal::testing::failAfterWrites(-1);
+        change_journal::testing::holdAtMost(change_journal::kHeldImageBytes);
         tearDownFolder();
     }
 
@@ -334,6 +335,111 @@ private Q_SLOTS:
         QCOMPARE(everything(folder()), before);
         QVERIFY(change_journal::redo());
         QCOMPARE(everything(folder()), after);
+    }
+
+    // The changes that rewrite every row below a folder: each row's image before and after goes through the journal.
+    void undoesTheMoveOfTenThousandDocuments_data()
+    {
+        QTest::addColumn<bool>("rename");
+        // Images past the bytes held in memory go to the scratch file before the change.
+        QTest::addColumn<qsizetype>("held");
+        QTest::newRow("rename cabinet") << true << change_journal::kHeldImageBytes;
+        QTest::newRow("drop hanging folder") << false << change_journal::kHeldImageBytes;
+        QTest::newRow("rename cabinet, most images written first") << true << qsizetype(100000);
+        QTest::newRow("drop hanging folder, most images written first") << false << qsizetype(100000);
+    }
+    void undoesTheMoveOfTenThousandDocuments()
+    {
+        QFETCH(bool, rename);
+        QFETCH(qsizetype, held);
+        change_journal::testing::holdAtMost(held);
+        {
+            auto db = folder().openDirect();
+            QVERIFY(db && db->begin());
+            for (int i = 0; i < 10000; ++i) {
+                QVERIFY(insertStoredRow(*db, QStringLiteral("A/B/H/F%1/doc%2").arg(i % 7).arg(i), QDate(2020, 1, 1),
+                                        QStringLiteral("YES"), QString(QStringLiteral("c") + QString::number(i % 3))));
+            }
+            QVERIFY(db->commit());
+        }
+        const QStringList before = everything(folder());
+        const QStringList pathsBefore = treePaths();
+        {
+            if (rename) {
+                RecordedChange recording(renameChange(entryAt(QStringLiteral("A/B")), QStringLiteral("Q")));
+                QVERIFY(RenameEntryIfFree(entryAt(QStringLiteral("A/B")), QStringLiteral("Q")));
+            } else {
+                RecordedChange recording(
+                    pasteChange({entryAt(QStringLiteral("A/B/H"))}, entryAt(QStringLiteral("A/C")), false));
+                QVERIFY(dropEntries({entryAt(QStringLiteral("A/B/H"))}, entryAt(QStringLiteral("A/C")), false));
+            }
+        }
+        const QStringList after = everything(folder());
+        const QStringList pathsAfter = treePaths();
+        QVERIFY(after != before);
+        QVERIFY(change_journal::undo());
+        QCOMPARE(everything(folder()), before);
+        QCOMPARE(treePaths(), pathsBefore);
+        QVERIFY(change_journal::redo());
+        QCOMPARE(everything(folder()), after);
+        QCOMPARE(treePaths(), pathsAfter);
+    }
+
+    // Every kind of value a row holds comes back exactly: NULL apart from an empty text, text outside the basic
+    // plane, an integer beyond a double's precision, a time stamp's text.
+    void undoGivesBackEveryKindOfValue_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("rename above it") << false;
+        QTest::newRow("delete") << true;
+    }
+    void undoGivesBackEveryKindOfValue()
+    {
+        QFETCH(bool, remove);
+        {
+            auto db = folder().openDirect();
+            QVERIFY(db);
+            QVERIFY(insertStoredRow(*db, QStringLiteral("A/B/H/F/R\u00e9sum\u00e9 \U0001F4C4"), QVariant(), QVariant(),
+                                    QStringLiteral("")));
+            QVERIFY(db->execute(QStringLiteral("UPDATE Records SET Document_Link = ?, Document_Link_Size = ?,"
+                                               " Document_Link_CreationDate = ?, Document_Link_HadDocumentLink = 1"
+                                               " WHERE Document IS NOT NULL AND Document_Date IS NULL"),
+                                {QStringLiteral("/scans/\u5927.pdf"), qlonglong(9007199254740993LL),
+                                 QStringLiteral("2021-02-03T04:05:06")}));
+            QCOMPARE(db->changes(), 1);
+        }
+        const QStringList before = everything(folder());
+        const QStringList kinds = valueKinds();
+        {
+            if (remove) {
+                RecordedChange recording(deleteChange({entryAt(QStringLiteral("A/B/H"))}));
+                QVERIFY(DeleteEntryConfirmed(entryAt(QStringLiteral("A/B/H")), false));
+            } else {
+                RecordedChange recording(renameChange(entryAt(QStringLiteral("A/B/H")), QStringLiteral("G")));
+                QVERIFY(RenameEntryIfFree(entryAt(QStringLiteral("A/B/H")), QStringLiteral("G")));
+            }
+        }
+        QVERIFY(everything(folder()) != before);
+        QVERIFY(change_journal::undo());
+        QCOMPARE(everything(folder()), before);
+        QCOMPARE(valueKinds(), kinds);
+        QCOMPARE(valueKinds(), QStringList{QStringLiteral("1|1|1|9007199254740993|0")});
+    }
+
+private:
+    QStringList treePaths() const
+    {
+        return folder().rows(QStringLiteral("SELECT Path_Key, Path_Rows FROM Tree_Paths ORDER BY Path_Key"));
+    }
+
+    // Which of the odd values the document holds, as numbers both engines give alike.
+    QStringList valueKinds() const
+    {
+        return folder().rows(QStringLiteral(
+            "SELECT CASE WHEN Comments = '' THEN 1 ELSE 0 END, CASE WHEN Active_Document IS NULL THEN 1 ELSE 0 END,"
+            " CASE WHEN Document_Date IS NULL THEN 1 ELSE 0 END, Document_Link_Size - 0,"
+            " CASE WHEN Document_Link_Size = 9007199254740992 THEN 1 ELSE 0 END FROM Records"
+            " WHERE Document IS NOT NULL AND Document_Date IS NULL"));
     }
 };
 
