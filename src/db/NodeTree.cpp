@@ -11,26 +11,52 @@ NodeTree::NodeTree()
     clear();
 }
 
+namespace {
+
+// Nodes per block when no reserve() said how many are coming.
+constexpr size_t kBlockNodes = 256;
+
+} // namespace
+
 void NodeTree::clear()
 {
     m_byKey.clear();
-    m_order.clear();
-    m_root = std::make_unique<TreeNode>();
+    m_blocks.clear();
+    m_root = newNode();
     m_root->key = kRootKey;
     m_root->text = kRootText;
-    m_byKey.insert(kRootKey, m_root.get());
-    m_order.push_back(m_root.get());
+    m_byKey.insert(kRootKey, m_root);
 }
 
 void NodeTree::reserve(qsizetype nodes)
 {
     m_byKey.reserve(nodes + 1);
-    m_order.reserve(static_cast<size_t>(nodes) + 1);
+    const size_t wanted = static_cast<size_t>(nodes) + 1;
+    size_t room = 0;
+    for (const Block& block : m_blocks) {
+        room += block.size - block.used;
+    }
+    if (room < wanted) {
+        const size_t size = wanted - room;
+        m_blocks.push_back({std::make_unique<TreeNode[]>(size), size, 0});
+    }
+}
+
+TreeNode* NodeTree::newNode()
+{
+    // The first block with room, so that a reserve() made while an earlier block still had some is used up too.
+    for (auto block = m_blocks.size() > 1 ? m_blocks.end() - 2 : m_blocks.begin(); block != m_blocks.end(); ++block) {
+        if (block->used < block->size) {
+            return &block->nodes[block->used++];
+        }
+    }
+    m_blocks.push_back({std::make_unique<TreeNode[]>(kBlockNodes), kBlockNodes, 1});
+    return &m_blocks.back().nodes[0];
 }
 
 TreeNode* NodeTree::add(TreeNode* parent, const QString& key, const QString& text)
 {
-    auto node = std::make_unique<TreeNode>();
+    TreeNode* node = newNode();
     node->key = key;
     // One hash lookup in the common case: the slot is made empty and filled below.
     const qsizetype before = m_byKey.size();
@@ -45,11 +71,10 @@ TreeNode* NodeTree::add(TreeNode* parent, const QString& key, const QString& tex
     node->text = text;
     node->parent = parent;
     node->row = static_cast<int>(parent->children.size());
-    TreeNode* added = node.get();
-    parent->children.push_back(std::move(node));
-    *target = added;
-    m_order.push_back(added);
-    return added;
+    node->depth = parent->depth + 1;
+    parent->children.push_back(node);
+    *target = node;
+    return node;
 }
 
 void NodeTree::sortChildren(TreeNode* parent)
@@ -64,9 +89,11 @@ void NodeTree::sortChildren(TreeNode* parent)
 
 TreeNode* NodeTree::selectedNode() const
 {
-    for (TreeNode* node : m_order) {
-        if (node->selected) {
-            return node;
+    for (const Block& block : m_blocks) {
+        for (size_t i = 0; i < block.used; ++i) {
+            if (block.nodes[i].selected) {
+                return &block.nodes[i];
+            }
         }
     }
     return nullptr;
@@ -74,8 +101,10 @@ TreeNode* NodeTree::selectedNode() const
 
 void NodeTree::select(TreeNode* node)
 {
-    for (TreeNode* each : m_order) {
-        each->selected = false;
+    for (const Block& block : m_blocks) {
+        for (size_t i = 0; i < block.used; ++i) {
+            block.nodes[i].selected = false;
+        }
     }
     if (node) {
         node->selected = true;

@@ -17,13 +17,29 @@ namespace dossaro {
 
 inline const QString kRootText = QStringLiteral("My Folders");
 
+struct TreeNode;
+
+// A child as its parent lists it; the node itself lives in its tree's storage, which frees every node at once.
+class ChildNode
+{
+public:
+    ChildNode(TreeNode* node) : m_node(node) {} // NOLINT(google-explicit-constructor)
+    TreeNode* get() const { return m_node; }
+    TreeNode* operator->() const { return m_node; }
+    TreeNode& operator*() const { return *m_node; }
+
+private:
+    TreeNode* m_node;
+};
+
 struct TreeNode
 {
     QString key;
     QString text;
     TreeNode* parent = nullptr;
-    std::vector<std::unique_ptr<TreeNode>> children;
-    int row = 0; // position among the parent's children
+    std::vector<ChildNode> children;
+    int row = 0;   // position among the parent's children
+    int depth = 0; // the root's 0, a folder owner's 1, ... a file folder's 4
     bool selected = false;
 };
 
@@ -34,9 +50,9 @@ public:
 
     // Back to the root alone.
     void clear();
-    TreeNode* root() const { return m_root.get(); }
+    TreeNode* root() const { return m_root; }
     TreeNode* add(TreeNode* parent, const QString& key, const QString& text);
-    // Room for `nodes` nodes in all, so that a fill does not grow the index node by node.
+    // Room for `nodes` nodes in all, so that a fill does not grow its storage or the index node by node.
     void reserve(qsizetype nodes);
     TreeNode* find(const QString& key) const { return m_byKey.value(key, nullptr); }
     qsizetype count() const { return m_byKey.size(); }
@@ -48,9 +64,19 @@ public:
     void select(TreeNode* node);
 
 private:
-    std::unique_ptr<TreeNode> m_root;
+    TreeNode* newNode();
+
+    // The nodes in blocks, in the order they were added: a fill allocates a few blocks rather than a node at a
+    // time, and a walk in the tree's order reads them one after the other.
+    struct Block
+    {
+        std::unique_ptr<TreeNode[]> nodes;
+        size_t size = 0;
+        size_t used = 0;
+    };
+    std::vector<Block> m_blocks;
+    TreeNode* m_root = nullptr;
     QHash<QString, TreeNode*> m_byKey;
-    std::vector<TreeNode*> m_order;
 };
 
 // Fills the record's five names (display form) and level from the node and its ancestors.
