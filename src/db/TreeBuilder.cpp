@@ -244,14 +244,17 @@ private:
                 spelled.shown = DecodeName(spelled.stored);
                 names = &spelled;
             }
-            // One string per node: the stored path below is the key without its prefix.
-            const QString key = prefix % parentStoredPath % names->stored;
-            TreeNode* node = m_tree->add(parent, key, names->shown);
+            // One string per node: the stored path below is the key without its prefix (nor the number a key
+            // that is already taken gets).
+            QString key = prefix % parentStoredPath % names->stored;
+            const qsizetype keyLength = key.size();
+            TreeNode* node = m_tree->add(parent, std::move(key), names->shown);
             if (m_reorder) {
                 m_storedNames.insert(node, names->stored.toUtf8());
             }
             if (column + 1 < kTreeLevels &&
-                !addGroups(node, column + 1, group.first, group.last, QStringView(key).sliced(prefix.size()), error)) {
+                !addGroups(node, column + 1, group.first, group.last,
+                           QStringView(node->key).first(keyLength).sliced(prefix.size()), error)) {
                 return false;
             }
         }
