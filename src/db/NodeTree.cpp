@@ -125,11 +125,9 @@ TreeNode* NodeTree::add(TreeNode* parent, QString key, const QString& text)
 {
     TreeNode* node = newNode();
     quint32 hash = hashOf(key);
-    if (lookup(key, hash)) {
-        QString unique;
-        for (int n = 2; lookup(unique = key + QLatin1Char('|') + QString::number(n), hash = hashOf(unique)); ++n) {
-        }
-        key = unique;
+    for (int n = 2; lookup(key, hash); ++n) {
+        key = key.section(QLatin1Char('|'), 0, 0) + QLatin1Char('|') + QString::number(n);
+        hash = hashOf(key);
     }
     node->key = std::move(key);
     index(node, hash);
