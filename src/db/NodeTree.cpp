@@ -3,6 +3,9 @@
 #include "db/TextMatching.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
+#include <utility>
 
 namespace dossaro {
 
@@ -11,45 +14,129 @@ NodeTree::NodeTree()
     clear();
 }
 
+namespace {
+
+// Nodes per block when no reserve() said how many are coming.
+constexpr size_t kBlockNodes = 256;
+
+} // namespace
+
+NodeTree::Block::Block(size_t room) : nodes(static_cast<TreeNode*>(::operator new(room * sizeof(TreeNode)))), size(room)
+{}
+
+NodeTree::Block::Block(Block&& other) noexcept
+    : nodes(std::exchange(other.nodes, nullptr)), size(std::exchange(other.size, 0)), used(std::exchange(other.used, 0))
+{}
+
+NodeTree::Block::~Block()
+{
+    std::destroy_n(nodes, used);
+    ::operator delete(nodes);
+}
+
 void NodeTree::clear()
 {
-    m_byKey.clear();
+    m_slots.assign(16, Slot());
     m_order.clear();
-    m_root = std::make_unique<TreeNode>();
+    m_blocks.clear();
+    m_root = newNode();
     m_root->key = kRootKey;
     m_root->text = kRootText;
-    m_byKey.insert(kRootKey, m_root.get());
-    m_order.push_back(m_root.get());
+    index(m_root, hashOf(kRootKey));
+}
+
+TreeNode* NodeTree::lookup(QStringView key, quint32 hash) const
+{
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = hash & mask; m_slots[at].order != 0; at = (at + 1) & mask) {
+        if (m_slots[at].hash == hash) {
+            TreeNode* node = m_order[m_slots[at].order - 1];
+            if (node->key == key) {
+                return node;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void NodeTree::index(TreeNode* node, quint32 hash)
+{
+    growIndex(m_order.size() + 1);
+    m_order.push_back(node);
+    const size_t mask = m_slots.size() - 1;
+    size_t at = hash & mask;
+    while (m_slots[at].order != 0) {
+        at = (at + 1) & mask;
+    }
+    m_slots[at] = {hash, static_cast<quint32>(m_order.size())};
+}
+
+void NodeTree::growIndex(size_t nodes)
+{
+    if (nodes * 2 <= m_slots.size()) {
+        return;
+    }
+    size_t size = m_slots.size();
+    while (nodes * 2 > size) {
+        size *= 2;
+    }
+    std::vector<Slot> old(size);
+    old.swap(m_slots);
+    const size_t mask = size - 1;
+    for (const Slot& slot : old) {
+        if (slot.order != 0) {
+            size_t at = slot.hash & mask;
+            while (m_slots[at].order != 0) {
+                at = (at + 1) & mask;
+            }
+            m_slots[at] = slot;
+        }
+    }
 }
 
 void NodeTree::reserve(qsizetype nodes)
 {
-    m_byKey.reserve(nodes + 1);
-    m_order.reserve(static_cast<size_t>(nodes) + 1);
+    growIndex(m_order.size() + static_cast<size_t>(nodes));
+    m_order.reserve(m_order.size() + static_cast<size_t>(nodes));
+    const size_t wanted = static_cast<size_t>(nodes) + 1;
+    size_t room = 0;
+    for (const Block& block : m_blocks) {
+        room += block.size - block.used;
+    }
+    if (room < wanted) {
+        const size_t size = wanted - room;
+        m_blocks.emplace_back(size);
+    }
 }
 
-TreeNode* NodeTree::add(TreeNode* parent, const QString& key, const QString& text)
+TreeNode* NodeTree::newNode()
 {
-    auto node = std::make_unique<TreeNode>();
-    node->key = key;
-    // One hash lookup in the common case: the slot is made empty and filled below.
-    const qsizetype before = m_byKey.size();
-    TreeNode*& slot = m_byKey[key];
-    TreeNode** target = &slot;
-    if (m_byKey.size() == before) {
-        for (int n = 2; m_byKey.contains(node->key); ++n) {
-            node->key = key + QLatin1Char('|') + QString::number(n);
+    // The first block with room, so that a reserve() made while an earlier block still had some is used up too.
+    for (auto block = m_blocks.size() > 1 ? m_blocks.end() - 2 : m_blocks.begin(); block != m_blocks.end(); ++block) {
+        if (block->used < block->size) {
+            return new (block->nodes + block->used++) TreeNode;
         }
-        target = &m_byKey[node->key];
     }
+    Block& block = m_blocks.emplace_back(kBlockNodes);
+    return new (block.nodes + block.used++) TreeNode;
+}
+
+TreeNode* NodeTree::add(TreeNode* parent, QString key, const QString& text)
+{
+    TreeNode* node = newNode();
+    quint32 hash = hashOf(key);
+    for (int n = 2; lookup(key, hash); ++n) {
+        key = key.section(QLatin1Char('|'), 0, 0) + QLatin1Char('|') + QString::number(n);
+        hash = hashOf(key);
+    }
+    node->key = std::move(key);
+    index(node, hash);
     node->text = text;
     node->parent = parent;
     node->row = static_cast<int>(parent->children.size());
-    TreeNode* added = node.get();
-    parent->children.push_back(std::move(node));
-    *target = added;
-    m_order.push_back(added);
-    return added;
+    node->depth = parent->depth + 1;
+    parent->children.push_back(node);
+    return node;
 }
 
 void NodeTree::sortChildren(TreeNode* parent)

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 #include <vector>
@@ -17,13 +18,29 @@ namespace dossaro {
 
 inline const QString kRootText = QStringLiteral("My Folders");
 
+struct TreeNode;
+
+// A child as its parent lists it; the node itself lives in its tree's storage, which frees every node at once.
+class ChildNode
+{
+public:
+    ChildNode(TreeNode* node) : m_node(node) {} // NOLINT(google-explicit-constructor)
+    TreeNode* get() const { return m_node; }
+    TreeNode* operator->() const { return m_node; }
+    TreeNode& operator*() const { return *m_node; }
+
+private:
+    TreeNode* m_node;
+};
+
 struct TreeNode
 {
     QString key;
     QString text;
     TreeNode* parent = nullptr;
-    std::vector<std::unique_ptr<TreeNode>> children;
-    int row = 0; // position among the parent's children
+    std::vector<ChildNode> children;
+    int row = 0;   // position among the parent's children
+    int depth = 0; // the root's 0, a folder owner's 1, ... a file folder's 4
     bool selected = false;
 };
 
@@ -34,12 +51,13 @@ public:
 
     // Back to the root alone.
     void clear();
-    TreeNode* root() const { return m_root.get(); }
-    TreeNode* add(TreeNode* parent, const QString& key, const QString& text);
-    // Room for `nodes` nodes in all, so that a fill does not grow the index node by node.
+    TreeNode* root() const { return m_root; }
+    // The key is taken over: a caller that needs it no more moves it in.
+    TreeNode* add(TreeNode* parent, QString key, const QString& text);
+    // Room for `nodes` nodes in all, so that a fill does not grow its storage or the index node by node.
     void reserve(qsizetype nodes);
-    TreeNode* find(const QString& key) const { return m_byKey.value(key, nullptr); }
-    qsizetype count() const { return m_byKey.size(); }
+    TreeNode* find(const QString& key) const { return lookup(key, hashOf(key)); }
+    qsizetype count() const { return static_cast<qsizetype>(m_order.size()); }
 
     // Orders a node's children by text, letter case ignored.
     void sortChildren(TreeNode* parent);
@@ -48,9 +66,42 @@ public:
     void select(TreeNode* node);
 
 private:
-    std::unique_ptr<TreeNode> m_root;
-    QHash<QString, TreeNode*> m_byKey;
+    static quint32 hashOf(QStringView key) { return static_cast<quint32>(qHash(key, 0)); }
+    TreeNode* lookup(QStringView key, quint32 hash) const;
+    void index(TreeNode* node, quint32 hash);
+    // Room for `nodes` keys at most half full.
+    void growIndex(size_t nodes);
+    TreeNode* newNode();
+
+    // The nodes in blocks, in the order they were added: a fill allocates a few blocks rather than a node at a
+    // time, and a walk in the tree's order reads them one after the other. A node is made when it is taken, so
+    // that a reserve() writes nothing.
+    struct Block
+    {
+        explicit Block(size_t room);
+        Block(Block&& other) noexcept;
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        Block& operator=(Block&&) = delete;
+        ~Block();
+
+        TreeNode* nodes = nullptr;
+        size_t size = 0;
+        size_t used = 0;
+    };
+    std::vector<Block> m_blocks;
+    TreeNode* m_root = nullptr;
+    // The nodes in the order they were added.
     std::vector<TreeNode*> m_order;
+    // The nodes by key: open addressing over the keys' hashes, so that a probe reads a node's key only where the
+    // hashes agree; a slot holds half a hash and the node's place in m_order, so that the table of a large tree
+    // stays small enough to be found in the processor's cache.
+    struct Slot
+    {
+        quint32 hash = 0;
+        quint32 order = 0; // 0: empty; else the node's place in m_order + 1
+    };
+    std::vector<Slot> m_slots;
 };
 
 // Fills the record's five names (display form) and level from the node and its ancestors.

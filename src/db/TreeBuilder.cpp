@@ -12,6 +12,8 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dossaro {
@@ -116,11 +118,12 @@ public:
         while (rows.next()) {
             Path path;
             bool ended = false;
-            for (size_t column = 0; column < kTreeLevels; ++column) {
+            for (size_t column = 0; column < kTreeLevels && !ended; ++column) {
                 const Level level = levelAt(static_cast<int>(column) + 1);
-                ended = ended || rows.isNull(level);
+                // A NULL reads as no bytes: only an empty name needs the second question.
+                const QByteArrayView name = rows.storedName(level);
+                ended = name.isEmpty() && rows.isNull(level);
                 if (!ended) {
-                    const QByteArrayView name = rows.storedName(level);
                     path.start[column] = static_cast<qint32>(m_bytes.size());
                     path.size[column] = static_cast<qint32>(name.size());
                     m_bytes.append(name.data(), static_cast<size_t>(name.size()));
@@ -181,6 +184,19 @@ public:
     }
 
 private:
+    struct Names
+    {
+        QString stored;
+        QString shown;
+    };
+
+    struct Group
+    {
+        size_t first;
+        size_t last;
+        bool spelledAlike;
+    };
+
     // The nodes at `column` below `parent` from the paths [begin, end), which share the names above `column`: one per
     // run of equal names. Where a run spells its name in more than one way, the tree shows the spelling of its first
     // row in Records, as the fill from every row does.
@@ -189,17 +205,18 @@ private:
     {
         const Level level = levelAt(static_cast<int>(column) + 1);
         const QString& prefix = nodeKeyPrefix(level);
-        size_t first = begin;
-        while (first < end) {
+        // The runs first, so that the parent's list of children is allocated once.
+        std::vector<Group>& groups = m_groups[column];
+        groups.clear();
+        for (size_t first = begin; first < end;) {
             if (m_paths.isNull(first, column)) {
                 ++first;
                 continue;
             }
             const QByteArrayView name = m_paths.name(first, column);
-            bool spelledAlike = true;
-            size_t last = first + 1;
-            for (; last < end && !m_paths.isNull(last, column); ++last) {
-                const QByteArrayView other = m_paths.name(last, column);
+            Group group{first, first + 1, true};
+            for (; group.last < end && !m_paths.isNull(group.last, column); ++group.last) {
+                const QByteArrayView other = m_paths.name(group.last, column);
                 if (sameBytes(other, name)) {
                     continue;
                 }
@@ -207,25 +224,54 @@ private:
                                    static_cast<int>(name.size()))) {
                     break;
                 }
-                spelledAlike = false;
+                group.spelledAlike = false;
             }
-            QString stored = QString::fromUtf8(name);
-            if (!spelledAlike && !firstSpelling(first, column, &stored, error)) {
-                return false;
+            groups.push_back(group);
+            first = group.last;
+        }
+        parent->children.reserve(parent->children.size() + groups.size());
+        // The deeper levels fill lists of their own: this one stays as it is while they run.
+        for (const Group& group : groups) {
+            const QByteArrayView name = m_paths.name(group.first, column);
+            Names spelled;
+            const Names* names = nullptr;
+            if (group.spelledAlike) {
+                names = &namesOf(name);
+            } else {
+                if (!firstSpelling(group.first, column, &spelled.stored, error)) {
+                    return false;
+                }
+                spelled.shown = DecodeName(spelled.stored);
+                names = &spelled;
             }
-            // One string per node: the stored path below is the key without its prefix.
-            const QString key = prefix % parentStoredPath % stored;
-            TreeNode* node = m_tree->add(parent, key, DecodeName(stored));
+            // One string per node: the stored path below is the key without its prefix (nor the number a key
+            // that is already taken gets).
+            QString key = prefix % parentStoredPath % names->stored;
+            const qsizetype keyLength = key.size();
+            TreeNode* node = m_tree->add(parent, std::move(key), names->shown);
             if (m_reorder) {
-                m_storedNames.insert(node, stored.toUtf8());
+                m_storedNames.insert(node, names->stored.toUtf8());
             }
             if (column + 1 < kTreeLevels &&
-                !addGroups(node, column + 1, first, last, QStringView(key).sliced(prefix.size()), error)) {
+                !addGroups(node, column + 1, group.first, group.last,
+                           QStringView(node->key).first(keyLength).sliced(prefix.size()), error)) {
                 return false;
             }
-            first = last;
         }
         return true;
+    }
+
+    // The stored and shown forms of a name, made once for all the nodes that carry it: most names of a level
+    // recur below many parents, and the nodes then share one string.
+    const Names& namesOf(QByteArrayView name)
+    {
+        const std::string_view bytes(name.data(), static_cast<size_t>(name.size()));
+        auto found = m_names.find(bytes);
+        if (found == m_names.end()) {
+            const QString stored = QString::fromUtf8(name);
+            found = m_names.emplace(bytes, Names{stored, DecodeName(stored)}).first;
+        }
+        return found->second;
     }
 
     bool firstSpelling(size_t path, size_t column, QString* stored, EngineError* error)
@@ -241,6 +287,9 @@ private:
     const StoredPaths& m_paths;
     NodeTree* m_tree;
     const bool m_reorder;
+    std::array<std::vector<Group>, kTreeLevels> m_groups;
+    // Keyed by views into the stored paths, which outlive the fill.
+    std::unordered_map<std::string_view, Names> m_names;
     QHash<const TreeNode*, QByteArray> m_storedNames;
 };
 

@@ -37,11 +37,6 @@ QModelIndex TreeModelAdapter::indexOf(const TreeNode* node) const
     return createIndex(node->row, 0, node);
 }
 
-TreeNode* TreeModelAdapter::nodeAt(const QModelIndex& index) const
-{
-    return index.isValid() ? static_cast<TreeNode*>(index.internalPointer()) : nullptr;
-}
-
 QModelIndex TreeModelAdapter::index(int row, int column, const QModelIndex& parent) const
 {
     if (column != 0 || row < 0) {
@@ -114,11 +109,7 @@ QVariant TreeModelAdapter::levelIcon(const TreeNode* node) const
         return {};
     }
     // Every node of a level is as deep as the level: its depth names it without reading its key.
-    int depth = 0;
-    for (const TreeNode* above = node->parent; above; above = above->parent) {
-        ++depth;
-    }
-    const Level level = levelAt(depth);
+    const Level level = levelAt(node->depth);
     std::optional<QVariant>& icon = m_levelIcons[static_cast<size_t>(depthOf(level))];
     if (!icon) {
         icon = QVariant(m_icons(levelImageKey(level)));

@@ -49,7 +49,11 @@ public:
     void childrenReordered(TreeNode* parent);
 
     QModelIndex indexOf(const TreeNode* node) const;
-    TreeNode* nodeAt(const QModelIndex& index) const;
+    // Every call of the view's walk asks this: kept inline.
+    TreeNode* nodeAt(const QModelIndex& index) const
+    {
+        return index.isValid() ? static_cast<TreeNode*>(index.internalPointer()) : nullptr;
+    }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

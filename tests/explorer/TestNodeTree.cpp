@@ -119,6 +119,49 @@ private Q_SLOTS:
         QCOMPARE(r.File_Cabinet, QStringLiteral("bc"));
     }
 
+    // The nodes live in blocks of the tree's storage: a large tree, grown with and without reserve(), keeps every
+    // node where it was made, and the first selected node is still the first one added.
+    void nodesStayPutAsTheTreeGrows()
+    {
+        NodeTree tree;
+        QList<TreeNode*> owners;
+        for (int i = 0; i < 700; ++i) {
+            if (i == 300) {
+                tree.reserve(1000);
+            }
+            const QString name = QStringLiteral("o") + QString::number(i);
+            TreeNode* owner = tree.add(tree.root(), QStringLiteral("Folder Owner: ") + name, name);
+            tree.add(owner, QStringLiteral("File Cabinet: ") + name + QStringLiteral("c"), QStringLiteral("c"));
+            owners << owner;
+        }
+        QCOMPARE(tree.count(), qsizetype(1401));
+        QCOMPARE(tree.root()->depth, 0);
+        for (int i = 0; i < owners.size(); ++i) {
+            TreeNode* owner = owners[i];
+            QCOMPARE(tree.find(QStringLiteral("Folder Owner: o") + QString::number(i)), owner);
+            QCOMPARE(owner->text, QStringLiteral("o") + QString::number(i));
+            QCOMPARE(owner->parent, tree.root());
+            QCOMPARE(tree.root()->children[static_cast<size_t>(owner->row)].get(), owner);
+            QCOMPARE(owner->depth, 1);
+            QCOMPARE(owner->children.size(), size_t(1));
+            QCOMPARE(owner->children.front()->parent, owner);
+            QCOMPARE(owner->children.front()->depth, 2);
+        }
+        owners[650]->selected = true;
+        owners[420]->children.front()->selected = true;
+        QCOMPARE(tree.selectedNode(), owners[420]->children.front().get());
+        owners[100]->selected = true;
+        QCOMPARE(tree.selectedNode(), owners[100]);
+        tree.select(owners[699]);
+        QCOMPARE(tree.selectedNode(), owners[699]);
+        QVERIFY(!owners[100]->selected && !owners[420]->children.front()->selected && !owners[650]->selected);
+        tree.clear();
+        QCOMPARE(tree.count(), qsizetype(1));
+        QCOMPARE(tree.find(QStringLiteral("Folder Owner: o1")), nullptr);
+        QCOMPARE(tree.selectedNode(), nullptr);
+        QVERIFY(tree.root()->children.empty());
+    }
+
     void nodeOfPathPrefersTheExactName_data()
     {
         QTest::addColumn<QString>("level");

@@ -225,6 +225,16 @@ private Q_SLOTS:
         QTest::newRow("spellings at every level")
             << QStringList{QStringLiteral("äpfel/X/y/Z/1"), QStringLiteral("Äpfel/x/Y/z/2"),
                            QStringLiteral("ÄPFEL/x/y/z"), QStringLiteral("apfel/x"), QStringLiteral("Äpfel/X/Y")};
+        // The fill makes each stored name's strings once and shares them: a name must never stand in for another
+        // that differs in letter case, accents or tokens, below this parent or any other.
+        QTest::newRow("names shared below many parents")
+            << QStringList{QStringLiteral("A/Tax/H/Och39Brien"),      QStringLiteral("B/TAX/H/O'Brien"),
+                           QStringLiteral("B/Äpfel/Tax/och39brien"),  QStringLiteral("C/Tax/Och39Brien/Apfel"),
+                           QStringLiteral("C/äpfel/ch35 1"),          QStringLiteral("D/ch35 1/Och39Brien"),
+                           QStringLiteral("D/Apfel/tax/Och39Brien/d")};
+        QTest::newRow("empty names beside null ones") << QStringList{
+            QStringLiteral("A//b"), QStringLiteral("A/-/c"), QStringLiteral("A/B//-/d"), QStringLiteral("A/B/-/e"),
+            QStringLiteral("/x/y"), QStringLiteral("-/z"),   QStringLiteral("A/B///f")};
     }
     void treeMatchesTheFillFromEveryRow()
     {
