@@ -21,6 +21,23 @@ class TestFindReads : public QObject
 {
     Q_OBJECT
 
+    // The search of the current row of the pattern table.
+    static FindQuery queryOfRow()
+    {
+        QFETCH(SearchKind, kind);
+        QFETCH(QString, text);
+        QFETCH(MatchMode, mode);
+        QFETCH(ActiveFilter, active);
+        QFETCH(QString, scope);
+        FindQuery query;
+        query.kind = kind;
+        query.text = text;
+        query.mode = mode;
+        query.active = active;
+        query.scope = entryAt(scope);
+        return query;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -134,18 +151,8 @@ private Q_SLOTS:
 
     void search()
     {
-        QFETCH(SearchKind, kind);
-        QFETCH(QString, text);
-        QFETCH(MatchMode, mode);
-        QFETCH(ActiveFilter, active);
-        QFETCH(QString, scope);
         QFETCH(QStringList, expected);
-        FindQuery query;
-        query.kind = kind;
-        query.text = text;
-        query.mode = mode;
-        query.active = active;
-        query.scope = entryAt(scope);
+        FindQuery query = queryOfRow();
         QList<RecordData> found;
         EngineError error;
         QVERIFY(readFoundEntries(query, &found, &error));
@@ -179,17 +186,7 @@ private Q_SLOTS:
 
     void indexAgreesWithScan()
     {
-        QFETCH(SearchKind, kind);
-        QFETCH(QString, text);
-        QFETCH(MatchMode, mode);
-        QFETCH(ActiveFilter, active);
-        QFETCH(QString, scope);
-        FindQuery query;
-        query.kind = kind;
-        query.text = text;
-        query.mode = mode;
-        query.active = active;
-        query.scope = entryAt(scope);
+        FindQuery query = queryOfRow();
         QList<RecordData> indexed;
         QList<RecordData> scanned;
         EngineError error;
@@ -213,17 +210,7 @@ private Q_SLOTS:
 
     void foundRowsAgreeWithEntries()
     {
-        QFETCH(SearchKind, kind);
-        QFETCH(QString, text);
-        QFETCH(MatchMode, mode);
-        QFETCH(ActiveFilter, active);
-        QFETCH(QString, scope);
-        FindQuery query;
-        query.kind = kind;
-        query.text = text;
-        query.mode = mode;
-        query.active = active;
-        query.scope = entryAt(scope);
+        FindQuery query = queryOfRow();
         query.start = QDate(2019, 1, 1);
         query.end = QDate(2021, 12, 31);
         auto described = [](const QList<RecordData>& entries) {
@@ -242,8 +229,8 @@ private Q_SLOTS:
             EngineError error;
             QVERIFY2(readFoundEntries(*db, query, &expected, &error), qPrintable(error.description));
             QVERIFY2(readFoundRows(*db, query, &found, &error), qPrintable(error.description));
-            QCOMPARE(found.level, foundLevel(kind));
-            QCOMPARE(found.byCounter, foundLevel(kind) == Level::Document);
+            QCOMPARE(found.level, foundLevel(query.kind));
+            QCOMPARE(found.byCounter, foundLevel(query.kind) == Level::Document);
             QCOMPARE(found.size(), expected.size());
             QList<RecordData> entries = found.entries;
             if (found.byCounter) {
