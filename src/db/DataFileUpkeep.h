@@ -12,6 +12,11 @@
 // copies, temporary files) is the maintenance layer's.
 namespace dossaro::upkeep {
 
+// How long the upkeep waits to lock the data file for itself. Another desk commits one transaction after another
+// with short gaps between them, and on a busy machine each can last seconds: the ordinary wait of a statement may
+// pass without ever meeting the file free, and the user asked for this upkeep.
+constexpr int kUpkeepLockWaitMs = 30000;
+
 // Rewrites the database in its own file without free pages (VACUUM in rollback-journal mode): the file keeps its
 // identity, other connections can neither read nor write it until the end, and a failure or a crash leaves it as
 // it was. No statement of `db` may be running.

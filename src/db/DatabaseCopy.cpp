@@ -216,6 +216,7 @@ std::unique_ptr<DatabaseOverwrite> DatabaseOverwrite::lock(const QString& target
         return nullptr;
     }
     // A step of no pages takes the target's exclusive lock, which the backup keeps until it is finished.
+    sqlite3_busy_timeout(targetDb, upkeep::kUpkeepLockWaitMs);
     const int rc = sqlite3_backup_step(overwrite->m_backup, 0);
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
         finishBackup(std::exchange(overwrite->m_backup, nullptr), rc, targetDb, error);

@@ -14,8 +14,9 @@ namespace dossaro {
 // Puts the content of one database file in place of another's, inside the target file itself: the target keeps its
 // identity (its links, owner, group and mode), and a crash leaves its old or its new content, never a mix (the
 // engine's journal). From lock() until the object is gone the target is locked exclusively: no other connection
-// reads or writes it meanwhile. The target's old content is never read as a database, so a damaged file, a short
-// one included, can be replaced; the source may change until commit().
+// reads or writes it meanwhile; lock() waits for others' transactions as the upkeep does (upkeep::kUpkeepLockWaitMs).
+// The target's old content is never read as a database, so a damaged file, a short one included, can be replaced; the
+// source may change until commit().
 class DatabaseOverwrite
 {
 public:

@@ -5,6 +5,8 @@
 //   commit  — commits one row after another, each in a transaction of its own, printing "committed <Counter> <n>"
 //             once the row with Comments = n is committed, until it is killed; refused attempts are tried again.
 //             `commit <ms>` waits that long between commits (1 ms without it)
+//   hold <ms> — adds one row in a transaction, prints "holding" and commits <ms> later, printing
+//             "committed <Counter> held" or "failed|<message>"
 //   repair <bytes> — repairs once under a file-size limit of <bytes>, printing as compact does
 //   backup <folder> [<bytes>] — backs the data files up into <folder>, under a file-size limit when given, printing
 //             as compact does
@@ -75,6 +77,25 @@ void limitFileSize(qint64 bytes)
     }
 }
 
+int holdOneTransaction(unsigned long holdMs)
+{
+    EngineError error;
+    std::unique_ptr<Database> db = OpenFilingDatabase(&error);
+    if (!db || !db->begin(&error) ||
+        !db->execute(QStringLiteral("INSERT INTO Records (Folder_Owner, Comments) VALUES ('Committer', 'held')"), {},
+                     &error)) {
+        return printResult(false, error.description);
+    }
+    std::printf("holding\n");
+    std::fflush(stdout);
+    QThread::msleep(holdMs);
+    if (!db->commit(&error)) {
+        return printResult(false, error.description);
+    }
+    std::printf("committed %lld held\n", db->lastInsertId());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,6 +119,9 @@ int main(int argc, char** argv)
     }
     if (mode == QLatin1String("commit")) {
         commitForever(app.arguments().size() > 2 ? app.arguments().value(2).toULong() : 1);
+    }
+    if (mode == QLatin1String("hold")) {
+        return holdOneTransaction(app.arguments().value(2).toULong());
     }
     if (mode == QLatin1String("repair")) {
         limitFileSize(app.arguments().value(2).toLongLong());

@@ -268,6 +268,43 @@ private Q_SLOTS:
         QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
     }
 
+    // Another desk's transaction that outlasts a statement's ordinary wait for the lock is waited for: the run
+    // succeeds after it, and its commit is kept.
+    void aLongTransactionOfAnotherConnectionIsWaitedFor_data()
+    {
+        QTest::addColumn<bool>("repair");
+        QTest::newRow("compaction") << false;
+        QTest::newRow("repair of a damaged file") << true;
+    }
+    void aLongTransactionOfAnotherConnectionIsWaitedFor()
+    {
+        QFETCH(bool, repair);
+        TestProgramFolder folder;
+        QVERIFY(fillRecords(folder, 1000));
+        if (repair) {
+            const QList<int> leaves = pagesOf(folder.databasePath(), QStringLiteral("Records"), QStringLiteral("leaf"));
+            QVERIFY(!leaves.isEmpty());
+            QVERIFY(overwritePages(folder.databasePath(), {leaves.first()}));
+        }
+        QProcess child;
+        child.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("hold"), QStringLiteral("10000")});
+        QVERIFY(child.waitForStarted());
+        QByteArray output;
+        QVERIFY2(waitForCommits(child, &output, 1), output.constData());
+        QCOMPARE(output, QByteArray("holding\n"));
+
+        QString message;
+        QVERIFY2(repair ? RepairDataFile(kBaseName, &message) : CompactDataFile(kBaseName, &message),
+                 qPrintable(message));
+        QVERIFY(child.waitForFinished(30000));
+        output += child.readAllStandardOutput();
+        const QMap<qint64, QString> committed = committedRows(output);
+        QCOMPARE(committed.values(), QStringList{QStringLiteral("held")});
+        QCOMPARE(folder.rows(QStringLiteral("SELECT Comments FROM Records WHERE Counter = ?"), {committed.firstKey()}),
+                 QStringList{QStringLiteral("held")});
+        QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+    }
+
     void readOnlyFolderLeavesTheFileAlone()
     {
         TestProgramFolder folder;
