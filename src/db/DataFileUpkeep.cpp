@@ -261,8 +261,7 @@ bool compactInPlace(Database& db, EngineError* error)
     }
     // Every connection runs in rollback-journal mode, where VACUUM holds the exclusive lock from its first page to
     // its last and journals the rewrite.
-    return db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kUpkeepLockWaitMs), {}, error) &&
-           db.execute(QStringLiteral("VACUUM"), {}, error);
+    return db.execute(QStringLiteral("VACUUM"), {}, error);
 }
 
 bool compactServerDatabase(Database& db, EngineError* error)

@@ -19,7 +19,8 @@ constexpr int kUpkeepLockWaitMs = 30000;
 
 // Rewrites the database in its own file without free pages (VACUUM in rollback-journal mode): the file keeps its
 // identity, other connections can neither read nor write it until the end, and a failure or a crash leaves it as
-// it was. No statement of `db` may be running.
+// it was. No statement of `db` may be running; opened with Engine::openForUpkeep, it waits for others' locks as the
+// upkeep does.
 bool compactInPlace(Database& db, EngineError* error);
 // What compaction is on a server database: the dead rows' room made reusable and the planner's figures renewed
 // (VACUUM (ANALYZE) Records), while others go on working. No transaction may be open.

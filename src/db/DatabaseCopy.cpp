@@ -199,7 +199,8 @@ std::unique_ptr<DatabaseOverwrite> DatabaseOverwrite::lock(const QString& target
     // reads the target's schema, let alone writes it.
     overwrite->m_target =
         openSqliteDatabase(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                           QStringLiteral("PRAGMA writable_schema=ON; ") + SqliteConnection::kDurableWrites, error);
+                           QStringLiteral("PRAGMA writable_schema=ON; ") + SqliteConnection::kDurableWrites, error,
+                           upkeep::kUpkeepLockWaitMs);
     if (!overwrite->m_target) {
         return nullptr;
     }
@@ -216,7 +217,6 @@ std::unique_ptr<DatabaseOverwrite> DatabaseOverwrite::lock(const QString& target
         return nullptr;
     }
     // A step of no pages takes the target's exclusive lock, which the backup keeps until it is finished.
-    sqlite3_busy_timeout(targetDb, upkeep::kUpkeepLockWaitMs);
     const int rc = sqlite3_backup_step(overwrite->m_backup, 0);
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
         finishBackup(std::exchange(overwrite->m_backup, nullptr), rc, targetDb, error);

@@ -1,6 +1,8 @@
 #include "db/Engine.h"
 
 #include "db/AccountStore.h"
+#include "db/DataFileUpkeep.h"
+#include "db/SqliteConnection.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -153,6 +155,24 @@ std::unique_ptr<Database> Engine::openDatabase(const EngineAccount& login, const
     }
     std::unique_ptr<Database> db = Database::openFile(path, false, false, error);
     if (!db || !checkDatabasePassword(*db, databasePassword, error)) {
+        return nullptr;
+    }
+    return db;
+}
+
+std::unique_ptr<Database> Engine::openForUpkeep(const QString& path, const QString& databasePassword,
+                                                EngineError* error)
+{
+    if (!checkAccount(login(), error)) {
+        return nullptr;
+    }
+    std::unique_ptr<Connection> connection =
+        SqliteConnection::openFile(path, false, false, error, upkeep::kUpkeepLockWaitMs);
+    if (!connection) {
+        return nullptr;
+    }
+    auto db = std::make_unique<Database>(std::move(connection), path);
+    if (!checkDatabasePassword(*db, databasePassword, error)) {
         return nullptr;
     }
     return db;

@@ -44,6 +44,9 @@ public:
     // The same as `login`, whatever the engine's login is.
     std::unique_ptr<Database> openDatabase(const EngineAccount& login, const QString& path,
                                            const QString& databasePassword, EngineError* error);
+    // As openDatabase, for the file's upkeep: each statement, the password check's read included, waits for other
+    // connections' locks as long as the upkeep does (upkeep::kUpkeepLockWaitMs).
+    std::unique_ptr<Database> openForUpkeep(const QString& path, const QString& databasePassword, EngineError* error);
 
     // Releases the database files: every operation closes its own database, so what remains is the memory
     // of checked logins, which is dropped. openCount() tells whether anything is still open.

@@ -15,10 +15,10 @@ namespace dossaro {
 
 namespace {
 
-bool prepareConnection(sqlite3* db, EngineError* error)
+bool prepareConnection(sqlite3* db, int lockWaitMs, EngineError* error)
 {
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, lockWaitMs);
     const int rc = registerSqlFunctions(db);
     if (rc != SQLITE_OK) {
         if (error) {
@@ -103,9 +103,10 @@ bool isDamagedFileError(const EngineError& error)
     return error.number < engine_error::AccountRefused && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
 }
 
-std::unique_ptr<Database> openSqliteDatabase(const QString& path, int flags, const QString& setup, EngineError* error)
+std::unique_ptr<Database> openSqliteDatabase(const QString& path, int flags, const QString& setup, EngineError* error,
+                                             int lockWaitMs)
 {
-    std::unique_ptr<SqliteConnection> connection = SqliteConnection::open(path, flags, setup, error);
+    std::unique_ptr<SqliteConnection> connection = SqliteConnection::open(path, flags, setup, error, lockWaitMs);
     if (!connection) {
         return nullptr;
     }
@@ -196,7 +197,7 @@ SqliteConnection::~SqliteConnection()
 }
 
 std::unique_ptr<SqliteConnection> SqliteConnection::openFile(const QString& path, bool create, bool readOnly,
-                                                             EngineError* error)
+                                                             EngineError* error, int lockWaitMs)
 {
     const QFileInfo info(path);
     if (!create && !info.exists()) {
@@ -230,11 +231,11 @@ std::unique_ptr<SqliteConnection> SqliteConnection::openFile(const QString& path
     if (create && !readOnly) {
         flags |= SQLITE_OPEN_CREATE;
     }
-    return open(path, flags, readOnly ? QString() : kDurableWrites, error);
+    return open(path, flags, readOnly ? QString() : kDurableWrites, error, lockWaitMs);
 }
 
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& path, int flags, const QString& setup,
-                                                         EngineError* error)
+                                                         EngineError* error, int lockWaitMs)
 {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
@@ -245,7 +246,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& path, in
         sqlite3_close_v2(db);
         return nullptr;
     }
-    if (!prepareConnection(db, error)) {
+    if (!prepareConnection(db, lockWaitMs, error)) {
         sqlite3_close_v2(db);
         return nullptr;
     }

@@ -40,12 +40,16 @@ public:
     // Every connection that writes: a rollback journal, flushed at each commit.
     static inline const QString kDurableWrites = QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;");
 
-    // Opens with SQLite's open flags, then runs the `setup` statements.
+    // How long a statement waits for another connection's lock before it fails with "database is locked".
+    static constexpr int kLockWaitMs = 2000;
+
+    // Opens with SQLite's open flags, then runs the `setup` statements; every statement, the setup's included, waits
+    // `lockWaitMs` for a lock.
     static std::unique_ptr<SqliteConnection> open(const QString& path, int flags, const QString& setup,
-                                                  EngineError* error);
+                                                  EngineError* error, int lockWaitMs = kLockWaitMs);
     // What Database::openFile opens: see there.
     static std::unique_ptr<SqliteConnection> openFile(const QString& path, bool create, bool readOnly,
-                                                      EngineError* error);
+                                                      EngineError* error, int lockWaitMs = kLockWaitMs);
 
     ~SqliteConnection() override;
     SqliteConnection(const SqliteConnection&) = delete;
@@ -73,7 +77,8 @@ private:
 };
 
 // A Database on an SQLite connection opened with open flags and `setup` statements (see SqliteConnection::open).
-std::unique_ptr<Database> openSqliteDatabase(const QString& path, int flags, const QString& setup, EngineError* error);
+std::unique_ptr<Database> openSqliteDatabase(const QString& path, int flags, const QString& setup, EngineError* error,
+                                             int lockWaitMs = SqliteConnection::kLockWaitMs);
 // A private database in memory, gone when closed; with our collation and functions like every connection.
 std::unique_ptr<Database> openMemoryDatabase(EngineError* error);
 // The SQLite handle beneath `db`; nullptr when another engine is beneath it.

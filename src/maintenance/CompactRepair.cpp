@@ -55,7 +55,7 @@ bool compactInPlace(const DataFilePaths& files, EngineError* error, const Progre
     if (!maintenance::removeTemporary(files.compactCopy, error)) {
         return false;
     }
-    std::unique_ptr<Database> db = Engine::instance().openDatabase(files.data, databasePassword(), error);
+    std::unique_ptr<Database> db = Engine::instance().openForUpkeep(files.data, databasePassword(), error);
     if (!db || !upkeep::compactInPlace(*db, error)) {
         return false;
     }

@@ -116,7 +116,7 @@ bool checkSoundDatabase(const QString& path, qint64* rows, EngineError* error)
 bool checkIntegrity(const DataFilePaths& files, DataFileState* state, EngineError* error)
 {
     EngineError checkError;
-    std::unique_ptr<Database> db = Engine::instance().openDatabase(files.data, databasePassword(), &checkError);
+    std::unique_ptr<Database> db = Engine::instance().openForUpkeep(files.data, databasePassword(), &checkError);
     QString problem;
     if (db && upkeep::checkIntegrity(*db, &problem, &checkError)) {
         *state = problem.isEmpty() ? DataFileState::Sound : DataFileState::Damaged;

@@ -5,8 +5,8 @@
 //   commit  — commits one row after another, each in a transaction of its own, printing "committed <Counter> <n>"
 //             once the row with Comments = n is committed, until it is killed; refused attempts are tried again.
 //             `commit <ms>` waits that long between commits (1 ms without it)
-//   hold <ms> — adds one row in a transaction, prints "holding" and commits <ms> later, printing
-//             "committed <Counter> held" or "failed|<message>"
+//   hold <ms> — adds one row in a transaction that locks the data file exclusively (no one else reads or writes
+//             it), prints "holding" and commits <ms> later, printing "committed <Counter> held" or "failed|<message>"
 //   repair <bytes> — repairs once under a file-size limit of <bytes>, printing as compact does
 //   backup <folder> [<bytes>] — backs the data files up into <folder>, under a file-size limit when given, printing
 //             as compact does
@@ -81,7 +81,7 @@ int holdOneTransaction(unsigned long holdMs)
 {
     EngineError error;
     std::unique_ptr<Database> db = OpenFilingDatabase(&error);
-    if (!db || !db->begin(&error) ||
+    if (!db || !db->execute(QStringLiteral("BEGIN EXCLUSIVE"), {}, &error) ||
         !db->execute(QStringLiteral("INSERT INTO Records (Folder_Owner, Comments) VALUES ('Committer', 'held')"), {},
                      &error)) {
         return printResult(false, error.description);
@@ -89,7 +89,7 @@ int holdOneTransaction(unsigned long holdMs)
     std::printf("holding\n");
     std::fflush(stdout);
     QThread::msleep(holdMs);
-    if (!db->commit(&error)) {
+    if (!db->execute(QStringLiteral("COMMIT"), {}, &error)) {
         return printResult(false, error.description);
     }
     std::printf("committed %lld held\n", db->lastInsertId());

@@ -268,8 +268,8 @@ private Q_SLOTS:
         QCOMPARE(folder.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
     }
 
-    // Another desk's transaction that outlasts a statement's ordinary wait for the lock is waited for: the run
-    // succeeds after it, and its commit is kept.
+    // Another desk's transaction that holds the file longer than a statement's ordinary wait for a lock is waited
+    // for, from the run's first read of the file to its write: the run succeeds after it, and its commit is kept.
     void aLongTransactionOfAnotherConnectionIsWaitedFor_data()
     {
         QTest::addColumn<bool>("repair");
