@@ -51,7 +51,7 @@ void buildLargePaste(const TestProgramFolder& folder)
 }
 
 // Starts the child's paste of the large entry and waits until it says its transaction has begun; what it wrote.
-// `cpu`, when given: the child runs on that processor alone at the lowest priority.
+// `pinned`, when given: the child runs on this process's processor alone.
 QByteArray startPaste(QProcess& child, const OneProcessor* pinned = nullptr)
 {
     if (pinned) {
@@ -342,8 +342,8 @@ private Q_SLOTS:
 
         // Killed the moment its journal appears: a hot journal left beside the file proves that the kill landed
         // inside the transaction, and the next open rolls the paste back completely.
-        // On one processor with the lowest priority, the child is overtaken whenever this process wakes: a busy
-        // machine's scheduler cannot let it finish the whole transaction unseen.
+        // On this process's processor, the child does not run while this process looks: it cannot finish the whole
+        // transaction between the look and the kill.
         const OneProcessor pinned;
         QVERIFY(pinned.isPinned());
         int insideTheTransaction = 0;

@@ -1,5 +1,7 @@
 #include "maintenance/MaintenanceFixture.h"
 
+#include "db/DataFileUpkeep.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -78,7 +80,9 @@ QList<int> pagesOf(const QString& path, const QString& name, const QString& page
 {
     QList<int> pages;
     auto db = Database::openFile(path, false, true, nullptr);
-    if (!db) {
+    // Another process may be committing one transaction after another: its locks are waited out, however busy the
+    // machine, as long as the upkeep waits for them.
+    if (!db || !db->execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(upkeep::kUpkeepLockWaitMs))) {
         return pages;
     }
     Query rows = db->query(QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = ? ORDER BY path"),

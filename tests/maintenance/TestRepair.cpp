@@ -425,9 +425,12 @@ private Q_SLOTS:
         // On a loaded machine the child may finish a write-back before this process runs again: more rounds then.
         for (int round = 0; round < 32 && duringTheWriteBack < 2; ++round) {
             QVERIFY(writeFile(data, damaged));
+            // A journal that an earlier kill left empty, or before its header was flushed, is not rolled back and
+            // stays: this round's child would be taken to have begun its write-back at once.
+            QVERIFY(!QFileInfo::exists(journal) || QFile::remove(journal));
             QProcess child;
-            // On one processor with the lowest priority, the child is overtaken whenever this process wakes: a
-            // busy machine's scheduler cannot let it finish the whole write-back unseen.
+            // On this process's processor, the child does not run while this process looks: it cannot finish the
+            // whole write-back between the look and the kill.
             child.setChildProcessModifier(pinned.childModifier());
             child.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("repair"), QString::number(1LL << 40)});
             QVERIFY(child.waitForStarted());

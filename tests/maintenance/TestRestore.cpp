@@ -294,9 +294,12 @@ private Q_SLOTS:
         QVERIFY(pinned.isPinned());
         for (int round = 0; round < 32 && duringTheWrite < 2; ++round) {
             QVERIFY(writeFile(data, old));
+            // A journal that an earlier kill left empty, or before its header was flushed, is not rolled back and
+            // stays: this round's child would be taken to have begun its write at once.
+            QVERIFY(!QFileInfo::exists(journal) || QFile::remove(journal));
             QProcess child;
-            // On one processor at the lowest priority, the child is overtaken whenever this process wakes: a busy
-            // machine cannot let it finish the whole write unseen.
+            // On this process's processor, the child does not run while this process looks: it cannot finish the
+            // whole write between the look and the kill.
             child.setChildProcessModifier(pinned.childModifier());
             child.start(QStringLiteral(MAINTENANCE_CHILD), {QStringLiteral("restore"), backup.path});
             QVERIFY(child.waitForStarted());

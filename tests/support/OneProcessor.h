@@ -8,8 +8,9 @@
 namespace dossaro::test {
 
 // Keeps this process on the processor it runs on now, and the children started with childModifier() on that same
-// processor at the lowest priority: a child is then overtaken whenever this process wakes, so that a busy machine
-// cannot let it finish a whole write unseen by a test that means to kill it in the middle. The process gets its own
+// processor: a child does not run while this process looks at what it did, so that it cannot finish a whole write
+// unseen between a test's look and its kill. The child keeps its priority: at the lowest one, a busy machine's other
+// processes on that processor left it a few per cent of it, and a round took minutes. The process gets its own
 // processors back at the end of the scope.
 class OneProcessor
 {
@@ -35,7 +36,6 @@ public:
     {
         const cpu_set_t cpu = m_cpu;
         return [cpu] {
-            static_cast<void>(::nice(19));
             static_cast<void>(sched_setaffinity(0, sizeof(cpu), &cpu));
         };
     }
