@@ -10,8 +10,8 @@ namespace dossaro::test {
 // Keeps this process on the processor it runs on now, and the children started with childModifier() on that same
 // processor: a child does not run while this process looks at what it did, so that it cannot finish a whole write
 // unseen between a test's look and its kill. The child keeps its priority: at the lowest one, a busy machine's other
-// processes on that processor left it a few per cent of it, and a round took minutes. The process gets its own
-// processors back at the end of the scope.
+// processes on that processor left it a few per cent of it, and rounds outlasted a test's half-minute wait. The process
+// gets its own processors back at the end of the scope.
 class OneProcessor
 {
 public:
