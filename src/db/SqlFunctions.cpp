@@ -66,7 +66,9 @@ void findMatchFunction(sqlite3_context* context, int, sqlite3_value** args)
         once.emplace(textArgument(args[1]), sqlite3_value_int(args[2]) != 0);
     }
     const FindMatch& compiled = match ? *match : *once;
-    sqlite3_result_int(context, compiled.matchesStoredUtf8(stored, storedLength) ? 1 : 0);
+    sqlite3_result_int(
+        context,
+        compiled.mayMatchStoredUtf8(stored, storedLength) && compiled.matchesStoredUtf8(stored, storedLength) ? 1 : 0);
 }
 
 // FIND_FOLD(stored): a stored name or comment as Find compares it, decoded and case folded; what Find's trigram index
