@@ -10,6 +10,7 @@
 #include "maintenance/Backup.h"
 #include "maintenance/CompactRepair.h"
 #include "maintenance/TextExport.h"
+#include "print/PrintRecordList.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -532,7 +533,8 @@ void readAllColumns(Query& rows, qint64* count)
     }
 }
 
-// What the print window reads when it opens on the owner: its document labels' list.
+// What the print window reads when it opens on the owner: its document labels' list, and the rows of its first page,
+// those it shows.
 void printList(benchmark::State& state)
 {
     if (!makeOwner()) {
@@ -540,15 +542,23 @@ void printList(benchmark::State& state)
         return;
     }
     const RecordData owner = entryAt(Level::FolderOwner, {kOwner});
+    PrintRecordList model;
+    const auto reader = [](const QList<qint64>& counters, QHash<qint64, RecordRow>* read, EngineError* error) {
+        return readRecordListRows(counters, read, error);
+    };
     qint64 rows = 0;
     for (auto _ : state) {
-        QList<RecordRow> list;
+        PrintListRows list;
         EngineError error;
-        if (!readPrintRecordList(owner, 0, &list, &error)) {
+        if (!readPrintListRows(owner, 0, &list, &error)) {
             state.SkipWithError(qPrintable(error.description));
             break;
         }
         rows = list.size();
+        model.reset(PrintKind::DocumentLabel, std::move(list), reader);
+        if (rows > 0) {
+            benchmark::DoNotOptimize(model.data(model.index(0, 0), Qt::DisplayRole));
+        }
     }
     state.counters["rows"] = double(rows);
 }

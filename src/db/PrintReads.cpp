@@ -154,6 +154,23 @@ QList<int> pathOrder(const QList<Column>& columns)
     return order;
 }
 
+// The record list's rows lie one level below a folder; the root and a document list every row.
+bool isListScoped(const RecordData& entry)
+{
+    const Level level = entry.Level;
+    return level == Level::FolderOwner || level == Level::FileCabinet || level == Level::HangingFolder ||
+           level == Level::FileFolder;
+}
+
+void appendListConditions(PrintStatement* statement, const RecordData& entry)
+{
+    if (isListScoped(entry)) {
+        statement->sql += QStringLiteral(" WHERE 1 = 1");
+        appendNames(statement, entry, entry.Level);
+        appendNotNull(statement, childLevel(entry.Level), childLevel(entry.Level));
+    }
+}
+
 std::optional<PrintStatement> recordListStatement(const RecordData& entry, int kind, EngineKind engine)
 {
     PrintStatement statement;
@@ -181,13 +198,7 @@ std::optional<PrintStatement> recordListStatement(const RecordData& entry, int k
     statement.sql += selectList(statement.columns);
     appendCode(&statement, levelAt(depthOf(Level::Document) - kind), kind != 0);
     statement.sql += QStringLiteral(" FROM Records");
-    const Level level = entry.Level;
-    if (level == Level::FolderOwner || level == Level::FileCabinet || level == Level::HangingFolder ||
-        level == Level::FileFolder) {
-        statement.sql += QStringLiteral(" WHERE 1 = 1");
-        appendNames(&statement, entry, level);
-        appendNotNull(&statement, childLevel(level), childLevel(level));
-    }
+    appendListConditions(&statement, entry);
     statement.order = pathOrder(statement.columns);
     if (kind == 0 && engine != EngineKind::Sqlite) {
         // A document's rows in the order they were added, as the file's index gives them.
@@ -305,6 +316,65 @@ QDate storedDay(QByteArrayView stored)
     return record_sql::storedDay(QString::fromUtf8(stored));
 }
 
+// Builds the rows of one read, its columns in `columns`' order.
+class RowBuilder
+{
+public:
+    explicit RowBuilder(const QList<Column>& columns) : m_columns(columns) {}
+
+    RecordRow row(const Query& query)
+    {
+        RecordRow row;
+        for (int at = 0; at < m_columns.size(); ++at) {
+            if (query.isNull(at)) {
+                continue;
+            }
+            const QByteArrayView stored = query.utf8(at);
+            switch (m_columns[at]) {
+            case Column::FolderOwner:
+                row.Folder_Owner = m_decoders[at].decoded(stored);
+                break;
+            case Column::FileCabinet:
+                row.File_Cabinet = m_decoders[at].decoded(stored);
+                break;
+            case Column::HangingFolder:
+                row.Hanging_Folder = m_decoders[at].decoded(stored);
+                break;
+            case Column::FileFolder:
+                row.File_Folder = m_decoders[at].decoded(stored);
+                break;
+            case Column::Document:
+                row.Document = DecodeName(QString::fromUtf8(stored));
+                break;
+            case Column::Active:
+                row.Active_Document = m_decoders[at].decoded(stored);
+                break;
+            case Column::Date:
+                if (stored != QByteArrayView(m_lastDate) || m_lastDate.isNull()) {
+                    m_lastDate = stored.toByteArray();
+                    m_lastDay = storedDay(stored);
+                }
+                row.Document_Date = m_lastDay;
+                break;
+            case Column::Comments:
+                row.Comments = DecodeName(QString::fromUtf8(stored));
+                break;
+            case Column::Code:
+                row.Entry_Code = query.integer(at);
+                break;
+            }
+        }
+        return row;
+    }
+
+private:
+    const QList<Column>& m_columns;
+    // One per column: each keeps the name of the row before.
+    std::array<Decoder, 9> m_decoders;
+    QByteArray m_lastDate;
+    QDate m_lastDay;
+};
+
 bool readRows(Database& db, const PrintStatement& statement, QList<RecordRow>* rows, EngineError* error)
 {
     Query query = db.query(statement.sql, statement.params, error);
@@ -312,10 +382,7 @@ bool readRows(Database& db, const PrintStatement& statement, QList<RecordRow>* r
         return false;
     }
     QList<RecordRow> read;
-    // One per column: each keeps the name of the row before.
-    std::array<Decoder, 9> decoders;
-    QByteArray lastDate;
-    QDate lastDay;
+    RowBuilder builder(statement.columns);
     const bool reorder = db.kind() != EngineKind::Sqlite && !statement.order.isEmpty();
     QList<StoredKey> keys;
     while (query.next()) {
@@ -326,47 +393,7 @@ bool readRows(Database& db, const PrintStatement& statement, QList<RecordRow>* r
             }
             keys << key;
         }
-        RecordRow row;
-        for (int at = 0; at < statement.columns.size(); ++at) {
-            if (query.isNull(at)) {
-                continue;
-            }
-            const QByteArrayView stored = query.utf8(at);
-            switch (statement.columns[at]) {
-            case Column::FolderOwner:
-                row.Folder_Owner = decoders[at].decoded(stored);
-                break;
-            case Column::FileCabinet:
-                row.File_Cabinet = decoders[at].decoded(stored);
-                break;
-            case Column::HangingFolder:
-                row.Hanging_Folder = decoders[at].decoded(stored);
-                break;
-            case Column::FileFolder:
-                row.File_Folder = decoders[at].decoded(stored);
-                break;
-            case Column::Document:
-                row.Document = DecodeName(QString::fromUtf8(stored));
-                break;
-            case Column::Active:
-                row.Active_Document = decoders[at].decoded(stored);
-                break;
-            case Column::Date:
-                if (stored != QByteArrayView(lastDate) || lastDate.isNull()) {
-                    lastDate = stored.toByteArray();
-                    lastDay = storedDay(stored);
-                }
-                row.Document_Date = lastDay;
-                break;
-            case Column::Comments:
-                row.Comments = DecodeName(QString::fromUtf8(stored));
-                break;
-            case Column::Code:
-                row.Entry_Code = query.integer(at);
-                break;
-            }
-        }
-        read.append(std::move(row));
+        read.append(builder.row(query));
     }
     if (query.error().isError()) {
         if (error) {
@@ -406,6 +433,95 @@ bool readPrintRecordList(const RecordData& entry, int kind, QList<RecordRow>* ro
 {
     std::unique_ptr<Database> db = OpenFilingDatabase(error);
     return db && readPrintRecordList(*db, entry, kind, rows, error);
+}
+
+namespace {
+
+// The document labels' list's columns, as recordListStatement selects them.
+const QList<Column> kDocumentListColumns = {Column::Document,    Column::Active,      Column::Date,
+                                            Column::Comments,    Column::FileFolder,  Column::HangingFolder,
+                                            Column::FileCabinet, Column::FolderOwner, Column::Code};
+
+// Rows read by their numbers at once: few enough placeholders for either engine.
+constexpr qsizetype kRowsPerRead = 500;
+
+} // namespace
+
+bool readPrintListRows(Database& db, const RecordData& entry, int kind, PrintListRows* list, EngineError* error)
+{
+    list->counters.clear();
+    list->rows.clear();
+    // A server gives its rows in its own order, put in the file's after the whole read.
+    list->byCounter = kind == 0 && db.kind() == EngineKind::Sqlite;
+    if (!list->byCounter) {
+        return readPrintRecordList(db, entry, kind, &list->rows, error);
+    }
+    // The numbers alone, in the order of the whole rows' read: the path index's for a folder, which covers them, else
+    // the table's.
+    PrintStatement statement;
+    statement.sql = QStringLiteral("SELECT Counter FROM Records");
+    appendListConditions(&statement, entry);
+    statement.sql += isListScoped(entry) ? QStringLiteral(" ORDER BY Folder_Owner, File_Cabinet, Hanging_Folder,"
+                                                          " File_Folder, Document, Counter")
+                                         : QStringLiteral(" ORDER BY Counter");
+    Query query = db.query(statement.sql, statement.params, error);
+    if (!query.isValid()) {
+        return false;
+    }
+    while (query.next()) {
+        list->counters.append(query.integer(0));
+    }
+    if (query.error().isError()) {
+        if (error) {
+            *error = query.error();
+        }
+        list->counters.clear();
+        return false;
+    }
+    return true;
+}
+
+bool readPrintListRows(const RecordData& entry, int kind, PrintListRows* list, EngineError* error)
+{
+    std::unique_ptr<Database> db = OpenFilingDatabase(error);
+    return db && readPrintListRows(*db, entry, kind, list, error);
+}
+
+bool readRecordListRows(Database& db, const QList<qint64>& counters, QHash<qint64, RecordRow>* rows, EngineError* error)
+{
+    RowBuilder builder(kDocumentListColumns);
+    const int counterColumn = static_cast<int>(kDocumentListColumns.size());
+    for (qsizetype from = 0; from < counters.size(); from += kRowsPerRead) {
+        const qsizetype count = std::min(kRowsPerRead, counters.size() - from);
+        QVariantList params;
+        params.reserve(count);
+        for (qsizetype at = from; at < from + count; ++at) {
+            params << counters[at];
+        }
+        const QString sql = QStringLiteral("SELECT ") + selectList(kDocumentListColumns) +
+                            QStringLiteral(", Counter FROM Records WHERE Counter IN (?") +
+                            QStringLiteral(", ?").repeated(count - 1) + QLatin1Char(')');
+        Query query = db.query(sql, params, error);
+        if (!query.isValid()) {
+            return false;
+        }
+        while (query.next()) {
+            rows->insert(query.integer(counterColumn), builder.row(query));
+        }
+        if (query.error().isError()) {
+            if (error) {
+                *error = query.error();
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readRecordListRows(const QList<qint64>& counters, QHash<qint64, RecordRow>* rows, EngineError* error)
+{
+    std::unique_ptr<Database> db = OpenFilingDatabase(error);
+    return db && readRecordListRows(*db, counters, rows, error);
 }
 
 bool readPrintRows(Database& db, int kind, PrintRange range, const RecordData& entry, QList<RecordRow>* rows,

@@ -6,6 +6,7 @@
 #include "db/RecordData.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -19,6 +20,29 @@ namespace dossaro {
 // row of the table for the root or a document), in the order the table gives them.
 bool readPrintRecordList(const RecordData& entry, int kind, QList<RecordRow>* rows, EngineError* error);
 bool readPrintRecordList(Database& db, const RecordData& entry, int kind, QList<RecordRow>* rows, EngineError* error);
+
+// The record list kept small: on the file the document labels' list keeps the number (Counter) of each row, in
+// readPrintRecordList's order, and its rows are read when they are shown (readRecordListRows); the folder kinds, whose
+// rows are few, and a server keep their rows.
+struct PrintListRows
+{
+    // Whether the rows are kept by their numbers (counters) rather than as rows.
+    bool byCounter = false;
+    QList<qint64> counters;
+    QList<RecordRow> rows;
+
+    qsizetype size() const { return byCounter ? counters.size() : rows.size(); }
+};
+
+// readPrintRecordList without building the rows of the document labels' list.
+bool readPrintListRows(Database& db, const RecordData& entry, int kind, PrintListRows* list, EngineError* error);
+bool readPrintListRows(const RecordData& entry, int kind, PrintListRows* list, EngineError* error);
+
+// The rows of the document labels' list by their numbers, each as readPrintRecordList gives it; a row deleted since
+// is missing.
+bool readRecordListRows(Database& db, const QList<qint64>& counters, QHash<qint64, RecordRow>* rows,
+                        EngineError* error);
+bool readRecordListRows(const QList<qint64>& counters, QHash<qint64, RecordRow>* rows, EngineError* error);
 
 // NeedsLabel: the entries below `entry` added, renamed or moved since their label last printed.
 enum class PrintRange { All, Marked, NeedsLabel };

@@ -49,13 +49,15 @@ void deleteMatch(void* match)
 // with the statement, since the text is the same for every row.
 void findMatchFunction(sqlite3_context* context, int, sqlite3_value** args)
 {
-    if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL) {
+    // Called for every row: as few calls as can be. A kept test means the text is the one it was made of, not NULL;
+    // the stored text's pointer is null for NULL.
+    auto* match = static_cast<FindMatch*>(sqlite3_get_auxdata(context, 1));
+    const auto* stored = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    if (!stored || (!match && sqlite3_value_type(args[1]) == SQLITE_NULL)) {
         sqlite3_result_null(context);
         return;
     }
-    const auto* stored = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
     const int storedLength = sqlite3_value_bytes(args[0]);
-    auto* match = static_cast<FindMatch*>(sqlite3_get_auxdata(context, 1));
     if (!match) {
         sqlite3_set_auxdata(context, 1, new FindMatch(textArgument(args[1]), sqlite3_value_int(args[2]) != 0),
                             &deleteMatch);
@@ -66,7 +68,9 @@ void findMatchFunction(sqlite3_context* context, int, sqlite3_value** args)
         once.emplace(textArgument(args[1]), sqlite3_value_int(args[2]) != 0);
     }
     const FindMatch& compiled = match ? *match : *once;
-    sqlite3_result_int(context, compiled.matchesStoredUtf8(stored, storedLength) ? 1 : 0);
+    sqlite3_result_int(
+        context,
+        compiled.mayMatchStoredUtf8(stored, storedLength) && compiled.matchesStoredUtf8(stored, storedLength) ? 1 : 0);
 }
 
 // FIND_FOLD(stored): a stored name or comment as Find compares it, decoded and case folded; what Find's trigram index

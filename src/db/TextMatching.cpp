@@ -275,6 +275,11 @@ QList<QString> NamePattern::literalRuns() const
     return runs;
 }
 
+char32_t NamePattern::leadingLiteral() const
+{
+    return !m_tokens.empty() && m_tokens.front().kind == Token::Literal ? m_tokens.front().ch : 0;
+}
+
 QString foldedForMatching(const QString& text)
 {
     QList<uint> folded = text.toUcs4();
@@ -303,9 +308,15 @@ bool NamePattern::matchesUtf8(const char* text, qsizetype length, bool stored) c
         for (qsizetype at = 0; at < length && at < static_cast<qsizetype>(m_tokens.size()); ++at) {
             const Token& token = m_tokens[static_cast<size_t>(at)];
             const unsigned char c = bytes[at];
-            if (token.kind != Token::Literal || token.ch >= 0x80 || c >= 0x80 ||
-                (stored && (c == '&' || ((c | 0x20) == 'c' && at + 1 < length && (bytes[at + 1] | 0x20) == 'h')))) {
+            if (token.kind != Token::Literal || token.ch >= 0x80 || c >= 0x80 || (stored && c == '&')) {
                 break;
+            }
+            if (stored && (c | 0x20) == 'c' && at + 1 < length && (bytes[at + 1] | 0x20) == 'h') {
+                // A "ch" that starts no token (as in "March") is two plain letters.
+                char16_t shown = 0;
+                if (storedTokenAt(text, length, at, &shown) != 0) {
+                    break;
+                }
             }
             if (token.ch != (c >= 'A' && c <= 'Z' ? char32_t(c + 32) : char32_t(c))) {
                 return false;
@@ -398,6 +409,10 @@ FindMatch::FindMatch(const QString& text, bool wholeWord)
 {
     if (!wholeWord) {
         m_pattern.emplace(text);
+        const char32_t lead = m_pattern->leadingLiteral();
+        if ((lead >= U'a' && lead <= U'z') || (lead >= U'0' && lead <= U'9')) {
+            m_lead = static_cast<unsigned char>(lead);
+        }
     }
 }
 

@@ -45,6 +45,8 @@ public:
     // The runs of characters the pattern takes literally, case folded as it compares them, in their order: every
     // text it matches holds each of them, folded by foldedForMatching.
     QList<QString> literalRuns() const;
+    // The character the pattern's first token takes literally, folded; 0 when it begins with another token.
+    char32_t leadingLiteral() const;
 
     struct Token
     {
@@ -69,12 +71,25 @@ class FindMatch
 public:
     FindMatch(const QString& text, bool wholeWord);
     bool matchesStoredUtf8(const char* stored, qsizetype length) const;
+    // False only for stored text matchesStoredUtf8 turns down: its first byte an ASCII character other than the
+    // pattern's first letter or digit, in either case. Cheap enough to ask of every row first.
+    bool mayMatchStoredUtf8(const char* stored, qsizetype length) const
+    {
+        if (m_lead == 0 || length == 0) {
+            return true;
+        }
+        const auto first = static_cast<unsigned char>(stored[0]);
+        return first >= 0x80 || (first | 0x20) == m_lead;
+    }
 
 private:
     QString m_text;
     QByteArray m_textUtf8;
     bool m_wholeWord;
     std::optional<NamePattern> m_pattern;
+    // The folded ASCII letter or digit a pattern begins with, taken literally; 0 for none. Every token of the stored
+    // form stands for a character neither letter nor digit, and only a character beyond ASCII folds to an ASCII one.
+    unsigned char m_lead = 0;
 };
 
 } // namespace dossaro

@@ -70,6 +70,10 @@ PrintWindow::PrintWindow(const RecordData& currentEntry, const QString& selectio
     m_ui->ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_ui->ListView1->header()->setStretchLastSection(false);
     m_ui->ListView1->viewport()->installEventFilter(this);
+    // Rows read as they are shown may fail after the list was filled.
+    connect(
+        m_list, &PrintRecordList::readFailed, this,
+        [this](const EngineError& error) { showReadError(appTitle(), error); }, Qt::QueuedConnection);
     connectControls();
     Form_Load();
 }
@@ -332,14 +336,17 @@ void PrintWindow::FillRecordList(const QString& kindText)
     if (!labelKind) {
         return;
     }
-    QList<RecordRow> rows;
+    PrintListRows rows;
     EngineError error;
-    if (!readPrintRecordList(m_currentEntry, number, &rows, &error)) {
+    if (!readPrintListRows(m_currentEntry, number, &rows, &error)) {
         busy.release();
         showMessage(appTitle(), accessErrorText(error.description), MessageIcon::Critical);
         return;
     }
-    m_list->reset(kind, std::move(rows));
+    m_list->reset(kind, std::move(rows),
+                  [](const QList<qint64>& counters, QHash<qint64, RecordRow>* read, EngineError* error) {
+                      return readRecordListRows(counters, read, error);
+                  });
     fitColumns();
 }
 

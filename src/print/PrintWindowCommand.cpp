@@ -122,8 +122,12 @@ bool PrintWindow::markSelection(PrintKind kind)
                     MessageIcon::Critical);
         return false;
     }
-    for (int row : selected) {
-        if (!MarkEntry(print_rules::recordForRow(kind, m_list->rowAt(row)), true)) {
+    for (const RecordRow& row : m_list->rowsAt(selected)) {
+        if (row.Folder_Owner.isEmpty()) {
+            // Deleted since the list was read.
+            continue;
+        }
+        if (!MarkEntry(print_rules::recordForRow(kind, row), true)) {
             unmarkAllEntries();
             return false;
         }

@@ -577,6 +577,54 @@ private Q_SLOTS:
         QVERIFY(!NamePattern(QStringLiteral("och*")).matchesStoredUtf8(apostrophe.constData(), apostrophe.size()));
     }
 
+    // The search's test of a stored name turns a row down by its first byte, and reads a "ch" that starts no token as
+    // letters, only where the match of its display form fails too: tokens and letters beyond ASCII at the edges, a
+    // name that only folds to the pattern's first letter, wildcards first.
+    void findMatchAgreesWithTheDisplayForm()
+    {
+        const QList<QByteArray> stored{"MARCH 2010",
+                                       "March 2010 (2)",
+                                       "Much ch39 2010",
+                                       "Mach39 2010",
+                                       "mch35",
+                                       "Mch",
+                                       "ch39March",
+                                       "& Chr(39) &March",
+                                       "âª"
+                                       "elvin",
+                                       "ÃtÃ©",
+                                       "Ete",
+                                       "2010 March",
+                                       "Cch39",
+                                       "ch124",
+                                       "c",
+                                       "",
+                                       "mÿ",
+                                       "[abc",
+                                       "ch91abc"};
+        const QStringList patterns{QStringLiteral("March 2010*"), QStringLiteral("mar*"),   QStringLiteral("m'*"),
+                                   QStringLiteral("much '*"),     QStringLiteral("m#*"),    QStringLiteral("mch"),
+                                   QStringLiteral("kelvin*"),     QStringLiteral("Ét*"),    QStringLiteral("ete*"),
+                                   QStringLiteral("2010*"),       QStringLiteral("c'*"),    QStringLiteral("c*"),
+                                   QStringLiteral("|*"),          QStringLiteral("?arch*"), QStringLiteral("*2010"),
+                                   QStringLiteral("[m]arch*"),    QStringLiteral("[abc*"),  QStringLiteral("m*")};
+        for (const QString& pattern : patterns) {
+            const FindMatch match(pattern, false);
+            const NamePattern compiled(pattern);
+            for (const QByteArray& text : stored) {
+                const bool expected = compiled.matches(DecodeName(QString::fromUtf8(text)));
+                const QString what = pattern + QStringLiteral(" on ") + QString::fromUtf8(text);
+                QVERIFY2(match.mayMatchStoredUtf8(text.constData(), text.size()) || !expected, qPrintable(what));
+                QVERIFY2(match.matchesStoredUtf8(text.constData(), text.size()) == expected, qPrintable(what));
+                QVERIFY2(compiled.matchesStoredUtf8(text.constData(), text.size()) == expected, qPrintable(what));
+            }
+        }
+        // It does turn rows down.
+        const QByteArray other = "January 2010";
+        QVERIFY(!FindMatch(QStringLiteral("March*"), false).mayMatchStoredUtf8(other.constData(), other.size()));
+        QVERIFY(FindMatch(QStringLiteral("*March"), false).mayMatchStoredUtf8(other.constData(), other.size()));
+    }
+
 private:
     std::unique_ptr<TestProgramFolder> m_folder;
 };

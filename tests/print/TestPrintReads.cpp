@@ -191,6 +191,59 @@ private Q_SLOTS:
         QVERIFY(describeAll(rows).contains(QStringLiteral("O'Neil/Home/Taxes/2020/Receipt|NO|2020-04-02|it's late")));
     }
 
+    // The list kept by its rows' numbers reads the same rows in the same order, with the same codes, as the list read
+    // whole: the file's numbers come in the order of the path index or of the table, as its rows do.
+    void listKeptByNumbers_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("root") << QString() << 0;
+        QTest::newRow("owner, rows added out of name order") << QStringLiteral("O'Neil") << 0;
+        QTest::newRow("cabinet") << QStringLiteral("O'Neil/Home") << 0;
+        QTest::newRow("file folder, a name on two rows") << QStringLiteral("O'Neil/Home/Taxes/2020") << 0;
+        QTest::newRow("document") << QStringLiteral("O'Neil/Home/Taxes/2020/Receipt") << 0;
+        QTest::newRow("folder kind") << QStringLiteral("O'Neil/Home") << 2;
+    }
+
+    void listKeptByNumbers()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, kind);
+        // A folder named in another letter case, and a document added after the others, out of their order.
+        QVERIFY(addStoredRows(*m_folder,
+                              {{QStringLiteral("O'Neil/HOME/Alpha/1/Later [B]"), QStringLiteral("2022-01-01"),
+                                QStringLiteral("NO"), QStringLiteral("50% #1")},
+                               {QStringLiteral("O'Neil/Home/Taxes/2020/Bill"), QStringLiteral("2022-01-02"),
+                                QStringLiteral("YES"), QString()}},
+                              NameForm::Display));
+        const auto removeThem = qScopeGuard([this] {
+            m_folder->exec(QStringLiteral("DELETE FROM Records WHERE Document IN ('Later ch91Bch93', 'Bill')"));
+        });
+        QList<RecordRow> whole;
+        EngineError error;
+        QVERIFY(readPrintRecordList(entryAt(entry), kind, &whole, &error));
+        PrintListRows list;
+        QVERIFY(readPrintListRows(entryAt(entry), kind, &list, &error));
+        QVERIFY(!error.isError());
+        QCOMPARE(list.size(), whole.size());
+        QCOMPARE(list.byCounter, kind == 0 && !m_folder->onServer());
+        QList<RecordRow> rows = list.rows;
+        if (list.byCounter) {
+            QHash<qint64, RecordRow> read;
+            // A row deleted since is missing.
+            QVERIFY(readRecordListRows(list.counters + QList<qint64>{999999}, &read, &error));
+            QCOMPARE(read.size(), list.counters.size());
+            for (const qint64 counter : std::as_const(list.counters)) {
+                rows << read.value(counter);
+            }
+        }
+        QCOMPARE(describeAll(rows), describeAll(whole));
+        for (qsizetype at = 0; at < rows.size(); ++at) {
+            QCOMPARE(rows[at].Entry_Code, whole[at].Entry_Code);
+            QCOMPARE(rows[at].storedDateText, whole[at].storedDateText);
+        }
+    }
+
     void printRows_data()
     {
         QTest::addColumn<int>("kind");
@@ -346,6 +399,10 @@ private Q_SLOTS:
         QVERIFY(!readPrintRows(4, PrintRange::All, entryAt(QStringLiteral("O'Neil")), &rows, &error));
         QVERIFY(error.isError());
         QVERIFY(!readPrintRecordList(entryAt(QStringLiteral("O'Neil")), 3, &rows, &error));
+        QVERIFY(error.isError());
+        PrintListRows list;
+        error = {};
+        QVERIFY(!readPrintListRows(entryAt(QStringLiteral("O'Neil")), 0, &list, &error));
         QVERIFY(error.isError());
     }
 

@@ -1,5 +1,7 @@
+#include "print/PrintRecordList.h"
 #include "print/PrintRules.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace dossaro;
@@ -91,6 +93,71 @@ private Q_SLOTS:
                               QStringLiteral("c")}));
         QCOMPARE(recordListCells(PrintKind::HangingFolderLabel, row),
                  (QStringList{QStringLiteral("O"), QStringLiteral("C"), QStringLiteral("H")}));
+    }
+
+    // A list kept by its rows' numbers reads the page of a row shown, keeps a few pages, reads a selection at once,
+    // shows a row deleted since as empty, and says once that a read failed.
+    void recordListReadsRowsAsShown()
+    {
+        const int count = PrintRecordList::kPageRows * (PrintRecordList::kKeptPages + 2);
+        PrintListRows rows;
+        rows.byCounter = true;
+        for (int at = 0; at < count; ++at) {
+            // Numbers not in row order; 7 is deleted.
+            rows.counters << qint64(count - at) * 10 + (at == 3 ? 7 : 0);
+        }
+        QList<int> readSizes;
+        bool fail = false;
+        const auto reader = [&](const QList<qint64>& counters, QHash<qint64, RecordRow>* read, EngineError* error) {
+            readSizes << int(counters.size());
+            if (fail) {
+                error->description = QStringLiteral("gone");
+                return false;
+            }
+            for (const qint64 counter : counters) {
+                if (counter % 10 == 0) {
+                    RecordRow row;
+                    row.Folder_Owner = QStringLiteral("O");
+                    row.Document = QString::number(counter);
+                    read->insert(counter, row);
+                }
+            }
+            return true;
+        };
+        PrintRecordList list;
+        QSignalSpy failed(&list, &PrintRecordList::readFailed);
+        list.reset(PrintKind::DocumentLabel, rows, reader);
+        QCOMPARE(list.rowCount(), count);
+        QCOMPARE(list.builtRows(), 0);
+        QCOMPARE(list.data(list.index(1, 4), Qt::DisplayRole).toString(), QString::number((count - 1) * 10));
+        QCOMPARE(readSizes, QList<int>{PrintRecordList::kPageRows});
+        QCOMPARE(list.data(list.index(2, 4), Qt::DisplayRole).toString(), QString::number((count - 2) * 10));
+        QCOMPARE(readSizes.size(), 1);
+        QVERIFY(list.data(list.index(3, 0), Qt::DisplayRole).toString().isEmpty());
+        for (int page = 1; page <= PrintRecordList::kKeptPages + 1; ++page) {
+            QVERIFY(!list.data(list.index(page * PrintRecordList::kPageRows, 0), Qt::DisplayRole).toString().isEmpty());
+        }
+        QVERIFY(list.builtRows() <= PrintRecordList::kPageRows * PrintRecordList::kKeptPages);
+        readSizes.clear();
+        const QList<RecordRow> selected = list.rowsAt({count - 1, 3, 0});
+        QCOMPARE(selected.size(), 3);
+        QCOMPARE(selected[0].Document, QStringLiteral("10"));
+        QVERIFY(selected[1].Folder_Owner.isEmpty());
+        QCOMPARE(selected[2].Document, QString::number(count * 10));
+        QCOMPARE(list.rowAt(count - 1).Document, QStringLiteral("10"));
+        QCOMPARE(failed.count(), 0);
+        fail = true;
+        list.reset(PrintKind::DocumentLabel, rows, reader);
+        QVERIFY(list.data(list.index(0, 0), Qt::DisplayRole).toString().isEmpty());
+        QVERIFY(list.rowsAt({count - 1}).first().Folder_Owner.isEmpty());
+        QCOMPARE(failed.count(), 1);
+        // Rows kept as rows are the rows.
+        RecordRow kept;
+        kept.Folder_Owner = QStringLiteral("K");
+        list.reset(PrintKind::DocumentLabel, QList<RecordRow>{kept});
+        QCOMPARE(list.rowCount(), 1);
+        QCOMPARE(list.rowAt(0).Folder_Owner, QStringLiteral("K"));
+        QCOMPARE(list.data(list.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("K"));
     }
 };
 
