@@ -3,6 +3,7 @@
 #include "db/TextMatching.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -38,11 +39,37 @@ void NodeTree::clear()
 {
     m_slots.assign(16, Slot());
     m_order.clear();
+    m_indexed = 0;
     m_blocks.clear();
     m_root = newNode();
     m_root->key = kRootKey;
     m_root->text = kRootText;
     index(m_root, hashOf(kRootKey));
+}
+
+quint32 NodeTree::hashOf(QStringView key)
+{
+    // A multiply-and-fold over eight bytes at a time: the keys of a tree share long prefixes, and a general string
+    // hash took a tenth of a fill's instructions.
+    constexpr quint64 kMultiplier = 0xff51afd7ed558ccdULL;
+    const char16_t* at = key.utf16();
+    size_t left = static_cast<size_t>(key.size());
+    quint64 hash = 0x9e3779b97f4a7c15ULL ^ left;
+    for (; left >= 4; left -= 4, at += 4) {
+        quint64 word = 0;
+        std::memcpy(&word, at, sizeof word);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 32;
+    }
+    if (left > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, at, left * sizeof(char16_t));
+        hash = (hash ^ word) * kMultiplier;
+    }
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    hash ^= hash >> 33;
+    return static_cast<quint32>(hash);
 }
 
 TreeNode* NodeTree::lookup(QStringView key, quint32 hash) const
@@ -69,6 +96,56 @@ void NodeTree::index(TreeNode* node, quint32 hash)
         at = (at + 1) & mask;
     }
     m_slots[at] = {hash, static_cast<quint32>(m_order.size())};
+    m_indexed = m_order.size();
+}
+
+void NodeTree::indexAppended()
+{
+    const size_t total = m_order.size();
+    if (m_indexed == total) {
+        return;
+    }
+    growIndex(total);
+    // The hashes first, then the slots, each asked of memory a few nodes ahead: the slots of a large tree are
+    // scattered over more than the processor's cache holds.
+    std::vector<quint32> hashes(total - m_indexed);
+    for (size_t i = m_indexed; i < total; ++i) {
+        hashes[i - m_indexed] = hashOf(m_order[i]->key);
+    }
+    constexpr size_t kAhead = 8;
+    const size_t mask = m_slots.size() - 1;
+    const size_t first = m_indexed;
+    for (size_t i = first; i < total; ++i) {
+        const size_t nth = i - first;
+        if (nth + kAhead < hashes.size()) {
+            __builtin_prefetch(&m_slots[hashes[nth + kAhead] & mask]);
+        }
+        TreeNode* node = m_order[i];
+        quint32 hash = hashes[nth];
+        size_t at = hash & mask;
+        bool taken = false;
+        for (; m_slots[at].order != 0; at = (at + 1) & mask) {
+            if (m_slots[at].hash == hash && m_order[m_slots[at].order - 1]->key == node->key) {
+                taken = true;
+                break;
+            }
+        }
+        if (taken) {
+            // The nodes before it are indexed, the node itself not yet: it is numbered as add() numbers it.
+            QString key = node->key;
+            for (int n = 2; lookup(key, hash); ++n) {
+                key = key.section(QLatin1Char('|'), 0, 0) + QLatin1Char('|') + QString::number(n);
+                hash = hashOf(key);
+            }
+            node->key = std::move(key);
+            at = hash & mask;
+            while (m_slots[at].order != 0) {
+                at = (at + 1) & mask;
+            }
+        }
+        m_slots[at] = {hash, static_cast<quint32>(i + 1)};
+    }
+    m_indexed = total;
 }
 
 void NodeTree::growIndex(size_t nodes)
@@ -121,8 +198,22 @@ TreeNode* NodeTree::newNode()
     return new (block.nodes + block.used++) TreeNode;
 }
 
+TreeNode* NodeTree::append(TreeNode* parent, QString key, const QString& text)
+{
+    TreeNode* node = newNode();
+    node->key = std::move(key);
+    m_order.push_back(node);
+    node->text = text;
+    node->parent = parent;
+    node->row = static_cast<int>(parent->children.size());
+    node->depth = parent->depth + 1;
+    parent->children.push_back(node);
+    return node;
+}
+
 TreeNode* NodeTree::add(TreeNode* parent, QString key, const QString& text)
 {
+    indexAppended();
     TreeNode* node = newNode();
     quint32 hash = hashOf(key);
     for (int n = 2; lookup(key, hash); ++n) {

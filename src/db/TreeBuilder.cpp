@@ -174,7 +174,10 @@ public:
     {
         // Nearly every path is a node of its own; the file folders of documents without container rows add a few.
         m_tree->reserve(static_cast<qsizetype>(m_paths.count()));
-        if (!addGroups(m_tree->root(), 0, 0, m_paths.count(), QStringView(), error)) {
+        const bool filled = addGroups(m_tree->root(), 0, 0, m_paths.count(), QStringView(), error);
+        // The keys are looked up all at once, after the nodes are made.
+        m_tree->indexAppended();
+        if (!filled) {
             return false;
         }
         if (m_reorder) {
@@ -248,7 +251,7 @@ private:
             // that is already taken gets).
             QString key = prefix % parentStoredPath % names->stored;
             const qsizetype keyLength = key.size();
-            TreeNode* node = m_tree->add(parent, std::move(key), names->shown);
+            TreeNode* node = m_tree->append(parent, std::move(key), names->shown);
             if (m_reorder) {
                 m_storedNames.insert(node, names->stored.toUtf8());
             }
