@@ -40,6 +40,7 @@ void NodeTree::clear()
     m_slots.assign(16, Slot());
     m_order.clear();
     m_indexed = 0;
+    m_appendedHashes.clear();
     m_blocks.clear();
     m_root = newNode();
     m_root->key = kRootKey;
@@ -47,29 +48,34 @@ void NodeTree::clear()
     index(m_root, hashOf(kRootKey));
 }
 
-quint32 NodeTree::hashOf(QStringView key)
+namespace {
+
+// An odd multiplier: the hash of a text is the value of its characters as the digits of a number in this base,
+// modulo 2^64, so that the hash of "ab" follows from those of "a" and "b".
+constexpr quint64 kKeyBase = 0x100000001b3ULL;
+
+} // namespace
+
+NodeTree::KeyHash NodeTree::KeyHash::of(QStringView text)
 {
-    // A multiply-and-fold over eight bytes at a time: the keys of a tree share long prefixes, and a general string
-    // hash took a tenth of a fill's instructions.
-    constexpr quint64 kMultiplier = 0xff51afd7ed558ccdULL;
-    const char16_t* at = key.utf16();
-    size_t left = static_cast<size_t>(key.size());
-    quint64 hash = 0x9e3779b97f4a7c15ULL ^ left;
-    for (; left >= 4; left -= 4, at += 4) {
-        quint64 word = 0;
-        std::memcpy(&word, at, sizeof word);
-        hash = (hash ^ word) * kMultiplier;
-        hash ^= hash >> 32;
+    KeyHash hash;
+    for (const QChar c : text) {
+        hash.value = hash.value * kKeyBase + c.unicode();
+        hash.power *= kKeyBase;
     }
-    if (left > 0) {
-        quint64 word = 0;
-        std::memcpy(&word, at, left * sizeof(char16_t));
-        hash = (hash ^ word) * kMultiplier;
-    }
-    hash ^= hash >> 33;
-    hash *= 0xc4ceb9fe1a85ec53ULL;
-    hash ^= hash >> 33;
-    return static_cast<quint32>(hash);
+    return hash;
+}
+
+quint32 NodeTree::finished(const KeyHash& hash)
+{
+    // The low bits of a sum of powers depend on the low bits of the characters alone: mixed before the slot is chosen.
+    quint64 mixed = hash.value;
+    mixed ^= mixed >> 33;
+    mixed *= 0xff51afd7ed558ccdULL;
+    mixed ^= mixed >> 33;
+    mixed *= 0xc4ceb9fe1a85ec53ULL;
+    mixed ^= mixed >> 33;
+    return static_cast<quint32>(mixed);
 }
 
 TreeNode* NodeTree::lookup(QStringView key, quint32 hash) const
@@ -106,12 +112,9 @@ void NodeTree::indexAppended()
         return;
     }
     growIndex(total);
-    // The hashes first, then the slots, each asked of memory a few nodes ahead: the slots of a large tree are
-    // scattered over more than the processor's cache holds.
-    std::vector<quint32> hashes(total - m_indexed);
-    for (size_t i = m_indexed; i < total; ++i) {
-        hashes[i - m_indexed] = hashOf(m_order[i]->key);
-    }
+    // Each slot is asked of memory a few nodes ahead: the slots of a large tree are scattered over more than the
+    // processor's cache holds.
+    const std::vector<quint32> hashes = std::exchange(m_appendedHashes, {});
     constexpr size_t kAhead = 8;
     const size_t mask = m_slots.size() - 1;
     const size_t first = m_indexed;
@@ -175,6 +178,7 @@ void NodeTree::reserve(qsizetype nodes)
 {
     growIndex(m_order.size() + static_cast<size_t>(nodes));
     m_order.reserve(m_order.size() + static_cast<size_t>(nodes));
+    m_appendedHashes.reserve(m_order.size() - m_indexed + static_cast<size_t>(nodes));
     const size_t wanted = static_cast<size_t>(nodes) + 1;
     size_t room = 0;
     for (const Block& block : m_blocks) {
@@ -198,11 +202,12 @@ TreeNode* NodeTree::newNode()
     return new (block.nodes + block.used++) TreeNode;
 }
 
-TreeNode* NodeTree::append(TreeNode* parent, QString key, const QString& text)
+TreeNode* NodeTree::append(TreeNode* parent, QString key, const QString& text, const KeyHash& hash)
 {
     TreeNode* node = newNode();
     node->key = std::move(key);
     m_order.push_back(node);
+    m_appendedHashes.push_back(finished(hash));
     node->text = text;
     node->parent = parent;
     node->row = static_cast<int>(parent->children.size());
