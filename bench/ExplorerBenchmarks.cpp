@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -362,6 +363,22 @@ qint64 walkNodes(const TreeNode* node)
     return seen;
 }
 
+// What the model walk takes of every node, taken of the nodes directly: the parent, a shared copy of the text and
+// the level's icon. The model's overhead is the difference between the two walks.
+qint64 walkNodesTaking(const TreeNode* node, const std::array<QIcon, 5>& icons)
+{
+    qint64 seen = 1;
+    for (const auto& child : node->children) {
+        benchmark::DoNotOptimize(child->parent);
+        const QString text = child->text;
+        seen += text.size();
+        QIcon icon = icons[static_cast<size_t>(child->depth)];
+        benchmark::DoNotOptimize(icon);
+        seen += walkNodesTaking(child.get(), icons);
+    }
+    return seen;
+}
+
 void walkEveryIndex(benchmark::State& state)
 {
     NodeTree* tree = sharedTree(state);
@@ -383,6 +400,21 @@ void walkNodeTree(benchmark::State& state)
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(walkNodes(tree->root()));
+    }
+}
+
+void walkNodeTreeTaking(benchmark::State& state)
+{
+    NodeTree* tree = sharedTree(state);
+    if (!tree) {
+        return;
+    }
+    std::array<QIcon, 5> icons;
+    for (int depth = 1; depth < 5; ++depth) {
+        icons[static_cast<size_t>(depth)] = explorerIcon(levelImageKey(levelAt(depth)));
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(walkNodesTaking(tree->root(), icons));
     }
 }
 
@@ -454,6 +486,7 @@ void registerExplorerBenchmarks(const FilingShape& shape, const QString& program
     benchmark::RegisterBenchmark("TreeView/expand_all_uniform_heights", expandAllInView, true)->Unit(ms);
     benchmark::RegisterBenchmark("TreeModel/walk_every_index", walkEveryIndex)->Unit(ms);
     benchmark::RegisterBenchmark("NodeTree/walk", walkNodeTree)->Unit(ms);
+    benchmark::RegisterBenchmark("NodeTree/walk_taking_text_and_icon", walkNodeTreeTaking)->Unit(ms);
 }
 
 } // namespace dossaro::bench

@@ -54,9 +54,33 @@ public:
     TreeNode* root() const { return m_root; }
     // The key is taken over: a caller that needs it no more moves it in.
     TreeNode* add(TreeNode* parent, QString key, const QString& text);
+    // The hash of a key as the index keeps it, made up of the hashes of its parts (prefix, then names): a fill
+    // hashes each distinct name once and each node's key from its parts, without reading the key again.
+    struct KeyHash
+    {
+        quint64 value = 0;
+        quint64 power = 1; // the base to the power of the text's length
+
+        static KeyHash of(QStringView text);
+        KeyHash then(const KeyHash& next) const { return {value * next.power + next.value, power * next.power}; }
+    };
+    // The same as add() without looking the key up yet: a fill appends all its nodes, then indexes them in one pass
+    // (indexAppended), which is when a taken key gets its number. Until then find() and add() must not be called.
+    // `hash` is KeyHash::of(key), however it was made.
+    TreeNode* append(TreeNode* parent, QString key, const QString& text, const KeyHash& hash);
+    TreeNode* append(TreeNode* parent, QString key, const QString& text)
+    {
+        const KeyHash hash = KeyHash::of(key);
+        return append(parent, std::move(key), text, hash);
+    }
+    void indexAppended();
     // Room for `nodes` nodes in all, so that a fill does not grow its storage or the index node by node.
     void reserve(qsizetype nodes);
-    TreeNode* find(const QString& key) const { return lookup(key, hashOf(key)); }
+    TreeNode* find(const QString& key) const
+    {
+        Q_ASSERT(m_indexed == m_order.size());
+        return lookup(key, hashOf(key));
+    }
     qsizetype count() const { return static_cast<qsizetype>(m_order.size()); }
 
     // Orders a node's children by text, letter case ignored.
@@ -66,7 +90,8 @@ public:
     void select(TreeNode* node);
 
 private:
-    static quint32 hashOf(QStringView key) { return static_cast<quint32>(qHash(key, 0)); }
+    static quint32 hashOf(QStringView key) { return finished(KeyHash::of(key)); }
+    static quint32 finished(const KeyHash& hash);
     TreeNode* lookup(QStringView key, quint32 hash) const;
     void index(TreeNode* node, quint32 hash);
     // Room for `nodes` keys at most half full.
@@ -91,8 +116,11 @@ private:
     };
     std::vector<Block> m_blocks;
     TreeNode* m_root = nullptr;
-    // The nodes in the order they were added.
+    // The nodes in the order they were added; the first m_indexed of them are in the index of keys.
     std::vector<TreeNode*> m_order;
+    size_t m_indexed = 0;
+    // The hashes of the nodes after the first m_indexed.
+    std::vector<quint32> m_appendedHashes;
     // The nodes by key: open addressing over the keys' hashes, so that a probe reads a node's key only where the
     // hashes agree; a slot holds half a hash and the node's place in m_order, so that the table of a large tree
     // stays small enough to be found in the processor's cache.

@@ -174,7 +174,13 @@ public:
     {
         // Nearly every path is a node of its own; the file folders of documents without container rows add a few.
         m_tree->reserve(static_cast<qsizetype>(m_paths.count()));
-        if (!addGroups(m_tree->root(), 0, 0, m_paths.count(), QStringView(), error)) {
+        for (size_t column = 0; column < kTreeLevels; ++column) {
+            m_prefixHashes[column] = NodeTree::KeyHash::of(nodeKeyPrefix(levelAt(static_cast<int>(column) + 1)));
+        }
+        const bool filled = addGroups(m_tree->root(), 0, 0, m_paths.count(), QStringView(), {}, error);
+        // The keys are looked up all at once, after the nodes are made.
+        m_tree->indexAppended();
+        if (!filled) {
             return false;
         }
         if (m_reorder) {
@@ -188,6 +194,7 @@ private:
     {
         QString stored;
         QString shown;
+        NodeTree::KeyHash hash; // of the stored name
     };
 
     struct Group
@@ -201,7 +208,7 @@ private:
     // run of equal names. Where a run spells its name in more than one way, the tree shows the spelling of its first
     // row in Records, as the fill from every row does.
     bool addGroups(TreeNode* parent, size_t column, size_t begin, size_t end, QStringView parentStoredPath,
-                   EngineError* error)
+                   const NodeTree::KeyHash& parentPathHash, EngineError* error)
     {
         const Level level = levelAt(static_cast<int>(column) + 1);
         const QString& prefix = nodeKeyPrefix(level);
@@ -242,19 +249,22 @@ private:
                     return false;
                 }
                 spelled.shown = DecodeName(spelled.stored);
+                spelled.hash = NodeTree::KeyHash::of(spelled.stored);
                 names = &spelled;
             }
             // One string per node: the stored path below is the key without its prefix (nor the number a key
             // that is already taken gets).
             QString key = prefix % parentStoredPath % names->stored;
             const qsizetype keyLength = key.size();
-            TreeNode* node = m_tree->add(parent, std::move(key), names->shown);
+            const NodeTree::KeyHash pathHash = parentPathHash.then(names->hash);
+            TreeNode* node =
+                m_tree->append(parent, std::move(key), names->shown, m_prefixHashes[column].then(pathHash));
             if (m_reorder) {
                 m_storedNames.insert(node, names->stored.toUtf8());
             }
             if (column + 1 < kTreeLevels &&
                 !addGroups(node, column + 1, group.first, group.last,
-                           QStringView(node->key).first(keyLength).sliced(prefix.size()), error)) {
+                           QStringView(node->key).first(keyLength).sliced(prefix.size()), pathHash, error)) {
                 return false;
             }
         }
@@ -269,7 +279,7 @@ private:
         auto found = m_names.find(bytes);
         if (found == m_names.end()) {
             const QString stored = QString::fromUtf8(name);
-            found = m_names.emplace(bytes, Names{stored, DecodeName(stored)}).first;
+            found = m_names.emplace(bytes, Names{stored, DecodeName(stored), NodeTree::KeyHash::of(stored)}).first;
         }
         return found->second;
     }
@@ -288,6 +298,7 @@ private:
     NodeTree* m_tree;
     const bool m_reorder;
     std::array<std::vector<Group>, kTreeLevels> m_groups;
+    std::array<NodeTree::KeyHash, kTreeLevels> m_prefixHashes;
     // Keyed by views into the stored paths, which outlive the fill.
     std::unordered_map<std::string_view, Names> m_names;
     QHash<const TreeNode*, QByteArray> m_storedNames;

@@ -77,6 +77,14 @@ int TreeModelAdapter::columnCount(const QModelIndex&) const
     return 1;
 }
 
+bool TreeModelAdapter::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid()) {
+        return true;
+    }
+    return parent.column() == 0 && !nodeAt(parent)->children.empty();
+}
+
 QVariant TreeModelAdapter::data(const QModelIndex& index, int role) const
 {
     const TreeNode* node = nodeAt(index);
@@ -100,6 +108,13 @@ QVariant TreeModelAdapter::data(const QModelIndex& index, int role) const
         return node->key;
     default:
         return {};
+    }
+}
+
+void TreeModelAdapter::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
+{
+    for (QModelRoleData& roleData : roleDataSpan) {
+        roleData.setData(TreeModelAdapter::data(index, roleData.role()));
     }
 }
 

@@ -119,6 +119,37 @@ private Q_SLOTS:
         QCOMPARE(r.File_Cabinet, QStringLiteral("bc"));
     }
 
+    // A fill appends its nodes and indexes them after: every node must get the key that add() would have given it,
+    // a key taken three times included, and be found by it, also after the index grew past its first size.
+    void appendedNodesAreKeyedAsAddedOnes()
+    {
+        const QStringList keys{QStringLiteral("File Cabinet: abc"),   QStringLiteral("File Cabinet: abc"),
+                               QStringLiteral("File Cabinet: abc|2"), QStringLiteral("File Cabinet: abc"),
+                               QStringLiteral("Folder Owner: "),      QStringLiteral("Folder Owner: ")};
+        NodeTree added;
+        NodeTree appended;
+        QList<TreeNode*> appendedNodes;
+        for (int i = 0; i < 300; ++i) {
+            // Keys of every length, so that each tail of the hash's eight-byte steps is met.
+            const QString key = i < keys.size() ? keys[i]
+                                                : QStringLiteral("Folder Owner: ") + QString(i % 13, QLatin1Char('x')) +
+                                                      QString::number(i);
+            added.add(added.root(), key, QString::number(i));
+            appendedNodes << appended.append(appended.root(), key, QString::number(i));
+        }
+        appended.indexAppended();
+        QCOMPARE(appended.count(), added.count());
+        for (int i = 0; i < appendedNodes.size(); ++i) {
+            const TreeNode* expected = added.root()->children[static_cast<size_t>(i)].get();
+            QCOMPARE(appendedNodes[i]->key, expected->key);
+            QCOMPARE(appended.find(expected->key), appendedNodes[i]);
+        }
+        QCOMPARE(appendedNodes[2]->key, QStringLiteral("File Cabinet: abc|3"));
+        QCOMPARE(appendedNodes[3]->key, QStringLiteral("File Cabinet: abc|4"));
+        // Adding after a fill sees the appended keys.
+        QCOMPARE(appended.add(appended.root(), keys[0], QString())->key, QStringLiteral("File Cabinet: abc|5"));
+    }
+
     // The nodes live in blocks of the tree's storage: a large tree, grown with and without reserve(), keeps every
     // node where it was made, and the first selected node is still the first one added.
     void nodesStayPutAsTheTreeGrows()

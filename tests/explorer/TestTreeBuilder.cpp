@@ -75,6 +75,10 @@ private Q_SLOTS:
         QTest::newRow("nulls anywhere") << QStringList{QStringLiteral("-/a"), QStringLiteral("A/-/b"),
                                                        QStringLiteral("A/B/-/c"), QStringLiteral("A/B/C/-/d")};
         QTest::newRow("colliding keys") << QStringList{QStringLiteral("ab/c"), QStringLiteral("a/bc")};
+        // The fill numbers taken keys after it made the nodes: a key taken three times, at two levels.
+        QTest::newRow("a key taken three times")
+            << QStringList{QStringLiteral("a/bc/x"), QStringLiteral("ab/c/x"), QStringLiteral("abc//x"),
+                           QStringLiteral("a/bcx"), QStringLiteral("abc/x/y")};
     }
     void bothMethodsGiveTheSameTree()
     {

@@ -248,6 +248,17 @@ private Q_SLOTS:
         QCOMPARE(tree, builtOutline(&buildNodeTreeFromAllRows));
         QCOMPARE(tree, builtOutline(&buildNodeTreePerParent));
         QCOMPARE(keptPaths(folder), countedPaths(folder));
+        // The fill hashes each key from its parts: every node must still be found by its key as a whole.
+        auto db = OpenFilingDatabase(nullptr);
+        NodeTree built;
+        QVERIFY(db && buildNodeTree(*db, &built, nullptr));
+        QList<const TreeNode*> nodes{built.root()};
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            QCOMPARE(built.find(QString(nodes[i]->key)), nodes[i]);
+            for (const auto& child : nodes[i]->children) {
+                nodes << child.get();
+            }
+        }
     }
 
     void pathsStayExactThroughChanges_data()
