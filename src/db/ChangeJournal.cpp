@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace dossaro {
 
@@ -146,39 +147,46 @@ void appendSized(QByteArray* bytes, ImageTag tag, QByteArrayView data)
     bytes->append(data);
 }
 
-QByteArray packed(const Image& image)
+void appendValue(QByteArray* bytes, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        bytes->append(char(ImageTag::Null));
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        bytes->append(char(ImageTag::Integer));
+        appendRaw(bytes, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        bytes->append(char(ImageTag::Real));
+        appendRaw(bytes, value.toDouble());
+        break;
+    case QMetaType::QString:
+        appendSized(bytes, ImageTag::Text, value.toString().toUtf8());
+        break;
+    case QMetaType::QByteArray:
+        appendSized(bytes, ImageTag::Bytes, value.toByteArray());
+        break;
+    default: {
+        QByteArray other;
+        QDataStream out(&other, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << value;
+        appendSized(bytes, ImageTag::Other, other);
+        break;
+    }
+    }
+}
+
+// The image of the cursor's row.
+QByteArray packedRow(const Query& row)
 {
     QByteArray bytes;
-    bytes.reserve(image.size() * 12);
-    for (const QVariant& value : image) {
-        if (!value.isValid() || value.isNull()) {
-            bytes.append(char(ImageTag::Null));
-            continue;
-        }
-        switch (value.typeId()) {
-        case QMetaType::LongLong:
-            bytes.append(char(ImageTag::Integer));
-            appendRaw(&bytes, value.toLongLong());
-            break;
-        case QMetaType::Double:
-            bytes.append(char(ImageTag::Real));
-            appendRaw(&bytes, value.toDouble());
-            break;
-        case QMetaType::QString:
-            appendSized(&bytes, ImageTag::Text, value.toString().toUtf8());
-            break;
-        case QMetaType::QByteArray:
-            appendSized(&bytes, ImageTag::Bytes, value.toByteArray());
-            break;
-        default: {
-            QByteArray other;
-            QDataStream out(&other, QIODevice::WriteOnly);
-            out.setVersion(QDataStream::Qt_6_0);
-            out << value;
-            appendSized(&bytes, ImageTag::Other, other);
-            break;
-        }
-        }
+    const int columns = row.columnCount();
+    bytes.reserve(columns * 12);
+    for (int column = 0; column < columns; ++column) {
+        appendValue(&bytes, row.value(column));
     }
     return bytes;
 }
@@ -341,6 +349,15 @@ struct Step
     QString text;
 };
 
+// A row's image before the change, and which of the scope's reads found it (a bit for each of the first 32).
+struct HeldImage
+{
+    QByteArray image;
+    quint32 reads = 0;
+};
+
+constexpr int kMarkedReads = 32;
+
 struct Journal
 {
     ScratchStore scratch;
@@ -359,8 +376,12 @@ struct Journal
     QHash<int, qint64> greatestKeyBefore;
     // The images read before the change, by table and key, held until the read after it: only the rows that differ
     // then go to the scratch file. Past holdAtMost bytes the rest go there at once, as the change may be very large.
-    QHash<int, QHash<qint64, QByteArray>> held;
+    QHash<int, QHash<qint64, HeldImage>> held;
     qsizetype heldBytes = 0;
+    // Whether an image before went to the scratch file at once: then the images after are read, never derived.
+    bool spilled = false;
+    // What the change's work said it wrote, in place of the read after it.
+    std::optional<change_journal::RowsSet> rowsSet;
     qsizetype holdAtMost = change_journal::kHeldImageBytes;
 
     int failAfterWrites = -1;
@@ -423,6 +444,84 @@ QList<record_sql::Statement> scopeReads(const JournaledTable& table, const Table
 // What QHash spends on an entry beside the image's bytes, roughly.
 constexpr qsizetype kHeldOverhead = 64;
 
+// The image's values, each as its bytes in the image.
+QList<QByteArrayView> imageValues(const QByteArray& image)
+{
+    QList<QByteArrayView> values;
+    const char* at = image.constData();
+    const char* end = at + image.size();
+    while (at < end) {
+        const char* start = at;
+        switch (ImageTag(*at++)) {
+        case ImageTag::Null:
+            break;
+        case ImageTag::Integer:
+        case ImageTag::Real:
+            at += sizeof(qint64);
+            break;
+        case ImageTag::Text:
+        case ImageTag::Bytes:
+        case ImageTag::Other: {
+            const qint32 size = takeRaw<qint32>(at);
+            at += size;
+            break;
+        }
+        }
+        values << QByteArrayView(start, at - start);
+    }
+    return values;
+}
+
+// The images after of the rows the change's work said it set, made from their images before: the rows found by the
+// reads of the paths it named get the values it gave; every other row of the scope was left as it was. `derived`
+// stays false, and nothing is written, where the images cannot be made so (an image went to the scratch file, or a
+// column or path is not the journal's): then the rows are read.
+bool writeDerivedImages(const TableShape& shape, const change_journal::RowsSet& rowsSet, ScratchStore::Writer* writer,
+                        QHash<qint64, HeldImage>* held, bool* derived, EngineError* error)
+{
+    Journal& state = journal();
+    *derived = false;
+    if (state.spilled || state.scope.everything) {
+        return true;
+    }
+    quint32 readBits = 0;
+    for (const EntryPath& path : rowsSet.paths) {
+        const qsizetype read = state.scope.paths.indexOf(path);
+        if (read < 0 || read >= kMarkedReads) {
+            return true;
+        }
+        readBits |= quint32(1) << read;
+    }
+    QHash<int, QByteArray> values;
+    for (const auto& [column, value] : rowsSet.values) {
+        const int at = indexOf(shape.columns, column);
+        if (at < 0) {
+            return true;
+        }
+        QByteArray bytes;
+        appendValue(&bytes, value);
+        values.insert(at, bytes);
+    }
+    for (auto row = held->cbegin(); row != held->cend(); ++row) {
+        if ((row->reads & readBits) == 0) {
+            continue;
+        }
+        const QList<QByteArrayView> was = imageValues(row->image);
+        QByteArray after;
+        after.reserve(row->image.size() + 16);
+        for (int column = 0; column < was.size(); ++column) {
+            const auto given = values.constFind(column);
+            after.append(given == values.cend() ? was.at(column) : QByteArrayView(given.value()));
+        }
+        if (after != row->image && !writer->changed(row.key(), row->image, after, error)) {
+            return false;
+        }
+    }
+    held->clear();
+    *derived = true;
+    return writer->flush(error);
+}
+
 bool readScope(Database& db, qint64 step, qint64 pass, bool before, EngineError* error)
 {
     Journal& state = journal();
@@ -448,11 +547,23 @@ bool readScope(Database& db, qint64 step, qint64 pass, bool before, EngineError*
             continue;
         }
         ScratchStore::Writer writer(scratch, step, index, pass, !before);
-        QHash<qint64, QByteArray>& held = state.held[index];
+        QHash<qint64, HeldImage>& held = state.held[index];
+        if (!before && index == 0 && state.rowsSet) {
+            bool derived = false;
+            if (!writeDerivedImages(shape, *state.rowsSet, &writer, &held, &derived, error)) {
+                return false;
+            }
+            if (derived) {
+                continue;
+            }
+        }
         // Paths of the scope may overlap (a rename in letter case alone): a row is taken once.
         QSet<qint64> seen;
-        for (const record_sql::Statement& read :
-             scopeReads(table, shape, state.scope, state.greatestKeyBefore.value(index))) {
+        const QList<record_sql::Statement> reads =
+            scopeReads(table, shape, state.scope, state.greatestKeyBefore.value(index));
+        for (int readIndex = 0; readIndex < reads.size(); ++readIndex) {
+            const record_sql::Statement& read = reads.at(readIndex);
+            const quint32 readBit = readIndex < kMarkedReads ? quint32(1) << readIndex : 0;
             Query rows = db.query(read.sql, read.params, error);
             if (!rows.isValid()) {
                 return false;
@@ -460,16 +571,24 @@ bool readScope(Database& db, qint64 step, qint64 pass, bool before, EngineError*
             while (rows.next()) {
                 const qint64 key = rows.integer(shape.key);
                 if (seen.contains(key)) {
+                    if (before) {
+                        if (const auto again = held.find(key); again != held.end()) {
+                            again->reads |= readBit;
+                        }
+                    }
                     continue;
                 }
                 seen.insert(key);
-                const QByteArray image = packed(imageOf(rows));
+                const QByteArray image = packedRow(rows);
                 if (before) {
                     if (state.heldBytes < state.holdAtMost) {
-                        held.insert(key, image);
+                        held.insert(key, HeldImage{image, readBit});
                         state.heldBytes += image.size() + kHeldOverhead;
-                    } else if (!writer.before(key, image, error)) {
-                        return false;
+                    } else {
+                        state.spilled = true;
+                        if (!writer.before(key, image, error)) {
+                            return false;
+                        }
                     }
                     continue;
                 }
@@ -480,8 +599,8 @@ bool readScope(Database& db, qint64 step, qint64 pass, bool before, EngineError*
                     }
                     continue;
                 }
-                const bool same = was.value() == image;
-                if (!same && !writer.changed(key, was.value(), image, error)) {
+                const bool same = was->image == image;
+                if (!same && !writer.changed(key, was->image, image, error)) {
                     return false;
                 }
                 held.erase(was);
@@ -494,7 +613,7 @@ bool readScope(Database& db, qint64 step, qint64 pass, bool before, EngineError*
         if (!before) {
             // The rows the change took away.
             for (auto gone = held.cbegin(); gone != held.cend(); ++gone) {
-                if (!writer.changed(gone.key(), gone.value(), {}, error)) {
+                if (!writer.changed(gone.key(), gone->image, {}, error)) {
                     return false;
                 }
             }
@@ -615,12 +734,15 @@ private:
                 return false;
             }
             while (current.next()) {
-                const Image now = imageOf(current);
                 const QByteArray was = expected.take(current.integer(shape.key));
                 if (was.isNull()) {
-                    noteConflict(conflict, describeRow(shape, table, now) + QStringLiteral(" was added again"));
-                } else if (packed(now) != was && !sameButUnchecked(shape, now, unpacked(was))) {
-                    noteConflict(conflict, describeRow(shape, table, now) + QStringLiteral(" was changed"));
+                    noteConflict(conflict,
+                                 describeRow(shape, table, imageOf(current)) + QStringLiteral(" was added again"));
+                } else if (packedRow(current) != was) {
+                    const Image now = imageOf(current);
+                    if (!sameButUnchecked(shape, now, unpacked(was))) {
+                        noteConflict(conflict, describeRow(shape, table, now) + QStringLiteral(" was changed"));
+                    }
                 }
             }
             if (current.error().isError()) {
@@ -1082,6 +1204,8 @@ bool transactionBegun(Database& db, EngineError* error)
     state.greatestKeyBefore.clear();
     state.held.clear();
     state.heldBytes = 0;
+    state.spilled = false;
+    state.rowsSet.reset();
     return readScope(db, state.pending.id, state.pass, true, error);
 }
 
@@ -1104,11 +1228,20 @@ void transactionEnded(bool committed)
     state.scratchInTransaction = nullptr;
     state.held.clear();
     state.heldBytes = 0;
+    state.rowsSet.reset();
     // The images and the change stand or fall together: a change undone by its engine leaves no step.
     if (committed && scratch->commit(nullptr)) {
         state.wrote = true;
     } else {
         scratch->rollback();
+    }
+}
+
+void rowsWereSet(RowsSet rowsSet)
+{
+    Journal& state = journal();
+    if (state.recording && state.scratchInTransaction) {
+        state.rowsSet = std::move(rowsSet);
     }
 }
 

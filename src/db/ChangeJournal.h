@@ -6,7 +6,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 
 // The undo and redo lists of the changes made since the program started. A change names beforehand the rows it may
 // write (its scope); while it runs, the journal reads those rows before and after the change's own work, inside the
@@ -92,6 +94,16 @@ void clear();
 bool transactionBegun(Database& db, EngineError* error);
 bool transactionFinishing(Database& db, EngineError* error);
 void transactionEnded(bool committed);
+
+// Said by a change's work, inside its transaction, in place of the journal's read of the rows after it: its writes to
+// Records were one, which set `values` (column, value as bound) in every row at or below `paths`, each one of the
+// change's scope, and in no other row. The journal then makes those rows' images after from their images before.
+struct RowsSet
+{
+    QList<EntryPath> paths;
+    QList<QPair<QString, QVariant>> values;
+};
+void rowsWereSet(RowsSet rowsSet);
 
 namespace testing {
 // Makes the next undo or redo fail with an engine error after `writes` of its statements ran; -1 stops it.

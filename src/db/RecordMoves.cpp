@@ -5,6 +5,7 @@
 
 #include "db/RecordOperations.h"
 
+#include "db/ChangeJournal.h"
 #include "db/DatabaseAccess.h"
 #include "db/EntryCodes.h"
 #include "db/RecordStatements.h"
@@ -125,18 +126,28 @@ record_sql::Statement metRowsDeletion(const RecordData& destination, EngineKind 
     return statement;
 }
 
-bool replaceMetRows(Database& db, const RecordData& destination, EngineError* error)
+// Runs a deletion and counts the rows it took.
+bool runDeletion(Database& db, const Statement& statement, qint64* removed, EngineError* error)
 {
-    return run(db, metRowsDeletion(destination, db.kind(), false), error) &&
-           run(db, metRowsDeletion(destination, db.kind(), true), error);
+    if (!run(db, statement, error)) {
+        return false;
+    }
+    *removed += db.changes();
+    return true;
+}
+
+bool replaceMetRows(Database& db, const RecordData& destination, qint64* removed, EngineError* error)
+{
+    return runDeletion(db, metRowsDeletion(destination, db.kind(), false), removed, error) &&
+           runDeletion(db, metRowsDeletion(destination, db.kind(), true), removed, error);
 }
 
 // The duplicate clean-up, below the destination only: a paste makes no duplicate anywhere else, and the clean-up
 // of the whole table would read every row of a large filing system at each paste.
-bool removeDuplicatesUnder(Database& db, const RecordData& destination, EngineError* error)
+bool removeDuplicatesUnder(Database& db, const RecordData& destination, qint64* removed, EngineError* error)
 {
     for (Level level = childLevel(destination.Level); isEntryLevel(level); level = childLevel(level)) {
-        if (!run(db, record_sql::duplicateRowsDeletionUnder(level, destination), error)) {
+        if (!runDeletion(db, record_sql::duplicateRowsDeletionUnder(level, destination), removed, error)) {
             return false;
         }
     }
@@ -144,15 +155,49 @@ bool removeDuplicatesUnder(Database& db, const RecordData& destination, EngineEr
 }
 
 // The gathered rows go under the destination (copied there, or moved), the rows they meet are replaced, the
-// duplicates are removed.
-bool placeGatheredRows(Database& db, const RecordData& destination, bool copy, EngineError* error)
+// duplicates are removed. `removed` counts the rows those two took.
+bool placeGatheredRows(Database& db, const RecordData& destination, bool copy, qint64* removed, EngineError* error)
 {
     qint64 before = 0;
     const bool placed = entry_codes::readHighestCounter(db, &before, error) && countGathered(db, error) &&
                         (copy ? copyGatheredRows(db, destination, error) : moveGatheredRows(db, destination, error));
     // Copies are new entries and get codes of their own; a moved row keeps its code.
-    return placed && replaceMetRows(db, destination, error) && removeDuplicatesUnder(db, destination, error) &&
+    return placed && replaceMetRows(db, destination, removed, error) &&
+           removeDuplicatesUnder(db, destination, removed, error) &&
            run(db, QStringLiteral("DROP TABLE ") + kPasting, error) && entry_codes::assignNewCodes(db, before, error);
+}
+
+// A move that met no row wrote only its one UPDATE: every row at or below the sources now has the destination's
+// names and waits for a label, which the journal can tell without reading the rows again. A document's rows are
+// gathered by more than their path, so a move of documents is read.
+void tellJournalOfMove(const QList<RecordData>& sources, const RecordData& destination)
+{
+    change_journal::RowsSet moved;
+    for (const RecordData& source : sources) {
+        if (source.Level == Level::Document) {
+            return;
+        }
+        moved.paths << EntryPath::of(source);
+    }
+    for (Level level = destination.Level; isEntryLevel(level); level = parentLevel(level)) {
+        moved.values.append({levelName(level), record_sql::storedName(pathName(destination, level))});
+    }
+    moved.values.append({QStringLiteral("Needs_Label"), QVariant(qlonglong(1))});
+    change_journal::rowsWereSet(moved);
+}
+
+// Places the gathered rows; a move that removed no row says so to the journal.
+bool placeAndTell(Database& db, const QList<RecordData>& sources, const RecordData& destination, bool copy,
+                  EngineError* error)
+{
+    qint64 removed = 0;
+    if (!placeGatheredRows(db, destination, copy, &removed, error)) {
+        return false;
+    }
+    if (!copy && removed == 0) {
+        tellJournalOfMove(sources, destination);
+    }
+    return true;
 }
 
 bool startGathering(Database& db, EngineError* error)
@@ -191,7 +236,7 @@ bool pasteEntry(const RecordData& entry, const RecordData& destination, bool cop
     const Statement gather = gatherStatement(entry);
     return (copy ? runCodeTransaction : runTransaction)(kErrorTitle, [&](Database& db, EngineError* error) {
         return startGathering(db, error) && run(db, gather, error) && run(db, record_sql::clearMarks(), error) &&
-               placeGatheredRows(db, destination, copy, error);
+               placeAndTell(db, {entry}, destination, copy, error);
     });
 }
 
@@ -216,7 +261,7 @@ bool dropEntries(const QList<RecordData>& sources, const RecordData& destination
                 return false;
             }
         }
-        return placeGatheredRows(db, destination, copy, error);
+        return placeAndTell(db, sources, destination, copy, error);
     });
 }
 

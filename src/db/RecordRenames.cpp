@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "core/MessageService.h"
+#include "db/ChangeJournal.h"
 #include "db/DatabaseAccess.h"
 #include "db/EntryCodes.h"
 #include "db/RecordStatements.h"
@@ -38,11 +39,22 @@ bool RenameEntry(const RecordData& record, const QString& newName)
     if (!isEntryLevel(record.Level) || record.Level == Level::Document) {
         return false;
     }
+    const QVariant stored = record_sql::storedName(newName);
     Statement statement{QStringLiteral("UPDATE Records SET Needs_Label = 1, ") + levelName(record.Level) +
                             QStringLiteral(" = ? WHERE "),
-                        {record_sql::storedName(newName)}};
+                        {stored}};
     record_sql::appendPath(&statement, record, record.Level);
-    return record_sql::runChange(appTitle(), statement);
+    // The journal knows what the statement wrote and need not read the renamed rows back.
+    const change_journal::RowsSet renamed{
+        {EntryPath::of(record)},
+        {{levelName(record.Level), stored}, {QStringLiteral("Needs_Label"), QVariant(qlonglong(1))}}};
+    return runTransaction(appTitle(), [&](Database& db, EngineError* error) {
+        if (!db.execute(statement.sql, statement.params, error)) {
+            return false;
+        }
+        change_journal::rowsWereSet(renamed);
+        return true;
+    });
 }
 
 bool RenameEntryIfFree(const RecordData& record, const QString& newName)

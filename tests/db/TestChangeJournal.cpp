@@ -102,6 +102,16 @@ const QList<ChangeCase>& changeCases()
                     DeleteEntryConfirmed(entryAt(QStringLiteral("D/B")), false);
          },
          QStringLiteral("DELETE FROM Records WHERE File_Cabinet = 'Y'")},
+        // The journal takes a rename's rows after it from their images before: a row the rename wrote and someone
+        // changed since is a conflict, and in letter case alone both of the scope's paths find the same rows.
+        {"rename hanging folder", QStringLiteral("Rename of 'H' to 'G'"),
+         [] { return renameChange(entryAt(QStringLiteral("A/B/H")), QStringLiteral("G")); },
+         [] { return RenameEntryIfFree(entryAt(QStringLiteral("A/B/H")), QStringLiteral("G")); },
+         QStringLiteral("UPDATE Records SET Active_Document = 'NO' WHERE Document = 'd1'")},
+        {"rename cabinet in letter case", QStringLiteral("Rename of 'B' to 'b'"),
+         [] { return renameChange(entryAt(QStringLiteral("A/B")), QStringLiteral("b")); },
+         [] { return RenameEntryIfFree(entryAt(QStringLiteral("A/B")), QStringLiteral("b")); },
+         QStringLiteral("UPDATE Records SET Comments = 'x' WHERE Document = 'd1'")},
     };
     return cases;
 }
