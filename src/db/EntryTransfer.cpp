@@ -1,5 +1,6 @@
 #include "db/EntryTransfer.h"
 
+#include "db/BulkFill.h"
 #include "db/EntryCodes.h"
 #include "db/NameEncoding.h"
 #include "db/RecordStatements.h"
@@ -230,7 +231,8 @@ public:
         }
         QStringList rows;
         rows.fill(kRowPlaceholders, m_rows);
-        const bool ok = m_db.execute(kInsertColumns + rows.join(QStringLiteral(", ")), m_params, error);
+        const bool ok =
+            bulk_fill::insertRecords(m_db, kInsertColumns + rows.join(QStringLiteral(", ")), m_params, error);
         m_rows = 0;
         m_params.clear();
         return ok;
