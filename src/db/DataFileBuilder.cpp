@@ -92,6 +92,21 @@ QString codeTablesSchema()
         "INSERT INTO Code_Counter (Next_Code) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM Code_Counter);");
 }
 
+namespace {
+
+const QString kFindIndexNewRow =
+    QStringLiteral(" INSERT INTO Find_Index (rowid, Name, Comments)"
+                   " VALUES (NEW.Counter, FIND_FOLD(NEW.Document), FIND_FOLD(NEW.Comments));");
+
+} // namespace
+
+QString findIndexInsertTrigger()
+{
+    return QStringLiteral("CREATE TRIGGER Find_Index_Insert AFTER INSERT ON Records"
+                          " WHEN NEW.Document IS NOT NULL AND NOT BULK_FILLING() BEGIN") +
+           kFindIndexNewRow + QStringLiteral(" END;");
+}
+
 QString findIndexSchema()
 {
     // Contentless with column detail: the index is all Find reads, and it asks only which rows hold every trigram of
@@ -101,15 +116,11 @@ QString findIndexSchema()
     const QString oldRow =
         QStringLiteral(" INSERT INTO Find_Index (Find_Index, rowid, Name, Comments)"
                        " VALUES ('delete', OLD.Counter, FIND_FOLD(OLD.Document), FIND_FOLD(OLD.Comments));");
-    const QString newRow = QStringLiteral(" INSERT INTO Find_Index (rowid, Name, Comments)"
-                                          " VALUES (NEW.Counter, FIND_FOLD(NEW.Document), FIND_FOLD(NEW.Comments));");
+    const QString& newRow = kFindIndexNewRow;
     return QStringLiteral("CREATE VIRTUAL TABLE Find_Index USING fts5 (Name, Comments, content = '',"
-                          " detail = column, columnsize = 0, tokenize = 'trigram case_sensitive 1');"
-                          "CREATE TRIGGER Find_Index_Insert AFTER INSERT ON Records"
-                          " WHEN NEW.Document IS NOT NULL BEGIN") +
-           newRow +
-           QStringLiteral(" END;"
-                          "CREATE TRIGGER Find_Index_Delete AFTER DELETE ON Records"
+                          " detail = column, columnsize = 0, tokenize = 'trigram case_sensitive 1');") +
+           findIndexInsertTrigger() +
+           QStringLiteral("CREATE TRIGGER Find_Index_Delete AFTER DELETE ON Records"
                           " WHEN OLD.Document IS NOT NULL BEGIN") +
            oldRow +
            QStringLiteral(" END;"
@@ -128,6 +139,18 @@ QString findIndexFill()
                           " FIND_FOLD(Comments) FROM Records WHERE Document IS NOT NULL;");
 }
 
+QString findIndexFillAbove()
+{
+    return QStringLiteral("INSERT INTO Find_Index (rowid, Name, Comments) SELECT Counter, FIND_FOLD(Document),"
+                          " FIND_FOLD(Comments) FROM Records WHERE Counter > ? AND Document IS NOT NULL");
+}
+
+QString bulkFillingTriggers()
+{
+    return QStringLiteral("DROP TRIGGER IF EXISTS Tree_Paths_Insert; DROP TRIGGER IF EXISTS Find_Index_Insert;") +
+           treePathsInsertTrigger() + findIndexInsertTrigger();
+}
+
 QString labelQueueColumnSchema(const QString& table)
 {
     return QStringLiteral("ALTER TABLE ") + table +
@@ -139,16 +162,30 @@ QString labelQueueSchema()
     return labelQueueColumnSchema(QStringLiteral("Records")) + labelQueueColumnSchema(QStringLiteral("Trash_Records"));
 }
 
+namespace {
+
+QString treePathAddNew()
+{
+    return QStringLiteral("INSERT INTO Tree_Paths (Path_Key, Folder_Owner, File_Cabinet, Hanging_Folder,"
+                          " File_Folder, Path_Rows) SELECT ") +
+           tree_path_sql::pathKey(QStringLiteral("NEW"), false) + QStringLiteral(", ") +
+           tree_path_sql::pathNames(QStringLiteral("NEW")) +
+           QStringLiteral(", 1 WHERE NEW.Folder_Owner IS NOT NULL"
+                          " ON CONFLICT (Path_Key) DO UPDATE SET Path_Rows = Path_Rows + 1;");
+}
+
+} // namespace
+
+QString treePathsInsertTrigger()
+{
+    return QStringLiteral("CREATE TRIGGER Tree_Paths_Insert AFTER INSERT ON Records WHEN NOT BULK_FILLING() BEGIN ") +
+           treePathAddNew() + QStringLiteral(" END;");
+}
+
 QString treePathsSchema()
 {
     using tree_path_sql::pathKey;
-    using tree_path_sql::pathNames;
-    const QString addNew =
-        QStringLiteral("INSERT INTO Tree_Paths (Path_Key, Folder_Owner, File_Cabinet, Hanging_Folder,"
-                       " File_Folder, Path_Rows) SELECT ") +
-        pathKey(QStringLiteral("NEW"), false) + QStringLiteral(", ") + pathNames(QStringLiteral("NEW")) +
-        QStringLiteral(", 1 WHERE NEW.Folder_Owner IS NOT NULL"
-                       " ON CONFLICT (Path_Key) DO UPDATE SET Path_Rows = Path_Rows + 1;");
+    const QString addNew = treePathAddNew();
     // The last row of a path takes the path with it; the decrement then finds nothing.
     const QString removeOld = QStringLiteral("DELETE FROM Tree_Paths WHERE Path_Key = ") +
                               pathKey(QStringLiteral("OLD"), false) +
@@ -164,12 +201,9 @@ QString treePathsSchema()
                           " File_Folder TEXT COLLATE UNICODE_NOCASE,"
                           " Path_Rows INTEGER NOT NULL);"
                           "CREATE INDEX Tree_Paths_Order ON Tree_Paths (Folder_Owner, File_Cabinet, Hanging_Folder,"
-                          " File_Folder);"
-                          "CREATE TRIGGER Tree_Paths_Insert AFTER INSERT ON Records BEGIN ") +
-           addNew +
-           QStringLiteral(" END;"
-                          "CREATE TRIGGER Tree_Paths_Delete AFTER DELETE ON Records BEGIN ") +
-           removeOld +
+                          " File_Folder);") +
+           treePathsInsertTrigger() +
+           QStringLiteral("CREATE TRIGGER Tree_Paths_Delete AFTER DELETE ON Records BEGIN ") + removeOld +
            QStringLiteral(" END;"
                           "CREATE TRIGGER Tree_Paths_Update AFTER UPDATE OF Folder_Owner, File_Cabinet, Hanging_Folder,"
                           " File_Folder ON Records WHEN ") +

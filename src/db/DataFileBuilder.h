@@ -20,7 +20,9 @@ namespace dossaro::data_files {
 // its rows at start.
 // 7: Find_Index, the trigram index of document names and comments that Find reads its candidate rows from, kept by
 // triggers on Records; an older file gets it at start, built from its rows.
-inline constexpr int kSchemaVersion = 7;
+// 8: the insert triggers of Tree_Paths and Find_Index skip the rows of a bulk insert of the program (BULK_FILLING()),
+// which adds their paths and index entries itself, set-based; an older file's two triggers are made again at start.
+inline constexpr int kSchemaVersion = 8;
 
 QString recordsTableSchema();
 // The Trash table (one row per deleted entry) and Trash_Records (its rows, every column of Records).
@@ -32,6 +34,13 @@ QString codeTablesSchema();
 QString findIndexSchema();
 // Fills an empty Find_Index from the Records rows.
 QString findIndexFill();
+// Adds the Records rows above a Counter (the one parameter) to Find_Index, as its insert trigger would one by one.
+QString findIndexFillAbove();
+// The insert triggers of Tree_Paths and Find_Index, each skipping the rows of a bulk insert (BULK_FILLING()).
+QString treePathsInsertTrigger();
+QString findIndexInsertTrigger();
+// Both insert triggers made again, for a file whose triggers fire on every row.
+QString bulkFillingTriggers();
 // The label queue's column on Records and Trash_Records, added to tables of the older layout; new rows need a label.
 QString labelQueueSchema();
 // The same for one table.

@@ -344,6 +344,9 @@ bool updateFileLayout(Database& db, bool* updated, EngineError* error)
                            " DROP TRIGGER IF EXISTS Find_Index_Update_New;") +
             data_files::findIndexSchema() + data_files::findIndexFill();
     }
+    if (layout < 8) {
+        script += data_files::bulkFillingTriggers();
+    }
     if (!db.begin(error)) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "db/EntryTransfer.h"
 
+#include "db/BulkFill.h"
 #include "db/EntryCodes.h"
 #include "db/NameEncoding.h"
 #include "db/RecordStatements.h"
@@ -203,7 +204,7 @@ QStringList ownersOf(const QList<ImportEntry>& entries)
 class RowBatch
 {
 public:
-    explicit RowBatch(Database& db) : m_db(db) {}
+    explicit RowBatch(Database& db) : m_db(db), m_fill(db) {}
 
     // `code` 0: the row is numbered after the import with the other new rows.
     bool add(const EntryPath& path, const ImportEntry* document, qint64 code, EngineError* error)
@@ -230,14 +231,20 @@ public:
         }
         QStringList rows;
         rows.fill(kRowPlaceholders, m_rows);
-        const bool ok = m_db.execute(kInsertColumns + rows.join(QStringLiteral(", ")), m_params, error);
+        const bool ok =
+            m_fill.start(error) && m_db.execute(kInsertColumns + rows.join(QStringLiteral(", ")), m_params, error);
         m_rows = 0;
         m_params.clear();
         return ok;
     }
 
+    // Writes the rows held, and adds every row written to Tree_Paths and Find_Index: before a row is updated, and at
+    // the end. One fill for the whole import costs half of what the triggers cost row by row.
+    bool finish(EngineError* error) { return flush(error) && m_fill.finish(error); }
+
 private:
     Database& m_db;
+    bulk_fill::BulkFill m_fill;
     QVariantList m_params;
     int m_rows = 0;
 };
@@ -381,7 +388,7 @@ ImportOutcome importEntries(Database& db, const QList<ImportEntry>& entries, con
         if (!present) {
             ++counts->added;
         } else if (entry.level == Level::Document && options.updateExisting) {
-            if (!batch.flush(error) || !updateDocument(db, path, entry, error)) {
+            if (!batch.finish(error) || !updateDocument(db, path, entry, error)) {
                 return failed(db);
             }
             ++counts->updated;
@@ -390,7 +397,7 @@ ImportOutcome importEntries(Database& db, const QList<ImportEntry>& entries, con
         }
     }
     // The table's codes stay below the counter, so that it never gives one of them again.
-    if (!batch.flush(error) || !entry_codes::keepCounterAbove(db, 0, error) ||
+    if (!batch.finish(error) || !entry_codes::keepCounterAbove(db, 0, error) ||
         !entry_codes::assignNewCodes(db, highestBefore, error)) {
         return failed(db);
     }

@@ -5,6 +5,7 @@
 
 #include "db/RecordOperations.h"
 
+#include "db/BulkFill.h"
 #include "db/ChangeJournal.h"
 #include "db/DatabaseAccess.h"
 #include "db/EntryCodes.h"
@@ -68,7 +69,8 @@ bool copyGatheredRows(Database& db, const RecordData& destination, EngineError* 
                QStringLiteral(", ") + details + QStringLiteral(", 0 FROM Records WHERE") + kPastingRows +
                QStringLiteral(" ORDER BY Counter");
     // Counter only grows, so the copies are exactly the rows above the greatest one before.
-    return run(db, copy, error) && run(db, QStringLiteral("DELETE FROM ") + kPasting, error) &&
+    return bulk_fill::insertRecords(db, copy.sql, copy.params, error) &&
+           run(db, QStringLiteral("DELETE FROM ") + kPasting, error) &&
            run(db,
                Statement{QStringLiteral("INSERT INTO ") + kPasting +
                              QStringLiteral(" SELECT Counter FROM Records WHERE Counter > ?"),

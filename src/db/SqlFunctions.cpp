@@ -85,6 +85,24 @@ void findFoldFunction(sqlite3_context* context, int, sqlite3_value** args)
     sqlite3_result_text(context, folded.constData(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
+// BULK_FILLING(): 1 while a bulk insert of the program runs on this connection, whose rows' folder paths and index
+// entries it then adds in one statement each; the insert triggers of Tree_Paths and Find_Index skip those rows.
+// BULK_FILLING(flag) sets it and returns the flag; only the program has that form, so any other client's inserts
+// always fire the triggers.
+void bulkFillingFunction(sqlite3_context* context, int count, sqlite3_value** args)
+{
+    auto* flag = static_cast<int*>(sqlite3_user_data(context));
+    if (count == 1) {
+        *flag = sqlite3_value_int(args[0]) != 0 ? 1 : 0;
+    }
+    sqlite3_result_int(context, *flag);
+}
+
+void deleteFlag(void* flag)
+{
+    delete static_cast<int*>(flag);
+}
+
 } // namespace
 
 int registerSqlFunctions(sqlite3* db)
@@ -105,8 +123,19 @@ int registerSqlFunctions(sqlite3* db)
     }
     // Innocuous: the index's triggers call it, and a file's triggers may only call functions marked so when the
     // connection trusts nothing in the schema.
-    return sqlite3_create_function(db, "FIND_FOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                   &findFoldFunction, nullptr, nullptr);
+    const int fold = sqlite3_create_function(db, "FIND_FOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                             nullptr, &findFoldFunction, nullptr, nullptr);
+    if (fold != SQLITE_OK) {
+        return fold;
+    }
+    // Not deterministic: the flag changes within a connection. The triggers call it, hence innocuous as well.
+#ifdef DOSSARO_SQLITE_EXTENSION
+    const int arguments = 0;
+#else
+    const int arguments = -1;
+#endif
+    return sqlite3_create_function_v2(db, "BULK_FILLING", arguments, SQLITE_UTF8 | SQLITE_INNOCUOUS, new int(0),
+                                      &bulkFillingFunction, nullptr, nullptr, &deleteFlag);
 }
 
 } // namespace dossaro

@@ -2,8 +2,8 @@
 
 struct sqlite3;
 
-// The collation UNICODE_NOCASE and the functions PATTERN_MATCH, FIND_MATCH and FIND_FOLD that the Records table, its
-// Find index and searches need.
+// The collation UNICODE_NOCASE and the functions PATTERN_MATCH, FIND_MATCH, FIND_FOLD and BULK_FILLING that the Records
+// table, its Find index, its triggers and searches need.
 // The program registers them on every connection; the loadable extension (dossaro_sqlite) registers the
 // same ones, built from the same source, in any SQLite client.
 namespace dossaro {

@@ -35,7 +35,9 @@ QString pathNames(const QString& row)
            QStringLiteral(".File_Folder END");
 }
 
-QString fillFromRecords(bool server)
+namespace {
+
+QString groupedPaths(const QString& where, bool server)
 {
     // Grouped by the key alone; the names of one key are the same bytes, MIN picks them.
     const QString owner = QStringLiteral("r.Folder_Owner");
@@ -47,7 +49,20 @@ QString fillFromRecords(bool server)
                           " Path_Rows) SELECT ") +
            pathKey(QStringLiteral("r"), server) + QStringLiteral(", MIN(") + owner + QStringLiteral("), MIN(") +
            cabinet + QStringLiteral("), MIN(") + hanging + QStringLiteral("), MIN(") + folder +
-           QStringLiteral("), COUNT(*) FROM Records r WHERE r.Folder_Owner IS NOT NULL GROUP BY 1");
+           QStringLiteral("), COUNT(*) FROM Records r WHERE ") + where + QStringLiteral(" GROUP BY 1");
+}
+
+} // namespace
+
+QString addRowsAbove()
+{
+    return groupedPaths(QStringLiteral("r.Counter > ? AND r.Folder_Owner IS NOT NULL"), false) +
+           QStringLiteral(" ON CONFLICT (Path_Key) DO UPDATE SET Path_Rows = Path_Rows + excluded.Path_Rows");
+}
+
+QString fillFromRecords(bool server)
+{
+    return groupedPaths(QStringLiteral("r.Folder_Owner IS NOT NULL"), server);
 }
 
 } // namespace dossaro::tree_path_sql

@@ -15,5 +15,8 @@ QString pathKey(const QString& row, bool server);
 QString pathNames(const QString& row);
 // Fills the empty Tree_Paths from every row of Records.
 QString fillFromRecords(bool server);
+// Counts the rows of Records above a Counter (the one parameter) into Tree_Paths, as the file's insert trigger would
+// one by one.
+QString addRowsAbove();
 
 } // namespace dossaro::tree_path_sql

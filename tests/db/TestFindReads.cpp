@@ -1,9 +1,13 @@
+#include "db/ChangeJournal.h"
 #include "db/DataFileBuilder.h"
 #include "db/DataFileUpkeep.h"
+#include "db/EntryTransfer.h"
 #include "db/FindReads.h"
 #include "db/NameEncoding.h"
+#include "db/RecordOperations.h"
 #include "db/ServerSchema.h"
 #include "db/TextMatching.h"
+#include "support/RecordingMessageService.h"
 #include "support/RowHelpers.h"
 #include "support/TestProgramFolder.h"
 
@@ -36,6 +40,46 @@ class TestFindReads : public QObject
         query.active = active;
         query.scope = entryAt(scope);
         return query;
+    }
+
+    // Letters beyond ASCII in both cases and the characters tokens stand for.
+    static QString randomText(QRandomGenerator& random, int length)
+    {
+        const QString letters = QStringLiteral("abcxyzÄäÖöÜüßẞÉéØøΣσςİıſKk'[]%*# -");
+        QString text;
+        for (int i = 0; i < length; ++i) {
+            text += letters[random.bounded(letters.size())];
+        }
+        return text;
+    }
+
+    // Each text searched for by a random fragment of itself, in another letter case, with and without the index.
+    static void compareFragments(Database& db, const QStringList& texts, QRandomGenerator& random, const char* when)
+    {
+        for (const QString& text : std::as_const(texts)) {
+            if (text.size() < 4) {
+                continue;
+            }
+            const qsizetype from = random.bounded(text.size() - 3);
+            QString fragment = text.mid(from, 3 + random.bounded(text.size() - from - 2));
+            fragment = random.bounded(2) ? fragment.toUpper() : fragment.toLower();
+            for (const QString& typed :
+                 QStringList{fragment, QStringLiteral("*") + fragment, QStringLiteral("*?") + fragment}) {
+                for (const SearchKind kind : {SearchKind::Document, SearchKind::CommentsInDocuments}) {
+                    FindQuery query;
+                    query.kind = kind;
+                    query.text = typed;
+                    QList<RecordData> indexed;
+                    QList<RecordData> scanned;
+                    EngineError error;
+                    QVERIFY2(readFoundEntries(db, query, &indexed, &error), qPrintable(error.description));
+                    query.useIndex = false;
+                    QVERIFY2(readFoundEntries(db, query, &scanned, &error), qPrintable(error.description));
+                    QVERIFY2(foundRowsInOrder(indexed) == foundRowsInOrder(scanned),
+                             qPrintable(QString::fromLatin1(when) + QStringLiteral(": ") + typed));
+                }
+            }
+        }
     }
 
 private Q_SLOTS:
@@ -75,6 +119,8 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { m_folder.reset(); }
+    // Not at init: the journal, made before the engine's first database, would outlive the engine at exit.
+    void cleanup() { change_journal::clear(); }
 
     void search_data()
     {
@@ -342,13 +388,8 @@ private Q_SLOTS:
     {
         TestProgramFolder folder;
         QRandomGenerator random(20260613);
-        const QString letters = QStringLiteral("abcxyzÄäÖöÜüßẞÉéØøΣσςİıſKk'[]%*# -");
         auto word = [&](int length) {
-            QString text;
-            for (int i = 0; i < length; ++i) {
-                text += letters[random.bounded(letters.size())];
-            }
-            return text;
+            return randomText(random, length);
         };
         QList<QStringList> rows;
         QStringList texts;
@@ -362,30 +403,8 @@ private Q_SLOTS:
         QVERIFY(addStoredRows(folder, rows, NameForm::Display));
         auto db = folder.openDirect();
         auto compareAll = [&](const char* when) {
-            for (const QString& text : std::as_const(texts)) {
-                if (text.size() < 4) {
-                    continue;
-                }
-                const qsizetype from = random.bounded(text.size() - 3);
-                QString fragment = text.mid(from, 3 + random.bounded(text.size() - from - 2));
-                fragment = random.bounded(2) ? fragment.toUpper() : fragment.toLower();
-                for (const QString& typed :
-                     QStringList{fragment, QStringLiteral("*") + fragment, QStringLiteral("*?") + fragment}) {
-                    for (const SearchKind kind : {SearchKind::Document, SearchKind::CommentsInDocuments}) {
-                        FindQuery query;
-                        query.kind = kind;
-                        query.text = typed;
-                        QList<RecordData> indexed;
-                        QList<RecordData> scanned;
-                        EngineError error;
-                        QVERIFY2(readFoundEntries(*db, query, &indexed, &error), qPrintable(error.description));
-                        query.useIndex = false;
-                        QVERIFY2(readFoundEntries(*db, query, &scanned, &error), qPrintable(error.description));
-                        QVERIFY2(foundRowsInOrder(indexed) == foundRowsInOrder(scanned),
-                                 qPrintable(QString::fromLatin1(when) + QStringLiteral(": ") + typed));
-                    }
-                }
-            }
+            compareFragments(*db, texts, random, when);
+            QVERIFY(!QTest::currentTestFailed());
         };
         compareAll("as added");
         EngineError error;
@@ -399,6 +418,67 @@ private Q_SLOTS:
         QVERIFY2(db->execute(QStringLiteral("DELETE FROM Records WHERE Counter % 7 = 0"), {}, &error),
                  qPrintable(error.description));
         compareAll("changed");
+    }
+
+    // The rows a paste copies and an import adds are written many to a statement, and the index gets them after the
+    // statement; what their undo and redo take away and put back follows as well.
+    void bulkInsertsReachTheIndex()
+    {
+        TestProgramFolder folder;
+        RecordingMessageService messages;
+        QRandomGenerator random(20261214);
+        QList<QStringList> rows{{QStringLiteral("Own1/Other")}};
+        QStringList texts;
+        for (int i = 0; i < 40; ++i) {
+            const QString name = randomText(random, 3 + random.bounded(8));
+            const QString comment = randomText(random, random.bounded(12));
+            texts << name << comment;
+            const QString path = QStringLiteral("Own%1/Cab/Hang%2/Fold/").arg(i % 2).arg(i % 3) + name;
+            rows << QStringList{path, QStringLiteral("2020-01-01"), QStringLiteral("YES"), comment};
+        }
+        QVERIFY(addStoredRows(folder, rows, NameForm::Display));
+        auto db = folder.openDirect();
+        auto compareAll = [&](const char* when) {
+            compareFragments(*db, texts, random, when);
+            QVERIFY(!QTest::currentTestFailed());
+        };
+        {
+            const RecordData from = entryAt(QStringLiteral("Own0/Cab/Hang1"));
+            const RecordData to = entryAt(QStringLiteral("Own1/Other"));
+            RecordedChange change(pasteChange({from}, to, true));
+            QVERIFY(pasteEntry(from, to, true));
+        }
+        QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Records WHERE File_Cabinet = 'Other'")), 7);
+        compareAll("pasted");
+        QList<ImportEntry> entries;
+        for (int i = 0; i < 30; ++i) {
+            ImportEntry entry;
+            entry.Folder_Owner = QStringLiteral("Own%1").arg(i % 3);
+            entry.File_Cabinet = QStringLiteral("Imported");
+            entry.Hanging_Folder = QStringLiteral("H%1").arg(i % 4);
+            entry.File_Folder = QStringLiteral("F");
+            entry.Document = randomText(random, 3 + random.bounded(8));
+            entry.Comments = randomText(random, random.bounded(12));
+            entry.Active_Document = QStringLiteral("YES");
+            entry.Document_Date = QDate(2021, 1, 1 + i);
+            entry.level = Level::Document;
+            texts << entry.Document << entry.Comments;
+            entries << entry;
+        }
+        {
+            RecordedChange change(importChange(entries));
+            ImportCounts counts;
+            EngineError error;
+            QCOMPARE(importEntries(*db, entries, ImportOptions{}, &counts, &error), ImportOutcome::Done);
+        }
+        compareAll("imported");
+        QVERIFY(change_journal::undo());
+        compareAll("import undone");
+        QVERIFY(change_journal::undo());
+        compareAll("paste undone");
+        QVERIFY(change_journal::redo());
+        QVERIFY(change_journal::redo());
+        compareAll("both redone");
     }
 
     // A database of the layout before the index: its update builds the index from the rows already there, and Find

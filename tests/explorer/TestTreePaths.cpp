@@ -3,6 +3,7 @@
 #include "db/DataFileUpkeep.h"
 #include "db/Database.h"
 #include "db/DatabaseAccess.h"
+#include "db/EntryTransfer.h"
 #include "db/NameEncoding.h"
 #include "db/NodeKey.h"
 #include "db/NodeTree.h"
@@ -17,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -127,6 +129,38 @@ public:
                         QStringLiteral(" to ") + nodeKeyFor(*destination);
                 RecordedChange change(pasteChange({*entry}, *destination, copy));
                 pasteEntry(*entry, *destination, copy);
+            }
+            break;
+        }
+        case 'i': {
+            // A few entries below a random one, or new owners, their missing folders with them; by names that meet
+            // folders there under other spellings. An import writes its rows by the thousand, not one by one.
+            const EntryPath base = entry ? EntryPath::of(*entry) : EntryPath{};
+            QList<ImportEntry> entries;
+            const int count = 1 + m_random.bounded(6);
+            for (int i = 0; i < count; ++i) {
+                ImportEntry imported;
+                const int depth = std::min(5, depthOf(base.level) + 1 + m_random.bounded(3));
+                for (int at = 1; at <= depth; ++at) {
+                    imported.name(levelAt(at)) = at <= depthOf(base.level) ? base.name(levelAt(at)) : name();
+                }
+                imported.level = levelAt(depth);
+                if (imported.level == Level::Document) {
+                    imported.Document_Date = QDate(2022, 3, 1 + m_random.bounded(28));
+                    imported.Active_Document = QStringLiteral("YES");
+                    imported.Comments = name();
+                }
+                entries << imported;
+            }
+            ImportOptions options;
+            options.updateExisting = m_random.bounded(2) == 0;
+            *what = QStringLiteral("import of %1 entries below ").arg(count) + base.nodeKey();
+            RecordedChange change(importChange(entries));
+            auto db = OpenFilingDatabase(nullptr);
+            ImportCounts counts;
+            EngineError error;
+            if (!db || importEntries(*db, entries, options, &counts, &error) != ImportOutcome::Done) {
+                *what += QStringLiteral(" failed: ") + error.description;
             }
             break;
         }
@@ -264,13 +298,16 @@ private Q_SLOTS:
     void pathsStayExactThroughChanges_data()
     {
         QTest::addColumn<quint32>("seed");
-        // a add, d add a document, r rename, p paste (copy or move), x delete, u undo, o redo, n a name set by SQL
+        // a add, d add a document, r rename, p paste (copy or move), x delete, u undo, o redo, n a name set by SQL,
+        // i import
         QTest::addColumn<QString>("kinds");
         QTest::newRow("adds and renames") << 11u << QStringLiteral("aaaddrr");
         QTest::newRow("pastes and deletes") << 23u << QStringLiteral("aaddppx");
         QTest::newRow("undo and redo") << 37u << QStringLiteral("aadrpxuuo");
         QTest::newRow("names set by SQL") << 41u << QStringLiteral("aaddrnn");
         QTest::newRow("everything") << 59u << QStringLiteral("aaddrppxuon");
+        QTest::newRow("imports and pastes") << 61u << QStringLiteral("aiipprx");
+        QTest::newRow("imports undone and redone") << 67u << QStringLiteral("aiiipuuoo");
     }
     void pathsStayExactThroughChanges()
     {
@@ -327,6 +364,42 @@ private Q_SLOTS:
         QCOMPARE(folder.count(onServer ? QStringLiteral("SELECT MAX(Version) FROM SchemaVersion")
                                        : QStringLiteral("PRAGMA user_version")),
                  qint64(data_files::kSchemaVersion));
+    }
+
+    // A file whose insert triggers fire on every row, as the layout before bulk inserts made them: its update makes
+    // them skip the rows of a bulk insert, which are then counted once, not twice.
+    void updateLetsBulkInsertsFillThePaths()
+    {
+        TestProgramFolder folder;
+        if (folder.onServer()) {
+            QSKIP("the server's triggers work per statement");
+        }
+        for (const char* path : {"A/B/H/F/doc1", "A/B/H/F/doc2", "A/B/H/G", "A/C"}) {
+            QVERIFY(addStoredRow(folder, QString::fromUtf8(path)));
+        }
+        const QString pathsTrigger =
+            folder.rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Tree_Paths_Insert'")).value(0);
+        const QString indexTrigger =
+            folder.rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Find_Index_Insert'")).value(0);
+        QVERIFY(pathsTrigger.contains(QStringLiteral("BULK_FILLING")));
+        QVERIFY(indexTrigger.contains(QStringLiteral("BULK_FILLING")));
+        QVERIFY(folder.exec(QStringLiteral("DROP TRIGGER Tree_Paths_Insert")));
+        QVERIFY(folder.exec(QStringLiteral("DROP TRIGGER Find_Index_Insert")));
+        QVERIFY(folder.exec(QString(pathsTrigger).replace(QStringLiteral("WHEN NOT BULK_FILLING() "), QString())));
+        QVERIFY(folder.exec(QString(indexTrigger).replace(QStringLiteral(" AND NOT BULK_FILLING()"), QString())));
+        QVERIFY(folder.exec(QStringLiteral("PRAGMA user_version = 7")));
+
+        auto db = folder.openDirect();
+        QVERIFY(db);
+        bool updated = false;
+        EngineError error;
+        QVERIFY2(upkeep::updateFileLayout(*db, &updated, &error), qPrintable(error.description));
+        QVERIFY(updated);
+        db.reset();
+        QVERIFY(pasteEntry(entryAt(QStringLiteral("A/B/H")), entryAt(QStringLiteral("A/C")), true));
+        QCOMPARE(keptPaths(folder), countedPaths(folder));
+        QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Find_Index WHERE Find_Index MATCH 'oc1'")), 2);
+        QCOMPARE(folder.count(QStringLiteral("PRAGMA user_version")), qint64(data_files::kSchemaVersion));
     }
 };
 
