@@ -128,14 +128,20 @@ int registerSqlFunctions(sqlite3* db)
     if (fold != SQLITE_OK) {
         return fold;
     }
-    // Not deterministic: the flag changes within a connection. The triggers call it, hence innocuous as well.
+    // Not deterministic: the flag changes within a connection. The triggers read it, hence innocuous; only the
+    // program's own statements may set it, so a file's schema cannot switch the triggers off.
+    auto* flag = new int(0);
+    const int reading = sqlite3_create_function_v2(db, "BULK_FILLING", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, flag,
+                                                   &bulkFillingFunction, nullptr, nullptr, &deleteFlag);
 #ifdef DOSSARO_SQLITE_EXTENSION
-    const int arguments = 0;
+    return reading;
 #else
-    const int arguments = -1;
+    if (reading != SQLITE_OK) {
+        return reading;
+    }
+    return sqlite3_create_function_v2(db, "BULK_FILLING", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, flag,
+                                      &bulkFillingFunction, nullptr, nullptr, nullptr);
 #endif
-    return sqlite3_create_function_v2(db, "BULK_FILLING", arguments, SQLITE_UTF8 | SQLITE_INNOCUOUS, new int(0),
-                                      &bulkFillingFunction, nullptr, nullptr, &deleteFlag);
 }
 
 } // namespace dossaro

@@ -26,6 +26,12 @@ const QStringList kNames{QStringLiteral("Anna"),   QStringLiteral("Ångström"),
                          QStringLiteral("Zebra"),  QStringLiteral("Olga"),     QStringLiteral("Ulf"),
                          QStringLiteral("Émilie"), QStringLiteral("Øre"),      QStringLiteral("Oslo")};
 
+// The insert triggers of the folder paths ask whether a bulk insert runs; none does here.
+void noBulkInsert(sqlite3_context* context, int, sqlite3_value**)
+{
+    sqlite3_result_int(context, 0);
+}
+
 // A filing database as the earlier version left it: its index built in the old order, its version 1.
 bool writeWithOldOrder(const QString& path)
 {
@@ -36,6 +42,8 @@ bool writeWithOldOrder(const QString& path)
     }
     // That version had no Find index.
     bool ok = sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr, &oldOrder) == SQLITE_OK &&
+              sqlite3_create_function(db, "BULK_FILLING", 0, SQLITE_UTF8, nullptr, &noBulkInsert, nullptr, nullptr) ==
+                  SQLITE_OK &&
               sqlite3_exec(db,
                            "DROP TRIGGER Find_Index_Insert; DROP TRIGGER Find_Index_Delete;"
                            " DROP TRIGGER Find_Index_Update_Old; DROP TRIGGER Find_Index_Update_New;"

@@ -401,6 +401,22 @@ private Q_SLOTS:
         QCOMPARE(folder.count(QStringLiteral("SELECT COUNT(*) FROM Find_Index WHERE Find_Index MATCH 'oc1'")), 2);
         QCOMPARE(folder.count(QStringLiteral("PRAGMA user_version")), qint64(data_files::kSchemaVersion));
     }
+
+    // Only the program's own statements may switch the insert triggers off: a trigger stored in a file that tries to
+    // fails, and the paths stay kept.
+    void aFilesOwnTriggerCannotSwitchTheFillOff()
+    {
+        TestProgramFolder folder;
+        if (folder.onServer()) {
+            QSKIP("the server has no such switch");
+        }
+        QVERIFY(folder.exec(QStringLiteral("CREATE TRIGGER Quiet BEFORE INSERT ON Records BEGIN "
+                                           "SELECT BULK_FILLING(1); END")));
+        QVERIFY(!addStoredRow(folder, QStringLiteral("A/B/H/F/doc1")));
+        QVERIFY(folder.exec(QStringLiteral("DROP TRIGGER Quiet")));
+        QVERIFY(addStoredRow(folder, QStringLiteral("A/B/H/F/doc1")));
+        QCOMPARE(keptPaths(folder), countedPaths(folder));
+    }
 };
 
 QTEST_MAIN(TestTreePaths)
