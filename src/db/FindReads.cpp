@@ -722,9 +722,6 @@ bool readFound(Database& db, const FindQuery& query, QList<RecordData>* found, Q
     return level == Level::Document || fillFolderCodes(db, query, found, stored, error);
 }
 
-// Rows read by their numbers at once: few enough placeholders for either engine.
-constexpr qsizetype kRowsPerRead = 500;
-
 } // namespace
 
 bool readFoundEntries(Database& db, const FindQuery& query, QList<RecordData>* found, EngineError* error)
@@ -763,30 +760,9 @@ bool readDocumentRows(Database& db, const QList<qint64>& counters, QHash<qint64,
                       EngineError* error)
 {
     PathNames pathNames;
-    for (qsizetype from = 0; from < counters.size(); from += kRowsPerRead) {
-        const qsizetype count = std::min(kRowsPerRead, counters.size() - from);
-        QVariantList params;
-        params.reserve(count);
-        for (qsizetype at = from; at < from + count; ++at) {
-            params << counters[at];
-        }
-        QString sql = kDocumentColumns + QStringLiteral(", Counter FROM Records WHERE Counter IN (?");
-        sql += QStringLiteral(", ?").repeated(count - 1) + QLatin1Char(')');
-        Query rows = db.query(sql, params, error);
-        if (!rows.isValid()) {
-            return false;
-        }
-        while (rows.next()) {
-            entries->insert(rows.integer(9), documentEntry(rows, &pathNames));
-        }
-        if (rows.error().isError()) {
-            if (error) {
-                *error = rows.error();
-            }
-            return false;
-        }
-    }
-    return true;
+    return record_sql::readRowsByCounter(
+        db, kDocumentColumns + QStringLiteral(", Counter"), counters,
+        [&](Query& rows) { entries->insert(rows.integer(9), documentEntry(rows, &pathNames)); }, error);
 }
 
 bool readDocumentRows(const QList<qint64>& counters, QHash<qint64, RecordData>* entries, EngineError* error)

@@ -442,9 +442,6 @@ const QList<Column> kDocumentListColumns = {Column::Document,    Column::Active,
                                             Column::Comments,    Column::FileFolder,  Column::HangingFolder,
                                             Column::FileCabinet, Column::FolderOwner, Column::Code};
 
-// Rows read by their numbers at once: few enough placeholders for either engine.
-constexpr qsizetype kRowsPerRead = 500;
-
 } // namespace
 
 bool readPrintListRows(Database& db, const RecordData& entry, int kind, PrintListRows* list, EngineError* error)
@@ -491,31 +488,9 @@ bool readRecordListRows(Database& db, const QList<qint64>& counters, QHash<qint6
 {
     RowBuilder builder(kDocumentListColumns);
     const int counterColumn = static_cast<int>(kDocumentListColumns.size());
-    for (qsizetype from = 0; from < counters.size(); from += kRowsPerRead) {
-        const qsizetype count = std::min(kRowsPerRead, counters.size() - from);
-        QVariantList params;
-        params.reserve(count);
-        for (qsizetype at = from; at < from + count; ++at) {
-            params << counters[at];
-        }
-        const QString sql = QStringLiteral("SELECT ") + selectList(kDocumentListColumns) +
-                            QStringLiteral(", Counter FROM Records WHERE Counter IN (?") +
-                            QStringLiteral(", ?").repeated(count - 1) + QLatin1Char(')');
-        Query query = db.query(sql, params, error);
-        if (!query.isValid()) {
-            return false;
-        }
-        while (query.next()) {
-            rows->insert(query.integer(counterColumn), builder.row(query));
-        }
-        if (query.error().isError()) {
-            if (error) {
-                *error = query.error();
-            }
-            return false;
-        }
-    }
-    return true;
+    return record_sql::readRowsByCounter(
+        db, QStringLiteral("SELECT ") + selectList(kDocumentListColumns) + QStringLiteral(", Counter"), counters,
+        [&](Query& query) { rows->insert(query.integer(counterColumn), builder.row(query)); }, error);
 }
 
 bool readRecordListRows(const QList<qint64>& counters, QHash<qint64, RecordRow>* rows, EngineError* error)

@@ -225,4 +225,34 @@ void showRenameRefused(const QString& currentName, const QString& newName)
                 MessageIcon::Critical);
 }
 
+bool readRowsByCounter(Database& db, const QString& head, const QList<qint64>& counters,
+                       const std::function<void(Query&)>& take, EngineError* error)
+{
+    constexpr qsizetype kRowsPerRead = 500;
+    for (qsizetype from = 0; from < counters.size(); from += kRowsPerRead) {
+        const qsizetype count = std::min(kRowsPerRead, counters.size() - from);
+        QVariantList params;
+        params.reserve(count);
+        for (qsizetype at = from; at < from + count; ++at) {
+            params << counters[at];
+        }
+        const QString sql = head + QStringLiteral(" FROM Records WHERE Counter IN (?") +
+                            QStringLiteral(", ?").repeated(count - 1) + QLatin1Char(')');
+        Query rows = db.query(sql, params, error);
+        if (!rows.isValid()) {
+            return false;
+        }
+        while (rows.next()) {
+            take(rows);
+        }
+        if (rows.error().isError()) {
+            if (error) {
+                *error = rows.error();
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace dossaro::record_sql

@@ -4,8 +4,11 @@
 #include "db/EngineError.h"
 #include "db/RecordData.h"
 
+#include <QList>
 #include <QString>
 #include <QVariantList>
+
+#include <functional>
 
 // Building blocks of the statements about records, shared by the record operations and the reads. Every value is a
 // bound parameter; names and comments are bound in their encoded form.
@@ -62,6 +65,11 @@ QString rowsOfLevel(Level level);
 QString duplicateRowsDeletion(Level level);
 // The same among the rows below `parent` (a level above `level`) only.
 Statement duplicateRowsDeletionUnder(Level level, const RecordData& parent);
+
+// Reads the rows whose Counter is one of `counters`, a few hundred to a statement, in no particular order. `head` is
+// the statement before its FROM ("SELECT <columns>"); `take` hears each row.
+bool readRowsByCounter(Database& db, const QString& head, const QList<qint64>& counters,
+                       const std::function<void(Query&)>& take, EngineError* error);
 
 // Runs one changing statement in its own transaction; an engine error shows the transaction message under
 // `title`.
