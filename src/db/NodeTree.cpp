@@ -205,14 +205,9 @@ TreeNode* NodeTree::newNode()
 TreeNode* NodeTree::append(TreeNode* parent, QString key, const QString& text, const KeyHash& hash)
 {
     TreeNode* node = newNode();
-    node->key = std::move(key);
+    attach(node, parent, std::move(key), text);
     m_order.push_back(node);
     m_appendedHashes.push_back(finished(hash));
-    node->text = text;
-    node->parent = parent;
-    node->row = static_cast<int>(parent->children.size());
-    node->depth = parent->depth + 1;
-    parent->children.push_back(node);
     return node;
 }
 
@@ -225,14 +220,19 @@ TreeNode* NodeTree::add(TreeNode* parent, QString key, const QString& text)
         key = key.section(QLatin1Char('|'), 0, 0) + QLatin1Char('|') + QString::number(n);
         hash = hashOf(key);
     }
-    node->key = std::move(key);
+    attach(node, parent, std::move(key), text);
     index(node, hash);
+    return node;
+}
+
+void NodeTree::attach(TreeNode* node, TreeNode* parent, QString key, const QString& text)
+{
+    node->key = std::move(key);
     node->text = text;
     node->parent = parent;
     node->row = static_cast<int>(parent->children.size());
     node->depth = parent->depth + 1;
     parent->children.push_back(node);
-    return node;
 }
 
 void NodeTree::sortChildren(TreeNode* parent)

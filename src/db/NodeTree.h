@@ -97,6 +97,8 @@ private:
     // Room for `nodes` keys at most half full.
     void growIndex(size_t nodes);
     TreeNode* newNode();
+    // A new node with its key, text and place as the last child of `parent`.
+    static void attach(TreeNode* node, TreeNode* parent, QString key, const QString& text);
 
     // The nodes in blocks, in the order they were added: a fill allocates a few blocks rather than a node at a
     // time, and a walk in the tree's order reads them one after the other. A node is made when it is taken, so
