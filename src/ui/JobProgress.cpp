@@ -1,6 +1,6 @@
 #include "ui/JobProgress.h"
 
-#include "core/AppInfo.h"
+#include "ui/StepProgress.h"
 
 #include <QProgressDialog>
 
@@ -17,17 +17,8 @@ std::function<void(QProgressDialog&)>& stepWatcher()
 } // namespace
 
 JobProgress::JobProgress(QWidget* parent, const QString& label)
-    : m_dialog(std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, 100, parent))
-{
-    m_dialog->setObjectName(QStringLiteral("JobProgress"));
-    m_dialog->setWindowTitle(appTitle());
-    m_dialog->setWindowModality(Qt::WindowModal);
-    m_dialog->setMinimumDuration(kShowAfterMs);
-    m_dialog->setAutoClose(false);
-    m_dialog->setAutoReset(false);
-    // The clock starts here: QProgressDialog measures its minimum duration from the first value.
-    m_dialog->setValue(0);
-}
+    : m_dialog(makeProgressDialog(parent, label, QStringLiteral("Cancel"), QStringLiteral("JobProgress"), kShowAfterMs))
+{}
 
 JobProgress::~JobProgress() = default;
 

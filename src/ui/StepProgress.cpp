@@ -6,18 +6,25 @@
 
 namespace dossaro {
 
-StepProgress::StepProgress(QWidget* parent, const QString& label, qsizetype steps)
-    : m_dialog(std::make_unique<QProgressDialog>(label, QString(), 0, 100, parent)), m_steps(steps)
+std::unique_ptr<QProgressDialog> makeProgressDialog(QWidget* parent, const QString& label, const QString& cancelText,
+                                                    const QString& objectName, int showAfterMs)
 {
-    m_dialog->setObjectName(QStringLiteral("StepProgress"));
-    m_dialog->setWindowTitle(appTitle());
-    m_dialog->setWindowModality(Qt::WindowModal);
-    m_dialog->setMinimumDuration(kShowAfterMs);
-    m_dialog->setAutoClose(false);
-    m_dialog->setAutoReset(false);
+    auto dialog = std::make_unique<QProgressDialog>(label, cancelText, 0, 100, parent);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(appTitle());
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(showAfterMs);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
     // The clock starts here: QProgressDialog measures its minimum duration from the first value.
-    m_dialog->setValue(0);
+    dialog->setValue(0);
+    return dialog;
 }
+
+StepProgress::StepProgress(QWidget* parent, const QString& label, qsizetype steps)
+    : m_dialog(makeProgressDialog(parent, label, QString(), QStringLiteral("StepProgress"), kShowAfterMs)),
+      m_steps(steps)
+{}
 
 StepProgress::~StepProgress() = default;
 

@@ -10,6 +10,11 @@ class QWidget;
 
 namespace dossaro {
 
+// The window-modal progress dialog of a long job, titled with the program's name, shown once the job has lasted
+// `showAfterMs`; without a Cancel button when `cancelText` is empty. Its clock starts when it is made.
+std::unique_ptr<QProgressDialog> makeProgressDialog(QWidget* parent, const QString& label, const QString& cancelText,
+                                                    const QString& objectName, int showAfterMs);
+
 // A progress dialog over a window for work done in steps on the window's thread: it appears only once the work has
 // lasted past 0.4 s and offers no Cancel (the work is one transaction, done whole or not at all). The callback moves
 // it on; it redraws only when the shown percentage changes, so that many small steps stay cheap.
